@@ -1,0 +1,75 @@
+#include "fileio/string_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using ofs::Cofs_string;
+using ofs::Cofs_string_pool_impl;
+
+TEST(StringPool, NullAndEmptyTextsGiveNullAndStoreNothing) {
+    Cofs_string_pool_impl pool;
+    EXPECT_TRUE(pool.intern(nullptr).is_null());
+    EXPECT_TRUE(pool.intern("").is_null());
+    EXPECT_TRUE(pool.find(nullptr).is_null());
+    EXPECT_TRUE(pool.find("").is_null());
+    EXPECT_EQ(pool.num_blocks(), 0u);
+}
+
+TEST(StringPool, EqualTextsGiveEqualHandles) {
+    Cofs_string_pool_impl pool;
+    std::string a = "main", b = "main";
+    Cofs_string first = pool.intern(a.c_str());
+    Cofs_string second = pool.intern(b.c_str());
+    ASSERT_FALSE(first.is_null());
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first.c_str(), a.c_str());  // the pool keeps its own copy
+    EXPECT_STREQ(first.c_str(), "main");
+    EXPECT_NE(pool.intern("other"), first);
+}
+
+TEST(StringPool, FindNeverStores) {
+    Cofs_string_pool_impl pool;
+    EXPECT_TRUE(pool.find("absent").is_null());
+    EXPECT_TRUE(pool.find("absent").is_null());
+    Cofs_string stored = pool.intern("absent");
+    EXPECT_EQ(pool.find("absent"), stored);
+}
+
+TEST(StringPool, UnknownIsInternedOnceAndSharedWithIntern) {
+    Cofs_string_pool_impl pool;
+    Cofs_string via_intern = pool.intern("unknown");
+    EXPECT_EQ(pool.get_unknown(), via_intern);
+    EXPECT_EQ(pool.get_unknown(), via_intern);
+    EXPECT_TRUE(pool.get_empty().is_null());
+}
+
+TEST(StringPool, LongestStorableTextAndOneTooLong) {
+    Cofs_string_pool_impl pool;
+    std::string longest(63555, 'x');
+    std::string too_long(63556, 'y');
+    EXPECT_TRUE(pool.intern(too_long.c_str()).is_null());
+    EXPECT_EQ(pool.num_blocks(), 0u);
+    Cofs_string stored = pool.intern(longest.c_str());
+    ASSERT_FALSE(stored.is_null());
+    EXPECT_EQ(std::strlen(stored.c_str()), 63555u);
+    EXPECT_EQ(pool.num_blocks(), 1u);
+}
+
+TEST(StringPool, TextThatDoesNotFitStartsANewBlockAndOldTextsStayPut) {
+    Cofs_string_pool_impl pool;
+    Cofs_string small = pool.intern("a");  // 2 bytes used
+    const char* small_address = small.c_str();
+    std::string filler(63556 - 2 - 1, 'f');  // fills the block exactly
+    ASSERT_FALSE(pool.intern(filler.c_str()).is_null());
+    EXPECT_EQ(pool.num_blocks(), 1u);
+    Cofs_string next = pool.intern("b");
+    EXPECT_EQ(pool.num_blocks(), 2u);
+    EXPECT_STREQ(next.c_str(), "b");
+    EXPECT_EQ(pool.find("a").c_str(), small_address);
+}
+
+}  // namespace
