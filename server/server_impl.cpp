@@ -1,0 +1,227 @@
+#include "server/server_impl.h"
+
+#include "server/globals_impl.h"
+#include "server/log.h"
+#include "symdb/file_info_impl.h"
+#include "symdb/symbol_manager.h"
+
+#include <ofs/listener.h>
+#include <ofs/memory.h>
+#include <ofs/object_file_server.h>
+#include <ofs/target_reader.h>
+
+#include <boost/algorithm/string/predicate.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace ofs {
+
+namespace {
+
+const std::uint64_t k_arena_block_size = 0x10000;
+
+const char* const k_standard_texts[] = {
+    "",
+    nullptr,  // 1 depends on whether a file name was recorded
+    "Internal error",
+    "Internal error",
+    "Memory allocation error",
+    "Internal error",
+    "Could not determine target type of file",
+    "Could not find the requested target-specific reader DLL",
+    "The specified target-specific reader DLL had the wrong interface",
+    "No appropriate target-specific reader DLL could be found",
+    "\".lib\" is not a legal file extension",
+    "Could not allocate memory to load the entire file",
+};
+
+}  // namespace
+
+bool Cofs_debug_impl::is_minidump_enabled() { return std::getenv("QZ_WX_OFS_MINIDUMP_ENABLED") != nullptr; }
+
+Cofs_target_reader_options_impl::Cofs_target_reader_options_impl(Cobject_file_server* server_,
+                                                                 const Logging::ILoggerContext* context)
+    : loader(new TSRLibLoaderPosix()),
+      server(server_),
+      location_pool(new Cofs_location_pool()),
+      logger_context(context) {}
+
+Cofs_target_reader_options_impl::~Cofs_target_reader_options_impl() {
+    if (file_info != nullptr) {
+        if (Cofs_symbol_manager* manager = file_info->get_symbol_manager()) manager->clear_symbol_info();
+    }
+    if (reader != nullptr) {
+        reader->release();
+        reader = nullptr;
+    }
+    // Retires the library; its code stays mapped until the loader goes, after
+    // everything the plug-in made has been destroyed.
+    loader->unload();
+    if (globals != nullptr) globals->release_file_reader();
+    delete file_info;
+    file_info = nullptr;
+    OFS_LOG(logger_context, 0, "OFS memory block size: 0x%x. Number of blocks used: %u",
+            static_cast<unsigned int>(k_arena_block_size), static_cast<unsigned int>(arena.block_count));
+    for (unsigned char* block : arena.blocks) std::free(block);
+    arena.blocks.clear();
+    arena.block_count = 0;
+    arena.current = nullptr;
+    arena.offset = 0;
+    location_pool->delete_all();
+    delete globals;
+    globals = nullptr;
+    delete location_pool;
+    location_pool = nullptr;
+    loader.reset();
+}
+
+void Cofs_target_reader_options_impl::add_option(std::uint32_t id, std::uint64_t value) {
+    try {
+        reader_options.emplace_back(id, value);
+    } catch (...) {
+    }
+}
+
+void* Cofs_target_reader_options_impl::allocate(std::size_t size) {
+    if (arena.current != nullptr) {
+        const std::uint64_t start = (arena.offset + 3) & ~std::uint64_t(3);
+        if (start <= k_arena_block_size && size <= k_arena_block_size - start) {
+            arena.offset = start + size;
+            return arena.current + start;
+        }
+    }
+    // A request larger than a block gets a block of its own size, so no
+    // piece ever reaches past the end of its block.
+    const std::size_t block_size = size > k_arena_block_size ? size : k_arena_block_size;
+    unsigned char* block = static_cast<unsigned char*>(std::malloc(block_size));
+    if (block == nullptr) throw std::bad_alloc();
+    std::memset(block, 0xED, block_size);
+    arena.blocks.push_back(block);
+    ++arena.block_count;
+    arena.current = block;
+    arena.offset = size;
+    return block;
+}
+
+int Cofs_target_reader_options_impl::fill_error_message() {
+    const int code = globals->get_error_code();
+    if (!globals->get_error_msg().empty()) return code;
+    const char* text = "";
+    if (code == 1)
+        text = file_name != nullptr ? "Could not open file" : "File name was not specified";
+    else if (code > 1 && code <= 11)
+        text = k_standard_texts[code];
+    globals->set_error_msg(text);
+    return code;
+}
+
+Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(const char* name) {
+    if (read_started) return nullptr;
+    if (name == nullptr || *name == '\0') {
+        globals->set_error_code(1);
+        return nullptr;
+    }
+    const std::size_t length = std::strlen(name);
+    if (globals->get_optional_enhancements() && length >= 5 && name[length - 4] == '.' &&
+        boost::algorithm::iequals(name + length - 3, "lib")) {
+        globals->set_error_code(10);
+        return nullptr;
+    }
+    read_started = true;
+    file_name = name;
+
+    delete file_info;
+    file_info = nullptr;
+    file_info = new Cofs_file_info_impl(server);
+    file_info->get_symbol_manager()->set_symbol_info_cache_kind(0);
+
+    if (!from_archive_stream && !globals->read_in_file(name)) {
+        file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
+        return nullptr;
+    }
+    if (!try_reader_plugins()) return nullptr;
+
+    if (Cofs_loading_status_listener* listener = globals->get_loading_status_listener()) {
+        if (!globals->get_listener_flag() && listener->report_progress(100)) globals->set_listener_flag(true);
+    }
+    file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
+    return file_info;
+}
+
+bool Cofs_target_reader_options_impl::load_reader_plugin(const char* directory, const char* file_name_) {
+    globals->set_error_code(0);
+    std::string path = directory ? directory : "";
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += file_name_ ? file_name_ : "";
+    if (loader->load(path) != 0) {
+        globals->set_error_code(7);
+        return false;
+    }
+    if (loader->get_reader(reader) != 0) {
+        reader = nullptr;
+        globals->set_error_code(8);
+        loader->unload();
+        return false;
+    }
+    reader->init(this, server, globals, file_info, logger_context);
+    reader_plugin_path = path;
+    return true;
+}
+
+bool Cofs_target_reader_options_impl::try_reader_plugins() {
+    std::unique_ptr<TSRLibFinder> finder = finder_factory();
+    std::vector<std::string> names;
+    for (std::string name; finder->get_next_candidate(name);) names.push_back(name);
+
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!load_reader_plugin(finder->get_directory().c_str(), it->c_str())) continue;
+        if (globals->get_error_code() != 0) return false;
+        globals->set_error_code(0);
+        const bool accepted = reader->read_file();
+        if (!accepted) {
+            reader->release();
+            reader = nullptr;
+            loader->unload();
+        }
+        const int code = globals->get_error_code();
+        if (code != 0 && code != 6) return false;
+        if (accepted) return true;
+    }
+    globals->release_file_reader();
+    file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
+    return false;
+}
+
+// Exported shells: they only set the table of operations.
+Cofs_target_reader_options::Cofs_target_reader_options() = default;
+Cofs_target_reader_options::Cofs_target_reader_options(const Cofs_target_reader_options&) = default;
+Cofs_target_reader_options& Cofs_target_reader_options::operator=(const Cofs_target_reader_options&) {
+    return *this;
+}
+Cofs_target_reader_options::~Cofs_target_reader_options() = default;
+
+Cofs_debug::Cofs_debug() = default;
+Cofs_debug::Cofs_debug(const Cofs_debug&) = default;
+Cofs_debug& Cofs_debug::operator=(const Cofs_debug&) { return *this; }
+Cofs_debug::~Cofs_debug() = default;
+
+Cofs_target_reader_interface::Cofs_target_reader_interface() = default;
+Cofs_target_reader_interface::Cofs_target_reader_interface(const Cofs_target_reader_interface&) = default;
+Cofs_target_reader_interface& Cofs_target_reader_interface::operator=(const Cofs_target_reader_interface&) {
+    return *this;
+}
+Cofs_target_reader_interface::~Cofs_target_reader_interface() = default;
+
+Cofs_owned_object::~Cofs_owned_object() = default;
+
+// The arena operators.
+void* ofs_memory::operator new(std::size_t size, Cobject_file_server* server) {
+    if (server == nullptr || server->impl() == nullptr) throw std::bad_alloc();
+    return server->impl()->allocate(size);
+}
+void ofs_memory::operator delete(void*) {}
+void ofs_memory::operator delete(void*, Cobject_file_server*) {}
+
+}  // namespace ofs

@@ -1,0 +1,101 @@
+// A host program for end-to-end tests: it includes only <ofs/ofs.h>, links
+// the server library and is run from a staging directory that holds the
+// library and the plug-ins a test chose. It prints every log line and the
+// outcome of one read, one record per line:
+//   LOG|<code a>|<code b>|<level>|<server|null|other>|<format>|<text>
+//   RESULT|<info 0/1>|<code>|<message>|<reader path>|<reader version>
+// Arguments: <file> [--enhance] [--listener] [--twice]
+#include <ofs/ofs.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+char g_context_storage;
+const Logging::ILoggerContext* const g_context = reinterpret_cast<const Logging::ILoggerContext*>(&g_context_storage);
+
+void print_escaped(const char* text) {
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n')
+            std::fputs("\\n", stdout);
+        else if (*p == '|')
+            std::fputs("\\p", stdout);
+        else
+            std::fputc(*p, stdout);
+    }
+}
+
+class PrintingLogger final : public Logging::ILogger {
+public:
+    void log(const Logging::ILoggerContext* context, std::uint32_t a, std::uint32_t b, std::uint32_t level,
+             const char* format, ...) override {
+        char text[4096];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        const char* who = context == nullptr ? "null" : context == g_context ? "server" : "other";
+        std::printf("LOG|%u|%u|%u|%s|", a, b, level, who);
+        print_escaped(format);
+        std::fputc('|', stdout);
+        print_escaped(text);
+        std::fputc('\n', stdout);
+    }
+};
+
+class CountingListener final : public ofs::Cofs_loading_status_listener {
+public:
+    bool report_progress(std::uint32_t percent) override {
+        std::printf("PROGRESS|%u\n", percent);
+        return true;
+    }
+    bool report_status(const char* text) override {
+        std::printf("STATUS|%s\n", text ? text : "");
+        return true;
+    }
+    bool report_from_reader(std::uint32_t percent, const char* text) override {
+        std::printf("READER|%u|%s\n", percent, text ? text : "");
+        return true;
+    }
+};
+
+void print_result(ofs::Cobject_file_server& server, ofs::Cofs_file_info* info) {
+    const char* message = nullptr;
+    const ofs::ofs_error_codes code = server.get_ofs_error_msg(message);
+    std::printf("RESULT|%d|%d|", info != nullptr ? 1 : 0, static_cast<int>(code));
+    print_escaped(message ? message : "(null)");
+    std::printf("|%s|%s\n", server.get_name_of_target_specific_reader(),
+                server.get_target_specific_reader_version());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    bool enhance = false, listener = false, twice = false;
+    for (int i = 2; i < argc; ++i) {
+        enhance |= std::strcmp(argv[i], "--enhance") == 0;
+        listener |= std::strcmp(argv[i], "--listener") == 0;
+        twice |= std::strcmp(argv[i], "--twice") == 0;
+    }
+    PrintingLogger logger;
+    Logging::LoggerFactory::SetInstance(&logger);
+    Logging::LoggerFactory::SetEnabled(true);
+    {
+        ofs::Cobject_file_server server(g_context);
+        if (enhance) server.do_optional_quillmark_enhancements();
+        CountingListener counting;
+        ofs::Cofs_file_info* info = listener ? server.read_object_file_interactive(argv[1], &counting)
+                                             : server.read_object_file(argv[1]);
+        print_result(server, info);
+        if (twice) print_result(server, server.read_object_file(argv[1]));
+        std::fflush(stdout);
+    }
+    std::fflush(stdout);
+    Logging::LoggerFactory::SetEnabled(false);
+    Logging::LoggerFactory::SetInstance(nullptr);
+    return 0;
+}
