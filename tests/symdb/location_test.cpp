@@ -2,7 +2,7 @@
 #include "symdb/location.h"
 
 #include "fileio/string_pool.h"
-#include "vtable_slot.h"
+#include "support/vtable_slot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <ofs/section_info.h>
 
-#include "vtable_slot.h"
+#include "support/vtable_slot.h"
 
 #include <gtest/gtest.h>
 
