@@ -1,0 +1,189 @@
+// Decoder of the IA-64 "_Z" mangling scheme: the shared control record and
+// the routines of the recursive descent. Internal to the demangler; the
+// driver reaches the decoder only through its entry (decode_ia64_name).
+//
+// Every routine takes an input position and returns the position after what
+// it consumed. Positions never move past the name's terminating NUL: all
+// reads and skips go through the control record's bounded cursor, so a
+// hostile name cannot walk the decoder off its buffer. After the first
+// failure the routines return as soon as they notice it; the result of a
+// failed call is discarded by the driver, so nothing after that point is
+// worth decoding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "demangle/decoder_common.h"
+
+namespace ofs {
+
+using u32 = std::uint32_t;
+
+// One recorded candidate for a back reference: a position in the name with
+// enough to decode it again. No decoded text is kept.
+struct ia64_substitution_entry {
+  const char* text;
+  u32 kind;
+  u32 components;
+  u32 template_args_allowed;
+};
+
+enum : u32 {
+  ia64_sub_unscoped_template = 0,
+  ia64_sub_prefix = 1,
+  ia64_sub_template_prefix = 2,
+  ia64_sub_type = 3,
+  ia64_sub_template_template_param = 4,
+};
+
+struct ia64_substitution_table {
+  ia64_substitution_entry* entries = nullptr;
+  u32 count = 0;
+  u32 capacity = 0;
+};
+
+// The last plain name of a nested name, which a constructor or destructor
+// prints again: a position in the name, or the identifier behind a standard
+// abbreviation ("allocator" for "Sa"; empty for the letters without one).
+struct ia64_plain_name {
+  const char* text = nullptr;    // mangled component in the name
+  const char* abbrev = nullptr;  // identifier of a standard abbreviation
+};
+
+// The head (output rule, failure rule, bounded reading, work and depth
+// limits) is the one both decoders share.
+struct ia64_decode_control_block : decode_control_head {
+  u32 no_substitution = 0;
+  u32 conversion_seen = 0;
+  u32 alternate_conversion = 0;
+  ia64_substitution_table substitutions;
+
+  // Reading never moves past the name's terminating NUL.
+  char at(const char* p, size_t k = 0) { return decode_peek(*this, p, k); }
+  const char* skip(const char* p, size_t n) const { return decode_skip(*this, p, n); }
+  size_t left(const char* p) const { return decode_remaining(*this, p); }
+  bool starts(const char* p, const char* text) { return decode_starts_with(*this, p, text); }
+
+  // After the first failure nothing more is printed or recorded in this
+  // attempt (the head raises `no_substitution` through `fail_counter`).
+  void fail() { decode_fail(*this); }
+};
+
+// One level of a decoding routine; passing the depth or work limit is a
+// failure. Routines return at once when `c->error` is set afterwards.
+class Ia64_level {
+ public:
+  explicit Ia64_level(ia64_decode_control_block* c) : frame_(*c) {}
+
+ private:
+  decode_frame frame_;
+};
+
+// Raises a counter for the lifetime of the guard (silent or non-recording
+// stretches; they nest).
+class Ia64_raise {
+ public:
+  Ia64_raise(u32& counter, bool on = true) : counter_(on ? &counter : nullptr) {
+    if (counter_) ++*counter_;
+  }
+  ~Ia64_raise() {
+    if (counter_) --*counter_;
+  }
+  Ia64_raise(const Ia64_raise&) = delete;
+  Ia64_raise& operator=(const Ia64_raise&) = delete;
+
+ private:
+  u32* counter_;
+};
+
+// What `decode_ia64_entity_name` tells the encoding about a name.
+struct ia64_name_info {
+  u32 no_return_type = 0;
+  u32 cv_qualifiers = 0;
+  u32 ref_qualifier = 0;
+  char structor_code = ' ';
+};
+
+// An operator code as the tables give it. The printed text is `text`
+// followed by `extra_len` characters at `extra` (the name of a literal
+// operator, the two code letters of a vendor builtin operation), so that no
+// shared writable buffer is needed.
+struct ia64_operator {
+  const char* text = nullptr;
+  const char* extra = nullptr;
+  size_t extra_len = 0;
+  const char* closing = "";
+  int arity = 2;
+  int code_length = 2;
+  enum Kind { plain, builtin_operation, subscript, literal } kind = plain;
+};
+
+// Printing, through the shared output rule.
+inline void decode_emit_char(char ch, ia64_decode_control_block* c) { decode_emit_char(*c, ch); }
+inline void decode_emit_string(const char* s, ia64_decode_control_block* c) { decode_emit_string(*c, s); }
+inline void decode_emit_chars(const char* s, size_t n, ia64_decode_control_block* c) {
+  for (size_t i = 0; i < n; ++i) decode_emit_char(*c, s[i]);
+}
+inline void decode_emit_signed(std::int32_t v, ia64_decode_control_block* c) { decode_emit_signed(*c, v); }
+inline void decode_emit_u32(u32 v, ia64_decode_control_block* c) { decode_emit_unsigned(*c, v); }
+void decode_ia64_cv_qualifiers(u32 cv, int trailing_blank, ia64_decode_control_block* c);
+
+const char* decode_ia64_number(const char* p, std::int32_t* value, ia64_decode_control_block* c);
+inline bool ia64_is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// Encodings (two passes).
+const char* decode_ia64_encoding(const char* p, int full_decode, int pass, ia64_decode_control_block* c);
+const char* decode_ia64_nested_encoding(const char* p, int full_decode, ia64_decode_control_block* c);
+const char* decode_ia64_parameter_list(const char* p, ia64_decode_control_block* c);
+bool ia64_at_list_end(const char* p, ia64_decode_control_block* c);
+
+// Names.
+const char* decode_ia64_entity_name(const char* p, ia64_name_info* info, int mode, ia64_decode_control_block* c);
+const char* decode_ia64_prefix(const char* p, u32 max_components, u32* structor_or_conversion,
+                               u32* has_template_args, char* structor_code, ia64_plain_name* last_name,
+                               ia64_decode_control_block* c);
+const char* decode_ia64_unscoped_name(const char* p, ia64_name_info* info, ia64_decode_control_block* c);
+const char* decode_ia64_plain_component(const char* p, u32* conversion, ia64_decode_control_block* c);
+const char* decode_ia64_abi_tags(const char* p, ia64_decode_control_block* c);
+const char* decode_ia64_local_name(const char* p, ia64_name_info* info, ia64_decode_control_block* c);
+const char* decode_ia64_source_name(const char* p, ia64_decode_control_block* c, int sized_integer);
+const char* decode_ia64_unnamed_index(const char* p, u32* instance, ia64_decode_control_block* c);
+const char* decode_ia64_unnamed_type_name(const char* p, ia64_decode_control_block* c);
+
+// Substitutions, template parameters and arguments.
+void decode_ia64_add_substitution(const char* text, u32 kind, u32 components, u32 template_args_allowed,
+                                  ia64_decode_control_block* c);
+void decode_ia64_release_substitutions(ia64_decode_control_block* c);
+const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_declarator, int trailing_blank,
+                                     ia64_plain_name* text_out, const char** start_out,
+                                     ia64_decode_control_block* c);
+const char* decode_ia64_template_param(const char* p, ia64_decode_control_block* c);
+const char* decode_ia64_template_args(const char* p, ia64_decode_control_block* c);
+
+// Types.
+const char* decode_ia64_type(const char* p, int template_args_allowed, int pack_expansion,
+                             ia64_decode_control_block* c);
+const char* decode_ia64_type_prefix(const char* p, u32 cv, int in_declarator, int trailing_blank,
+                                    int template_args_allowed, ia64_decode_control_block* c);
+void decode_ia64_type_suffix(const char* p, u32 cv, int in_declarator, ia64_decode_control_block* c);
+bool is_ia64_vendor_qualifier(const char* p, ia64_decode_control_block* c);
+const char* decode_ia64_builtin_type(const char* p, int template_args_allowed, ia64_decode_control_block* c);
+
+// Operators, expressions, literals, special names.
+bool decode_ia64_operator_name(const char* p, ia64_operator* op, ia64_decode_control_block* c);
+void decode_ia64_emit_operator(const ia64_operator& op, ia64_decode_control_block* c);
+const char* decode_ia64_expression(const char* p, ia64_decode_control_block* c);
+const char* decode_ia64_delimited_list(const char* p, char terminator, char open, char close,
+                                       ia64_decode_control_block* c);
+const char* decode_ia64_expr_primary(const char* p, ia64_decode_control_block* c);
+const char* decode_ia64_float_literal(const char* p, ia64_decode_control_block* c);
+const char* decode_ia64_function_param(const char* p, ia64_decode_control_block* c);
+const char* decode_ia64_unresolved_name(const char* p, ia64_decode_control_block* c);
+const char* decode_ia64_special_name(const char* p, ia64_decode_control_block* c);
+
+// The decoder contract of the driver: `name` is the zero-padded working copy.
+void decode_ia64_name(char* name, char* out, size_t out_size, u32* error_out, u32* overflow_out,
+                      size_t* required_out, int full_decode);
+
+}  // namespace ofs

@@ -1,0 +1,213 @@
+// IA-64 decoder: the substitution table, back references, standard
+// abbreviations, template parameters and template argument lists.
+#include <cstdlib>
+
+#include "demangle/ia64_decoder.h"
+
+namespace ofs {
+
+namespace {
+
+struct Std_abbreviation {
+  char code;
+  const char* text;
+  const char* identifier;  // the plain name a constructor prints again
+};
+
+const Std_abbreviation std_abbreviations[] = {
+    {'t', "std", "std"},
+    {'a', "std::allocator", "allocator"},
+    {'b', "std::basic_string", "basic_string"},
+    {'s', "std::basic_string<char, std::char_traits<char>, std::allocator<char>>", "basic_string"},
+    {'i', "std::basic_istream<char, std::char_traits<char>>", "basic_istream"},
+    {'o', "std::basic_ostream<char, std::char_traits<char>>", "basic_ostream"},
+    {'d', "std::basic_iostream<char, std::char_traits<char>>", "basic_iostream"},
+};
+
+constexpr u32 growth = 500;
+
+int base36_digit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'A' && ch <= 'Z') return ch - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+void decode_ia64_add_substitution(const char* text, u32 kind, u32 components, u32 template_args_allowed,
+                                  ia64_decode_control_block* c) {
+  if (c->no_substitution != 0) return;
+  ia64_substitution_table& t = c->substitutions;
+  if (t.count + 1 > t.capacity) {
+    u32 capacity = t.capacity + growth;
+    void* grown = std::realloc(t.entries, capacity * sizeof(ia64_substitution_entry));
+    if (grown == nullptr) {
+      c->fail();
+      return;
+    }
+    t.entries = static_cast<ia64_substitution_entry*>(grown);
+    t.capacity = capacity;
+  }
+  t.entries[t.count++] = ia64_substitution_entry{text, kind, components, template_args_allowed};
+}
+
+void decode_ia64_release_substitutions(ia64_decode_control_block* c) {
+  std::free(c->substitutions.entries);
+  c->substitutions = ia64_substitution_table();
+}
+
+const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_declarator, int trailing_blank,
+                                     ia64_plain_name* text_out, const char** start_out,
+                                     ia64_decode_control_block* c) {
+  Ia64_level level(c);
+  if (text_out != nullptr) *text_out = ia64_plain_name();
+  if (c->error) return p;
+  char code = c->at(p, 1);
+  if (code >= 'a' && code <= 'z') {
+    const Std_abbreviation* found = nullptr;
+    for (const Std_abbreviation& a : std_abbreviations) {
+      if (a.code == code) found = &a;
+    }
+    if (mode != 2) {
+      decode_ia64_cv_qualifiers(cv, 1, c);
+      if (found != nullptr) decode_emit_string(found->text, c);
+    }
+    if (text_out != nullptr) text_out->abbrev = found != nullptr ? found->identifier : "";
+    return p + 2;
+  }
+
+  const char* q = p + 1;
+  u32 index = 0;
+  if (c->at(q) != '_') {
+    // seq-id + 1; an index beyond any table is simply out of range.
+    u32 seq = 0;
+    while (c->at(q) != '_') {
+      int digit = base36_digit(c->at(q));
+      if (digit < 0) {
+        c->fail();
+        return q;
+      }
+      seq = seq > 0x7ffffffu ? 0xffffffffu : seq * 36u + static_cast<u32>(digit);
+      ++q;
+    }
+    index = seq == 0xffffffffu ? seq : seq + 1;
+  }
+  if (index >= c->substitutions.count) {
+    c->fail();
+    return q;
+  }
+  ++q;
+  const ia64_substitution_entry entry = c->substitutions.entries[index];
+  if (start_out != nullptr) *start_out = entry.text;
+  Ia64_raise no_record(c->no_substitution);
+  if (mode == 2 && entry.kind != ia64_sub_type) return q;
+  switch (entry.kind) {
+    case ia64_sub_unscoped_template: {
+      decode_ia64_cv_qualifiers(cv, 1, c);
+      ia64_name_info info;
+      decode_ia64_unscoped_name(entry.text, &info, c);
+      break;
+    }
+    case ia64_sub_prefix: {
+      decode_ia64_cv_qualifiers(cv, 1, c);
+      u32 sc = 0, ta = 0;
+      char structor = ' ';
+      ia64_plain_name last;
+      decode_ia64_prefix(entry.text, entry.components, &sc, &ta, &structor, &last, c);
+      if (text_out != nullptr) *text_out = last;
+      break;
+    }
+    case ia64_sub_template_prefix: {
+      decode_ia64_cv_qualifiers(cv, 1, c);
+      const char* component = entry.text;
+      if (entry.components != 0) {
+        u32 sc = 0, ta = 0;
+        char structor = ' ';
+        component = decode_ia64_prefix(entry.text, entry.components, &sc, &ta, &structor, nullptr, c);
+        decode_emit_string("::", c);
+      }
+      u32 conversion = 0;
+      component = decode_ia64_plain_component(component, &conversion, c);
+      decode_ia64_abi_tags(component, c);
+      break;
+    }
+    case ia64_sub_type:
+      if (mode != 2)
+        decode_ia64_type_prefix(entry.text, cv, in_declarator, trailing_blank, entry.template_args_allowed, c);
+      if (mode != 1) decode_ia64_type_suffix(entry.text, cv, in_declarator, c);
+      break;
+    case ia64_sub_template_template_param:
+      decode_ia64_template_param(entry.text, c);
+      break;
+    default:
+      c->fail();
+      break;
+  }
+  return q;
+}
+
+const char* decode_ia64_template_param(const char* p, ia64_decode_control_block* c) {
+  const char* q = p + 1;
+  u32 number = 1;
+  if (c->at(q) != '_') {
+    std::int32_t n = 0;
+    q = decode_ia64_number(q, &n, c);
+    if (c->error) return q;
+    if (n < 0) {
+      c->fail();
+      return q;
+    }
+    number = static_cast<u32>(n) + 2;
+  }
+  if (c->at(q) != '_') {
+    c->fail();
+    return q;
+  }
+  decode_emit_char('T', c);
+  decode_emit_u32(number, c);
+  return q + 1;
+}
+
+const char* decode_ia64_template_args(const char* p, ia64_decode_control_block* c) {
+  Ia64_level level(c);
+  if (c->error) return p;
+  const bool bracketed = c->at(p) == 'I';
+  if (bracketed) decode_emit_char('<', c);
+  ++p;
+  for (;;) {
+    char ch = c->at(p);
+    if (ch == 'E') {
+      ++p;
+      break;
+    }
+    if (ch == '\0') {
+      c->fail();
+      break;
+    }
+    if (ch == 'X') {
+      p = decode_ia64_expression(p + 1, c);
+      if (c->error) break;
+      if (c->at(p) != 'E') {
+        c->fail();
+        break;
+      }
+      ++p;
+    } else if (ch == 'L') {
+      p = decode_ia64_expr_primary(p, c);
+    } else if (ch == 'J') {
+      p = decode_ia64_template_args(p, c);
+    } else {
+      p = decode_ia64_type(p, 1, 0, c);
+    }
+    if (c->error) break;
+    if (c->at(p) == 'E') {
+      ++p;
+      break;
+    }
+    decode_emit_string(", ", c);
+  }
+  if (bracketed) decode_emit_char('>', c);
+  return p;
+}
+
+}  // namespace ofs
