@@ -1,48 +1,163 @@
 #include "fileio/file_reader.h"
 
+#include "fileio/file_registry.h"
+#include "fileio/paged_file.h"
+#include "fileio/range_check.h"
+#include "fileio/section_data_loader.h"
+
 #include <cstring>
-#include <fstream>
+
+namespace ofs {
+
+namespace {
+
+// A whole-file read may reach this many bytes past the end of the file.
+const std::uint64_t k_read_slack = 5;
+
+}  // namespace
 
 FileReader::~FileReader() = default;
-
-RawFileReader::RawFileReader(const Logging::ILoggerContext*, const ofs::archive_member_path& path) {
-    if (!path.member_name.empty()) return;
-    std::ifstream in(path.file_path, std::ios::binary | std::ios::ate);
-    if (!in) return;
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return;
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[static_cast<std::size_t>(size)]);
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(buffer.get()), size)) return;
-    m_buffer = std::move(buffer);
-    m_data = m_buffer.get();
-    m_size = static_cast<std::uint64_t>(size);
+bool FileReader::is_bad() { return true; }
+std::uint64_t FileReader::get_file_size() { return get_size(); }
+const unsigned char* FileReader::get_file_data_a(std::uint64_t offset, std::uint64_t) {
+    return get_data_pointer(offset);
 }
+const unsigned char* FileReader::get_file_data_b(std::uint64_t offset, std::uint64_t) {
+    return get_data_pointer(offset);
+}
+void FileReader::release() {}
 
-RawFileReader::RawFileReader(const Logging::ILoggerContext*, std::unique_ptr<unsigned char[]> buffer,
-                             std::uint64_t size)
-    : m_buffer(std::move(buffer)), m_data(m_buffer.get()), m_size(m_data ? size : 0) {}
-
-RawFileReader::~RawFileReader() = default;
-
-const void* RawFileReader::get_file_data_a(std::uint64_t offset, std::uint64_t) { return get_data_pointer(offset); }
-const void* RawFileReader::get_file_data_b(std::uint64_t offset, std::uint64_t) { return get_data_pointer(offset); }
-
-bool RawFileReader::read_data(std::uint64_t offset, std::uint64_t size, void* destination) {
-    if (m_data == nullptr || offset > m_size || size > m_size - offset) return true;
-    std::memcpy(destination, m_data + offset, size);
+bool FileReader::read_data(std::uint64_t offset, std::uint64_t size, void* destination) {
+    // The request's last byte may lie up to five bytes past the end of the
+    // file. A request of no bytes at offset 0 fails, as it always has.
+    const std::uint64_t file_size = get_size();
+    const std::uint64_t limit = file_size + k_read_slack;
+    if (destination == nullptr) return true;
+    if (size == 0) {
+        if (offset == 0 || offset > limit) return true;
+        return false;
+    }
+    if (!range_within(offset, size, limit)) return true;
+    const unsigned char* base = get_data_pointer(0);
+    if (base == nullptr) return true;
+    // Copy what the buffer holds; the bytes past its end read as zero.
+    unsigned char* to = static_cast<unsigned char*>(destination);
+    const std::uint64_t inside = offset < file_size ? std::min(size, file_size - offset) : 0;
+    if (inside != 0) std::memcpy(to, base + offset, static_cast<std::size_t>(inside));
+    if (inside < size) std::memset(to + inside, 0, static_cast<std::size_t>(size - inside));
     return false;
 }
 
+// ---------------------------------------------------------------------------
+
+RawFileReader::RawFileReader(const Logging::ILoggerContext* context, const archive_member_path& path) {
+    Cofs_file_registry::get_raw_file(raw_file, context, path);
+    if (raw_file) {
+        data = raw_file->data.get();
+        size = raw_file->size;
+    }
+}
+
+RawFileReader::RawFileReader(const Logging::ILoggerContext*, std::unique_ptr<unsigned char[]> buffer,
+                             std::uint64_t size_)
+    : private_buffer(std::move(buffer)) {
+    if (private_buffer) {
+        data = private_buffer.get();
+        size = size_;
+    }
+}
+
+RawFileReader::~RawFileReader() { release(); }
+
+void RawFileReader::create_data_loader(boost::shared_ptr<SectionDataLoader>& out, Cofs_section_info*) {
+    // A section asks its factory only while it has neither installed bytes
+    // nor a loader, so its own data is always null at this moment; the
+    // range's bytes are found in the file buffer once the range is set.
+    out.reset(new RawPointerDataLoader(nullptr, data, size));
+}
+
+bool RawFileReader::is_bad() { return data == nullptr; }
+std::uint64_t RawFileReader::get_file_size() { return size; }
+const unsigned char* RawFileReader::get_file_data_a(std::uint64_t offset, std::uint64_t) {
+    return get_data_pointer(offset);
+}
+const unsigned char* RawFileReader::get_file_data_b(std::uint64_t offset, std::uint64_t) {
+    return get_data_pointer(offset);
+}
+bool RawFileReader::read_data(std::uint64_t offset, std::uint64_t size_, void* destination) {
+    return FileReader::read_data(offset, size_, destination);
+}
+
 void RawFileReader::release() {
-    m_buffer.reset();
-    m_data = nullptr;
-    m_size = 0;
+    raw_file.reset();
+    private_buffer.reset();
+    data = nullptr;
+    size = 0;
 }
 
-const unsigned char* RawFileReader::get_data_pointer(std::uint64_t offset) const {
-    return m_data && offset <= m_size ? m_data + offset : nullptr;
+const unsigned char* RawFileReader::get_data_pointer(std::uint64_t offset) {
+    // The caller keeps the range inside the file; an offset past the end
+    // gets no pointer at all rather than one outside the buffer.
+    if (data == nullptr || offset > size) return nullptr;
+    return data + offset;
 }
 
-PagedFileReader::PagedFileReader(const Logging::ILoggerContext*, const std::string&) {}
-PagedFileReader::~PagedFileReader() = default;
+std::uint64_t RawFileReader::get_size() { return size; }
+const unsigned char* RawFileReader::get_entire_data() { return get_data_pointer(0); }
+
+// ---------------------------------------------------------------------------
+
+PagedFileReader::PagedFileReader(const Logging::ILoggerContext* context, const std::string& path) {
+    Cofs_file_registry::get_paged_file(paged_file, context, path);
+    if (paged_file) {
+        file_loader.reset(new PagedFileSectionDataLoader(paged_file));
+        file_loader->set_range(0, paged_file->get_file_size());
+    }
+}
+
+PagedFileReader::~PagedFileReader() {
+    release();
+    file_loader.reset();
+    paged_file.reset();
+}
+
+void PagedFileReader::create_data_loader(boost::shared_ptr<SectionDataLoader>& out, Cofs_section_info*) {
+    out.reset(new PagedFileSectionDataLoader(paged_file));
+}
+
+bool PagedFileReader::is_bad() { return !paged_file; }
+std::uint64_t PagedFileReader::get_file_size() { return get_size(); }
+
+const unsigned char* PagedFileReader::window_address(boost::shared_ptr<Cofs_mapped_region>& window,
+                                                     std::uint64_t offset, std::uint64_t size) {
+    if (!paged_file) return nullptr;
+    // A window whose mapping failed is tried again rather than kept empty.
+    if (!window || window->address == nullptr) paged_file->map_region(window, offset, size);
+    return window ? window->address : nullptr;
+}
+
+const unsigned char* PagedFileReader::get_file_data_a(std::uint64_t offset, std::uint64_t size) {
+    return window_address(window_a, offset, size);
+}
+
+const unsigned char* PagedFileReader::get_file_data_b(std::uint64_t offset, std::uint64_t size) {
+    return window_address(window_b, offset, size);
+}
+
+bool PagedFileReader::read_data(std::uint64_t offset, std::uint64_t size, void* destination) {
+    if (!file_loader || destination == nullptr) return true;
+    const unsigned char* bytes = file_loader->get_data_at(offset, destination, size);
+    if (bytes == nullptr) return true;
+    if (bytes != destination && size != 0) std::memcpy(destination, bytes, static_cast<std::size_t>(size));
+    return false;
+}
+
+void PagedFileReader::release() {
+    window_a.reset();
+    window_b.reset();
+}
+
+const unsigned char* PagedFileReader::get_data_pointer(std::uint64_t) { return nullptr; }
+std::uint64_t PagedFileReader::get_size() { return paged_file ? paged_file->get_file_size() : 0; }
+
+}  // namespace ofs

@@ -1,60 +1,121 @@
-// Readers of a file's bytes, as the globals hand them to reader plug-ins.
+// File readers: how a reader plug-in sees the bytes of the file it parses.
+// A whole-file reader (RawFileReader) holds the file or archive member in one
+// buffer; a paged reader (PagedFileReader) reads a large file through the
+// shared paged file of the registry of open files. Each reader also makes the
+// section data loaders of the sections created while it is current.
+//
+// The order of the virtual operations below is kept as the plug-in contract
+// has it; signatures it leaves open use plain 64-bit offsets and sizes.
 #pragma once
 
 #include "fileio/path_utils.h"
 
+#include <boost/shared_ptr.hpp>
+
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace Logging {
 class ILoggerContext;
 }
 
-class FileReader {
+namespace ofs {
+
+class Cofs_section_info;
+class Cofs_paged_file;
+class Cofs_mapped_region;
+class Cofs_raw_file;
+class SectionDataLoader;
+class PagedFileSectionDataLoader;
+
+class SectionDataLoaderFactory {
 public:
-    virtual ~FileReader();
-    virtual bool is_bad() const { return true; }
-    virtual std::uint64_t get_file_size() const { return get_size(); }
-    virtual const void* get_file_data_a(std::uint64_t offset, std::uint64_t size) = 0;
-    virtual const void* get_file_data_b(std::uint64_t offset, std::uint64_t size) = 0;
-    // True when it failed.
-    virtual bool read_data(std::uint64_t offset, std::uint64_t size, void* destination) = 0;
-    virtual void release() {}
-    virtual const unsigned char* get_data_pointer(std::uint64_t offset) const = 0;
-    virtual std::uint64_t get_size() const = 0;
+    // A new loader without a range; the section sets it with set_range.
+    virtual void create_data_loader(boost::shared_ptr<SectionDataLoader>& out, Cofs_section_info* section) = 0;
+
+protected:
+    ~SectionDataLoaderFactory() = default;
 };
 
-// The whole file (or archive member) in one buffer.
-class RawFileReader : public FileReader {
+class FileReader : public SectionDataLoaderFactory {
 public:
-    RawFileReader(const Logging::ILoggerContext* context, const ofs::archive_member_path& path);
-    // Over a private buffer (bytes taken from a stream); null gives a bad reader.
+    virtual ~FileReader();
+    virtual bool is_bad();
+    virtual std::uint64_t get_file_size();
+    virtual const unsigned char* get_file_data_a(std::uint64_t offset, std::uint64_t size);
+    virtual const unsigned char* get_file_data_b(std::uint64_t offset, std::uint64_t size);
+    // Copies size bytes at offset; answers true when it failed. A whole-file
+    // read may reach up to five bytes past the end of the file; those bytes
+    // read as zero.
+    virtual bool read_data(std::uint64_t offset, std::uint64_t size, void* destination);
+    // Lets the file's bytes go; safe to call more than once.
+    virtual void release();
+    virtual const unsigned char* get_data_pointer(std::uint64_t offset) = 0;
+    virtual std::uint64_t get_size() = 0;
+};
+
+class EntireFileReader : public FileReader {
+public:
+    virtual const unsigned char* get_entire_data() = 0;
+};
+
+class RawFileReader final : public EntireFileReader {
+public:
+    // The registry's whole-file buffer of the file or archive member; bad
+    // (no data) when it cannot be had.
+    RawFileReader(const Logging::ILoggerContext* context, const archive_member_path& path);
+    // A private buffer of size bytes (bytes read from a stream); a null
+    // buffer makes a bad reader.
     RawFileReader(const Logging::ILoggerContext* context, std::unique_ptr<unsigned char[]> buffer,
                   std::uint64_t size);
     ~RawFileReader() override;
-    bool is_bad() const override { return m_data == nullptr; }
-    const void* get_file_data_a(std::uint64_t offset, std::uint64_t size) override;
-    const void* get_file_data_b(std::uint64_t offset, std::uint64_t size) override;
+
+    void create_data_loader(boost::shared_ptr<SectionDataLoader>& out, Cofs_section_info* section) override;
+    bool is_bad() override;
+    std::uint64_t get_file_size() override;
+    const unsigned char* get_file_data_a(std::uint64_t offset, std::uint64_t size) override;
+    const unsigned char* get_file_data_b(std::uint64_t offset, std::uint64_t size) override;
     bool read_data(std::uint64_t offset, std::uint64_t size, void* destination) override;
     void release() override;
-    const unsigned char* get_data_pointer(std::uint64_t offset) const override;
-    std::uint64_t get_size() const override { return m_size; }
+    const unsigned char* get_data_pointer(std::uint64_t offset) override;
+    std::uint64_t get_size() override;
+    const unsigned char* get_entire_data() override;
 
 private:
-    std::unique_ptr<unsigned char[]> m_buffer;
-    const unsigned char* m_data = nullptr;
-    std::uint64_t m_size = 0;
+    boost::shared_ptr<Cofs_raw_file> raw_file;
+    std::unique_ptr<unsigned char[]> private_buffer;
+    const unsigned char* data = nullptr;
+    std::uint64_t size = 0;
 };
 
-class PagedFileReader : public FileReader {
+class PagedFileReader final : public FileReader {
 public:
+    // path names a plain file (paged readers are not made for members).
     PagedFileReader(const Logging::ILoggerContext* context, const std::string& path);
     ~PagedFileReader() override;
-    bool is_bad() const override { return true; }
-    const void* get_file_data_a(std::uint64_t, std::uint64_t) override { return nullptr; }
-    const void* get_file_data_b(std::uint64_t, std::uint64_t) override { return nullptr; }
-    bool read_data(std::uint64_t, std::uint64_t, void*) override { return true; }
-    const unsigned char* get_data_pointer(std::uint64_t) const override { return nullptr; }
-    std::uint64_t get_size() const override { return 0; }
+
+    void create_data_loader(boost::shared_ptr<SectionDataLoader>& out, Cofs_section_info* section) override;
+    bool is_bad() override;
+    std::uint64_t get_file_size() override;
+    // Each keeps one mapping, made by its first call, and answers it until
+    // release: a plug-in that needs another range releases first.
+    const unsigned char* get_file_data_a(std::uint64_t offset, std::uint64_t size) override;
+    const unsigned char* get_file_data_b(std::uint64_t offset, std::uint64_t size) override;
+    bool read_data(std::uint64_t offset, std::uint64_t size, void* destination) override;
+    void release() override;
+    const unsigned char* get_data_pointer(std::uint64_t offset) override;
+    std::uint64_t get_size() override;
+
+    const boost::shared_ptr<Cofs_paged_file>& get_paged_file() const { return paged_file; }
+
+private:
+    const unsigned char* window_address(boost::shared_ptr<Cofs_mapped_region>& window, std::uint64_t offset,
+                                        std::uint64_t size);
+
+    boost::shared_ptr<Cofs_paged_file> paged_file;
+    boost::shared_ptr<PagedFileSectionDataLoader> file_loader;
+    boost::shared_ptr<Cofs_mapped_region> window_a;
+    boost::shared_ptr<Cofs_mapped_region> window_b;
 };
+
+}  // namespace ofs

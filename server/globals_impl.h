@@ -14,9 +14,9 @@ namespace Logging {
 class ILoggerContext;
 }
 
-class FileReader;
-
 namespace ofs {
+
+class FileReader;
 
 class Cobject_file_server;
 class Cofs_file_info_impl;

@@ -1,0 +1,138 @@
+// A file that is not read into memory as a whole: it hands out mapped
+// regions, a 64 KiB page at a time from a small per-file cache of recently
+// used pages, or an arbitrary range at once. Pages come from a copy of the
+// file in a named shared-memory segment, or from a read-only mapping of the
+// file itself.
+#pragma once
+
+#include "fileio/page_table.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Logging {
+class ILoggerContext;
+}
+
+namespace ofs_platform {
+class mapped_view;
+class read_only_file;
+class shared_segment;
+}  // namespace ofs_platform
+
+namespace ofs {
+
+// A mapped range of a file. An empty region (null address, size 0,
+// end = data_end = offset) stands for a mapping that failed.
+class Cofs_mapped_region {
+public:
+    Cofs_mapped_region(std::uint64_t offset_, std::uint64_t size_, const unsigned char* address_)
+        : offset(offset_), end(offset_ + size_), size(size_), data_end(offset_ + size_), address(address_) {}
+    virtual ~Cofs_mapped_region();
+
+    bool contains(std::uint64_t position) const { return offset <= position && position < end; }
+
+    std::uint64_t offset;
+    std::uint64_t end;
+    std::uint64_t size;
+    std::uint64_t data_end;
+    const unsigned char* address;
+};
+
+// A region that owns its view: destroying it unmaps the bytes. It stays
+// valid after the paged file that made it is gone.
+class Cofs_mapped_region_boost_impl final : public Cofs_mapped_region {
+public:
+    Cofs_mapped_region_boost_impl(std::uint64_t offset, std::unique_ptr<ofs_platform::mapped_view> view);
+    ~Cofs_mapped_region_boost_impl() override;
+
+private:
+    std::unique_ptr<ofs_platform::mapped_view> m_view;
+};
+
+class Cofs_mapped_file {
+public:
+    virtual ~Cofs_mapped_file();
+    virtual const std::string& get_file_name() const = 0;
+    virtual std::uint64_t get_file_size() const = 0;
+    // Always answers a region: an empty one when the range cannot be mapped
+    // (it reaches past the end of the file, or the mapping failed).
+    virtual void map_region(boost::shared_ptr<Cofs_mapped_region>& out, std::uint64_t offset,
+                            std::uint64_t size) = 0;
+};
+
+class Cofs_paged_file : public Cofs_mapped_file {
+public:
+    static constexpr std::uint64_t k_page_size = 0x10000;
+
+    virtual bool is_open() const = 0;
+    // The number of bytes of page n (the last page may be shorter).
+    virtual std::uint64_t get_page_size(std::uint64_t n) const = 0;
+    virtual std::uint64_t get_cache_limit() const = 0;
+    virtual std::uint64_t get_num_cached_pages() const = 0;
+    // Null for a page past the end or when mapping failed.
+    virtual void get_page(boost::shared_ptr<Cofs_mapped_region>& out, std::uint64_t n) = 0;
+    virtual void set_cache_percent(std::uint64_t percent) = 0;
+};
+
+// One paged file may be shared by servers on different threads (through the
+// registry of open files), so its page table, its map of regions and its
+// cache limit are guarded by a lock of its own. Lock order: the registry's
+// lock first, then this one; this one is never held while taking another.
+class Cofs_paged_file_impl final : public Cofs_paged_file {
+public:
+    Cofs_paged_file_impl(const Logging::ILoggerContext* logger_context, const boost::filesystem::path& path,
+                         bool allow_shared_memory);
+    ~Cofs_paged_file_impl() override;
+    Cofs_paged_file_impl(const Cofs_paged_file_impl&) = delete;
+    Cofs_paged_file_impl& operator=(const Cofs_paged_file_impl&) = delete;
+
+    const std::string& get_file_name() const override { return file_name; }
+    std::uint64_t get_file_size() const override { return file_size; }
+    void map_region(boost::shared_ptr<Cofs_mapped_region>& out, std::uint64_t offset, std::uint64_t size) override;
+    bool is_open() const override { return open; }
+    std::uint64_t get_page_size(std::uint64_t n) const override;
+    std::uint64_t get_cache_limit() const override;
+    std::uint64_t get_num_cached_pages() const override;
+    void get_page(boost::shared_ptr<Cofs_mapped_region>& out, std::uint64_t n) override;
+    void set_cache_percent(std::uint64_t percent) override;
+
+    bool uses_shared_memory() const { return use_shm; }
+    // Empty unless the pages come from a segment.
+    std::string get_segment_name() const;
+    // The cached page numbers, most recently used first.
+    std::vector<std::uint64_t> get_cached_page_numbers() const;
+
+private:
+    bool create_segment();
+    bool copy_into_segment();
+    bool open_file_mapping();
+    std::unique_ptr<ofs_platform::mapped_view> map_view(std::uint64_t offset, std::uint64_t size) const;
+
+    const std::uint64_t page_size = k_page_size;
+    const Logging::ILoggerContext* logger_context;
+    boost::filesystem::path path;
+    std::string file_name;
+    std::uint64_t file_size = 0;
+    std::unique_ptr<ofs_platform::read_only_file> file_mapping;
+    std::unique_ptr<ofs_platform::shared_segment> segment;
+    bool open = false;
+    bool use_shm = false;
+    bool trace = false;
+    Cofs_page_table page_table;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, boost::weak_ptr<Cofs_mapped_region>> regions;
+    std::uint64_t page_count = 0;
+    std::uint64_t cache_limit = 10;
+    mutable boost::mutex m_lock;
+};
+
+}  // namespace ofs

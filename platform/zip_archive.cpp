@@ -1,0 +1,76 @@
+#include "platform/zip_archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace ofs_platform {
+
+struct zip_archive::state {
+    struct archive* handle = nullptr;
+    struct archive_entry* entry = nullptr;
+    ~state() {
+        if (handle != nullptr) archive_read_free(handle);
+    }
+};
+
+zip_archive::zip_archive(const std::string& path) : m_state(new state) {
+    m_state->handle = archive_read_new();
+    if (m_state->handle == nullptr) throw std::runtime_error("cannot open zip file");
+    // The seekable reader trusts the central directory, as a ZIP reader
+    // should; only the ZIP format is accepted.
+    if (archive_read_support_format_zip_seekable(m_state->handle) != ARCHIVE_OK ||
+        archive_read_open_filename(m_state->handle, path.c_str(), 64 * 1024) != ARCHIVE_OK)
+        throw std::runtime_error("cannot open zip file");
+}
+
+zip_archive::~zip_archive() = default;
+
+bool zip_archive::find_entry(const std::string& name) {
+    m_state->entry = nullptr;
+    for (;;) {
+        struct archive_entry* entry = nullptr;
+        const int rc = archive_read_next_header(m_state->handle, &entry);
+        if (rc == ARCHIVE_EOF) return false;
+        if (rc < ARCHIVE_WARN) throw std::runtime_error(archive_error_string(m_state->handle)
+                                                            ? archive_error_string(m_state->handle)
+                                                            : "cannot read zip directory");
+        const char* entry_name = archive_entry_pathname(entry);
+        if (entry_name != nullptr && std::strlen(entry_name) == name.size() &&
+            std::memcmp(entry_name, name.data(), name.size()) == 0) {
+            m_state->entry = entry;
+            return true;
+        }
+    }
+}
+
+std::uint64_t zip_archive::entry_size() const {
+    if (m_state->entry == nullptr || !archive_entry_size_is_set(m_state->entry)) return 0;
+    const la_int64_t size = archive_entry_size(m_state->entry);
+    return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+}
+
+zip_archive::read_result zip_archive::read_entry(unsigned char* buffer, std::uint64_t size) {
+    if (m_state->entry == nullptr) return read_result::no_stream;
+    if (archive_entry_is_encrypted(m_state->entry)) return read_result::no_stream;
+    std::uint64_t got = 0;
+    for (;;) {
+        // One byte more than expected is asked for at the end, so that a
+        // stream longer than its recorded size is noticed.
+        unsigned char spare;
+        unsigned char* to = got < size ? buffer + got : &spare;
+        const std::size_t want = got < size ? static_cast<std::size_t>(std::min<std::uint64_t>(size - got, 1 << 20)) : 1;
+        const la_ssize_t n = archive_read_data(m_state->handle, to, want);
+        // A warning is a failed check (a CRC that does not match); anything
+        // below it a stream that cannot go on.
+        if (n < 0) return read_result::failed;
+        if (n == 0) break;
+        if (got >= size) return read_result::failed;
+        got += static_cast<std::uint64_t>(n);
+    }
+    return got == size ? read_result::ok : read_result::failed;
+}
+
+}  // namespace ofs_platform

@@ -1,0 +1,42 @@
+// Reading members of ZIP archives: open an archive by path, find an entry by
+// its exact name, its uncompressed size, its bytes. The stored, deflate,
+// bzip2 and LZMA methods are understood. No passphrase is ever given, so an
+// encrypted entry cannot be read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ofs_platform {
+
+class zip_archive {
+public:
+    enum class read_result {
+        ok,
+        no_stream,  // the entry cannot be decompressed (encrypted, unknown method)
+        failed,     // the stream ended early, ran long or failed its check
+    };
+
+    // Throws std::runtime_error("cannot open zip file") when the file cannot
+    // be opened as a ZIP archive. Opening creates and changes no file.
+    explicit zip_archive(const std::string& path);
+    ~zip_archive();
+    zip_archive(const zip_archive&) = delete;
+    zip_archive& operator=(const zip_archive&) = delete;
+
+    // Positions the archive at the entry whose name equals name exactly
+    // (same length, same bytes); false when there is none.
+    bool find_entry(const std::string& name);
+    // The uncompressed size the archive records for the found entry.
+    std::uint64_t entry_size() const;
+    // Decompresses the found entry into buffer, which holds exactly
+    // entry_size() bytes. Anything but exactly that many good bytes fails.
+    read_result read_entry(unsigned char* buffer, std::uint64_t size);
+
+private:
+    struct state;
+    std::unique_ptr<state> m_state;
+};
+
+}  // namespace ofs_platform
