@@ -1,0 +1,107 @@
+#include "demangle/decode_driver.h"
+
+#include "demangle/decoder.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace ofs {
+
+namespace {
+
+// No real text comes near this; a decoder asking for more is refused (the
+// name is then handed back unchanged).
+constexpr std::size_t max_output_size = std::size_t(64) << 20;
+
+struct decode_output_buffer {
+    std::size_t size = 512;
+    char* buffer = nullptr;
+
+    ~decode_output_buffer() { std::free(buffer); }
+
+    bool grow_to(std::size_t new_size) {
+        char* grown = static_cast<char*>(std::realloc(buffer, new_size));
+        if (grown == nullptr) return false;
+        buffer = grown;
+        size = new_size;
+        return true;
+    }
+};
+
+thread_local decode_output_buffer output;
+
+}  // namespace
+
+const char* decode_symbol_name(const char* name, bool full_decode, Cofs_decode_scheme scheme) {
+    const std::size_t length = std::strlen(name);
+    // The decoders never see the caller's text.
+    const std::vector<char> copy(name, name + length);
+
+    if (output.buffer == nullptr) {
+        output.buffer = static_cast<char*>(std::malloc(output.size));
+        if (output.buffer == nullptr) return nullptr;
+    }
+
+    std::uint32_t error = 1;
+    for (;;) {
+        // The text, its NUL and one more zero byte that a decoder may look at.
+        std::vector<char> working(length + 2, '\0');
+        if (length != 0) std::memcpy(working.data(), copy.data(), length);
+
+        std::uint32_t overflow = 0;
+        std::size_t required = 0;
+        switch (scheme) {
+        case Cofs_decode_scheme::native:
+            decode_native_name(working.data(), output.buffer, output.size, &error, &overflow,
+                               &required, full_decode ? 1 : 0);
+            break;
+        case Cofs_decode_scheme::ia64:
+            decode_ia64_name(working.data(), output.buffer, output.size, &error, &overflow,
+                             &required, full_decode ? 1 : 0);
+            break;
+        }
+        if (error == 0 || overflow == 0) break;
+        // Every retry must make the buffer strictly larger, or the loop
+        // would not end; a decoder that asks otherwise has failed.
+        if (required <= output.size || required > max_output_size || !output.grow_to(required)) {
+            error = 1;
+            break;
+        }
+    }
+
+    if (error == 0 && output.buffer[0] != '\0') return output.buffer;
+
+    if (length >= output.size && !output.grow_to(length + 1)) return nullptr;
+    std::memcpy(output.buffer, name, length + 1);
+    return output.buffer;
+}
+
+std::size_t decode_thread_buffer_size() { return output.buffer != nullptr ? output.size : 0; }
+
+void expand_with_clause(std::string& text) {
+    static constexpr char value_delimiters[] = ",]";
+
+    if (text.empty() || text.back() != ']' || text.find('=') == std::string::npos) return;
+    const std::size_t open = text.rfind('[');
+    if (open == std::string::npos || open == 0) return;
+
+    // The character before the '[' (the blank of " [with") goes with the clause.
+    std::string result = text.substr(0, open - 1);
+    for (std::size_t eq = text.find('=', open); eq != std::string::npos;
+         eq = text.find('=', eq + 1)) {
+        const std::size_t blank = text.rfind(' ', eq);
+        const std::size_t name_start = blank == std::string::npos ? 0 : blank + 1;
+        const std::string parameter = text.substr(name_start, eq - name_start);
+        const std::size_t value_end = text.find_first_of(value_delimiters, eq + 1);
+        const std::string value = text.substr(
+            eq + 1, value_end == std::string::npos ? std::string::npos : value_end - eq - 1);
+        if (parameter.empty()) continue;
+        const std::size_t at = result.find(parameter);
+        if (at != std::string::npos) result.replace(at, parameter.size(), value);
+    }
+    text = std::move(result);
+}
+
+}  // namespace ofs

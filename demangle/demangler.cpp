@@ -1,0 +1,63 @@
+#include "demangle/demangler.h"
+
+#include "demangle/decode_driver.h"
+
+#include <boost/thread/lock_guard.hpp>
+#include <boost/thread/mutex.hpp>
+
+#include <cstring>
+#include <string>
+
+namespace ofs {
+
+namespace {
+
+// Serialises every decoding in the process. The decoders keep their state in
+// per-call records; the lock keeps each decoding whole should a decoder ever
+// need process-wide state again.
+boost::mutex demangle_mutex;
+
+}  // namespace
+
+Cofs_demangler::Cofs_demangler() = default;
+Cofs_demangler::Cofs_demangler(const Cofs_demangler&) = default;
+Cofs_demangler& Cofs_demangler::operator=(const Cofs_demangler&) = default;
+Cofs_demangler::~Cofs_demangler() = default;
+
+Cofs_demangler_impl::Cofs_demangler_impl(Cofs_string_pool* string_pool)
+    : ia64_mode(false), pool(string_pool) {}
+
+Cofs_demangler_impl::~Cofs_demangler_impl() = default;
+
+void Cofs_demangler_impl::set_ia64_mode(bool on) { ia64_mode = on; }
+
+Cofs_string& Cofs_demangler_impl::demangle(Cofs_string& out, const char* name, bool full_decode,
+                                           unsigned max_len) {
+    out = Cofs_string();
+    if (name == nullptr) return out;
+    // The limit applies to the stored name, before anything is stripped.
+    if (max_len != 0 && std::strlen(name) >= max_len) return out;
+    try {
+        const bool ia64 = ia64_mode;
+        if (!ia64 && (name[0] == '_' || name[0] == '$')) ++name;
+
+        std::string text;
+        {
+            boost::lock_guard<boost::mutex> lock(demangle_mutex);
+            const char* decoded = name;
+            if (!ia64 || std::strncmp(name, "_Z", 2) == 0)
+                decoded = decode_symbol_name(
+                    name, full_decode, ia64 ? Cofs_decode_scheme::ia64 : Cofs_decode_scheme::native);
+            if (decoded == nullptr) return out;
+            text = decoded;
+        }
+        if (!ia64) expand_with_clause(text);
+        out = pool != nullptr ? pool->intern(text.c_str()) : Cofs_string();
+    } catch (...) {
+        // Out of memory or a failing lock: no text.
+        out = Cofs_string();
+    }
+    return out;
+}
+
+}  // namespace ofs

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <ofs/demangler.h>
+#include <ofs/string_pool.h>
+
+namespace ofs {
+
+// The front end a file info embeds: bound to the file's string pool (not
+// owned), native scheme until switched.
+class Cofs_demangler_impl final : public Cofs_demangler {
+public:
+    explicit Cofs_demangler_impl(Cofs_string_pool* string_pool);
+    void set_ia64_mode(bool on) override;
+    Cofs_string& demangle(Cofs_string& out, const char* name, bool full_decode,
+                          unsigned max_len) override;
+    ~Cofs_demangler_impl() override;
+
+    bool get_ia64_mode() const { return ia64_mode; }
+
+private:
+    bool ia64_mode;
+    Cofs_string_pool* pool;
+};
+
+}  // namespace ofs
