@@ -3,8 +3,7 @@
 #include "server/log.h"
 #include "symdb/composite_location.h"
 
-#include <algorithm>
-#include <cstring>
+#include <exception>
 #include <new>
 
 namespace ofs {
