@@ -1,16 +1,412 @@
 #include "symdb/symbol_manager.h"
 
+#include <unordered_set>
+
+#include <ofs/location.h>
+#include <ofs/target_reader.h>
+
+#include "server/log.h"
+#include "symdb/func_info.h"
+
 namespace ofs {
 
-Cofs_symbol_manager::Cofs_symbol_manager(Cobject_file_server* server, Cofs_file_info* file_info)
-    : m_server(server), m_file_info(file_info) {
+namespace {
+
+constexpr std::uint64_t kAllOnes = ~std::uint64_t(0);
+constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
+
+const char kEmptyText[] = "";
+
+const char* key_text(const Cofs_string& s) { return s.c_str() ? s.c_str() : kEmptyText; }
+
+}  // namespace
+
+bool Cofs_file_key_less::operator()(const Cofs_file_key& a, const Cofs_file_key& b) const {
+    const char* af = key_text(a.file);
+    const char* bf = key_text(b.file);
+    if (af != bf)
+        return std::less<const char*>()(af, bf);
+    return std::less<const char*>()(key_text(a.directory), key_text(b.directory));
+}
+
+Cofs_symbol_manager::Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_info* file_info,
+                                         Cofs_globals* globals)
+    : server(nullptr), file_info(file_info), globals(globals), host(std::move(host)) {
+    construct();
+}
+
+void Cofs_symbol_manager::construct() {
+    excluded_section_count = 0;
+    apply_section_delta = 0;
+    address_map_dirty = 1;
+    name_index_count = 0;
+    name_index_dirty = 1;
+    flagged_function_count = 0;
+    flagged_cursor_position = kNoIndex;
+    flagged_cursor_ordinal = -1;
+    categories_dirty = 1;
+    state = STATE_LOADING;
+    current = nullptr;
+    cache_kind = -1;
     set_symbol_info_cache_kind(1);
 }
 
-Cofs_symbol_manager::~Cofs_symbol_manager() = default;
+Cofs_symbol_manager::~Cofs_symbol_manager() {
+    address_map.clear();
+    function_segments.clear();
+    name_index.reset();
+    name_index_count = 0;
+    current = nullptr;
+    // The frame locations came from the file info's factory and go back to
+    // it, so the file info and its location pool must still exist here.
+    for (auto& entry : frame_locations) {
+        if (entry.second && host)
+            host->release_location(entry.second);
+    }
+    frame_locations.clear();
+    cache.reset();
+}
 
-void Cofs_symbol_manager::set_symbol_info_cache_kind(std::int32_t kind) { m_cache_kind = kind == 1 ? 1 : 0; }
+void Cofs_symbol_manager::set_symbol_info_cache_kind(std::int32_t kind) {
+    current = nullptr;
+    std::shared_ptr<ISymbolInfoCache> next;
+    if (kind == 1)
+        next = std::make_shared<Cofs_symbol_info_cache_multi>();
+    else
+        next = std::make_shared<Cofs_symbol_info_cache_single>();
+    cache = next;  // the previous cache deletes its wrappers
+    cache_kind = kind;
+}
 
-void Cofs_symbol_manager::clear_symbol_info() {}
+void Cofs_symbol_manager::clear_symbol_info() {
+    current = nullptr;
+    cache->clear();
+}
+
+std::uint64_t Cofs_symbol_manager::section_delta(std::uint32_t section_number) {
+    if (!apply_section_delta || !host || !host->is_valid_section_number(section_number))
+        return 0;
+    // A number can pass the range check and still name no section of this
+    // file; such a record is treated as not moved.
+    if (section_number < 1 || section_number > host->get_num_sections())
+        return 0;
+    std::uint64_t run = 0, initial = 0;
+    if (!host->get_section_run_addresses(section_number - 1, run, initial))
+        return 0;
+    return run - initial;
+}
+
+Cofs_symbol_info_wrapper* Cofs_symbol_manager::store_symbol_info(const Cofs_symbol_description& description,
+                                                                 const Cofs_symbol_location_range& first) {
+    Cofs_symbol_description copy = description;
+    std::uint64_t bias = 0;
+    if (state == STATE_SORTED && host) {
+        const Cofs_symbol_record* record = find_record(copy.handle);
+        if (record && host->is_valid_section_number(record->section_number))
+            copy.section_number = record->section_number;
+        if (apply_section_delta && copy.section_number >= 1 && copy.section_number <= host->get_num_sections()) {
+            std::uint64_t run = 0, initial = 0;
+            if (host->get_section_run_addresses(copy.section_number - 1, run, initial) && run != initial)
+                bias = run - initial;
+        }
+    }
+    cache->fill(copy, first, bias);
+    Cofs_symbol_info_wrapper* stored = cache->held(copy.handle);
+    current = stored ? stored : cache->get(copy.handle);
+    return stored;
+}
+
+bool Cofs_symbol_manager::select_symbol_info(std::uint64_t handle) {
+    if (handle == 0) {
+        current = cache->get(0);
+        return true;
+    }
+    if (current && current->key == handle)
+        return true;
+    if (cache->contains(handle)) {
+        current = cache->get(handle);
+        return true;
+    }
+    Cofs_target_reader_interface* reader = host ? host->get_reader() : nullptr;
+    if (!reader)
+        return false;
+    for (std::uint64_t h : loading)
+        if (h == handle)
+            return false;
+    // The reader answers by calling back into the globals, which store the
+    // symbol here (and may select other symbols) before it returns; the
+    // cache may have been replaced meanwhile, so everything is read again.
+    bool loaded = false;
+    loading.push_back(handle);
+    try {
+        loaded = reader->load_symbol(handle);
+    } catch (...) {
+        OFS_LOG(host->get_logger_context(), 1, "Error: reader failed while loading symbol 0x%llx",
+                static_cast<unsigned long long>(handle));
+        loaded = false;
+    }
+    loading.pop_back();
+    if (!loaded)
+        return false;
+    if (cache->contains(handle) && current && current->key == handle)
+        return true;
+    current = cache->get(handle);
+    return true;
+}
+
+const Cofs_symbol_info_wrapper* Cofs_symbol_manager::symbol_info_of(std::uint64_t handle) {
+    if (handle != 0 && select_symbol_info(handle)) {
+        if (!current)
+            current = cache->get_default();
+        return current;
+    }
+    return cache->get_default();
+}
+
+std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
+    const std::uint64_t first_count = first_bundle.get_count();
+    const std::uint64_t second_count = second_bundle.get_count();
+
+    const Cofs_symbol_info_wrapper* w = symbol_info_of(handle);
+    std::uint64_t address = 0;
+    if (!w->first_address(address))
+        return kNoIndex;
+
+    Cofs_symbol_record record;
+    record.start = address;
+    record.end = address;
+    record.handle = handle;
+    record.name = w->name;
+    record.mangled_name = w->mangled_name;
+    record.section_number = w->section_number;
+    record.flags = 0;
+
+    if (w->symbol_class == 5 && w->subclass == 3)
+        record.flags |= SYMREC_CLASS5_SUBCLASS3;
+    if (w->counted)
+        record.flags |= SYMREC_COUNTED;
+    if (w->flag_c)
+        record.flags |= SYMREC_FLAG_C;
+    if (w->symbol_class == 4) {
+        record.flags |= SYMREC_FUNCTION;
+        const Cofs_symbol_func_info* info = w->get_func_info();
+        if (info->default_attrs_flag == 0) {
+            Cofs_function_record& f = function_records[handle];
+            f.own_file = w->own_file;
+            f.file_table_index = w->file_table_index;
+            f.file_table_value = w->file_table_value;
+        }
+        if (info->priority_mark)
+            record.flags |= SYMREC_PRIORITY;
+        if (!w->location_ranges.empty()) {
+            record.start = w->location_ranges.front().low;
+            record.end = w->location_ranges.front().high;
+        }
+    }
+    if (w->type_id == 16)
+        record.flags |= SYMREC_VOID_TYPE;
+    if (w->symbol_class == 5) {
+        record.flags |= SYMREC_CLASS5;
+        if (w->section_number == 0xFFFFFFFFu)
+            record.flags |= SYMREC_CLASS5_NO_SECTION;
+    }
+    if (w->symbol_class == 1)
+        record.flags |= SYMREC_CLASS1;
+
+    w = symbol_info_of(handle);
+    // The global index numbers the first bundle's records before the
+    // second's, so a record added to the first bundle takes the place right
+    // after the first bundle's records; the second bundle's records move up
+    // by one.
+    std::uint64_t index;
+    if (w->second_bundle) {
+        index = first_count + second_count;
+        second_bundle.add_record(record);
+    } else {
+        index = first_count;
+        first_bundle.add_record(record);
+    }
+    return index < kNoIndex ? static_cast<std::uint32_t>(index) : kNoIndex;
+}
+
+void Cofs_symbol_manager::set_frame_location(std::uint64_t handle, Cofs_location* location) {
+    auto it = frame_locations.find(handle);
+    if (it == frame_locations.end()) {
+        frame_locations.emplace(handle, location);
+        return;
+    }
+    Cofs_location* old = it->second;
+    it->second = location;
+    if (old && old != location && host)
+        host->release_location(old);
+}
+
+Cofs_location* Cofs_symbol_manager::get_frame_location(std::uint64_t handle) {
+    auto it = frame_locations.find(handle);
+    return it == frame_locations.end() ? nullptr : it->second;
+}
+
+void Cofs_symbol_manager::add_extra_address_range(std::uint64_t handle, std::uint64_t low, std::uint64_t high) {
+    // multimap keeps equal keys in insertion order.
+    extra_ranges.emplace(handle, std::make_pair(low, high));
+}
+
+void Cofs_symbol_manager::get_extra_address_ranges(std::uint64_t handle,
+                                                   std::vector<std::pair<std::uint64_t, std::uint64_t>>& out) const {
+    auto range = extra_ranges.equal_range(handle);
+    for (auto it = range.first; it != range.second; ++it)
+        out.push_back(it->second);
+}
+
+bool Cofs_symbol_manager::symbol_contains_address(std::uint64_t handle, std::uint64_t address) {
+    if (state != STATE_SORTED)
+        return false;
+    const Cofs_symbol_record* record = find_record(handle);
+    if (!record)
+        return false;
+    const std::uint64_t delta = section_delta(record->section_number);
+    if (record->start != record->end && record->end != kAllOnes) {
+        if (record->start + delta <= address && address < record->end + delta)
+            return true;
+    } else if (record->start + delta <= address) {
+        return true;
+    }
+    auto range = extra_ranges.equal_range(handle);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second.first + delta <= address && address < it->second.second + delta)
+            return true;
+    return false;
+}
+
+void Cofs_symbol_manager::drop_index_tables() {
+    address_map.clear();
+    function_segments.clear();
+    address_map_dirty = 1;
+}
+
+void Cofs_symbol_manager::note_section_exclusion(bool excluded) {
+    if (excluded)
+        ++excluded_section_count;
+    else if (excluded_section_count > 0)
+        --excluded_section_count;
+    clear_symbol_info();
+    drop_index_tables();
+    functions.clear();
+    functions_by_mangled_name.clear();
+    category_1.clear();
+    category_2.clear();
+    file_index_by_base_name.clear();
+    file_index.clear();
+    name_index.reset();
+    name_index_count = 0;
+    name_index_dirty = 1;
+    categories_dirty = 1;
+}
+
+void Cofs_symbol_manager::note_section_relocation() {
+    clear_symbol_info();
+    drop_index_tables();
+    apply_section_delta = 1;
+}
+
+const Cofs_symbol_info_wrapper* Cofs_symbol_manager::current_or_default() {
+    if (!current)
+        current = cache->get_default();
+    return current;
+}
+
+Cofs_symbol_info_wrapper* Cofs_symbol_manager::current_for_update() { return writable(current); }
+
+Cofs_symbol_info_wrapper* Cofs_symbol_manager::writable(const Cofs_symbol_info_wrapper* info) {
+    if (!info || info == Cofs_symbol_info_wrapper::get_default() || info == cache->get_default())
+        return nullptr;
+    // Everything but the default information is a wrapper that a cache made
+    // and owns, so writing to it is allowed.
+    return const_cast<Cofs_symbol_info_wrapper*>(info);
+}
+
+bool Cofs_symbol_manager::holds_location(const Cofs_location* location) const {
+    if (!location)
+        return false;
+    for (const auto& entry : frame_locations)
+        if (entry.second == location)
+            return true;
+    return cache && cache->holds_location(location);
+}
+
+const Cofs_symbol_func_info* Cofs_symbol_manager::func_info_of_handle(std::uint64_t handle) {
+    if (handle == 0 || (current && current->key == handle))
+        return current_or_default()->get_func_info();
+    return cache->get(handle)->get_func_info();
+}
+
+Cofs_symbol_func_info* Cofs_symbol_manager::func_info_for_update(std::uint64_t handle) {
+    Cofs_symbol_info_wrapper* w;
+    if (handle == 0 || (current && current->key == handle)) {
+        current_or_default();
+        w = current_for_update();
+    } else {
+        w = cache->held(handle);
+    }
+    return w ? w->func_info : nullptr;
+}
+
+std::uint64_t Cofs_symbol_manager::outermost_function(std::uint64_t handle) {
+    std::unordered_set<std::uint64_t> visited{handle};
+    std::uint64_t at = handle;
+    for (;;) {
+        std::uint64_t parent = symbol_info_of(at)->get_func_info()->parent;
+        if (parent == 0 || !visited.insert(parent).second)
+            return at;
+        at = parent;
+    }
+}
+
+std::uint64_t Cofs_symbol_manager::find_nested_function(std::uint64_t handle, std::uint64_t address) {
+    std::unordered_set<std::uint64_t> visited{handle};
+    std::uint64_t at = handle;
+    std::uint64_t found = 0;
+    for (;;) {
+        // A copy: looking at the entries may load other symbols and reuse the
+        // wrapper that holds this list.
+        std::vector<std::uint64_t> nested = symbol_info_of(at)->get_func_info()->nested_functions;
+        std::uint64_t next = 0;
+        for (std::uint64_t e : nested) {
+            if (symbol_contains_address(e, address)) {
+                next = e;
+                break;
+            }
+        }
+        if (next == 0)
+            return found;
+        found = next;
+        if (!visited.insert(next).second)
+            return found;
+        at = next;
+    }
+}
+
+std::uint32_t Cofs_symbol_manager::get_num_records() const {
+    std::uint64_t n = first_bundle.get_count() + second_bundle.get_count();
+    return n < kNoIndex ? static_cast<std::uint32_t>(n) : kNoIndex - 1;
+}
+
+Cofs_symbol_record* Cofs_symbol_manager::record_at_index(std::uint32_t index) const {
+    const std::uint64_t first_count = first_bundle.get_count();
+    if (index < first_count)
+        return first_bundle.record_at(index);
+    return second_bundle.record_at(index - first_count);
+}
+
+Cofs_symbol_record* Cofs_symbol_manager::find_record(std::uint64_t handle) const {
+    if (Cofs_symbol_record* r = first_bundle.find_record(handle))
+        return r;
+    return second_bundle.find_record(handle);
+}
+
+const Cofs_function_record* Cofs_symbol_manager::find_function_record(std::uint64_t handle) const {
+    auto it = function_records.find(handle);
+    return it == function_records.end() ? nullptr : &it->second;
+}
 
 }  // namespace ofs

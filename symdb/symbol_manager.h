@@ -1,29 +1,226 @@
+// The symbol table of one object file: the records the reader commits, the
+// current and cached symbol information, frame locations and extra address
+// ranges. The sorted indexes over the records live beside it in their own
+// files and work on the tables below.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <boost/icl/interval_map.hpp>
+
+#include <ofs/common_types.h>
+
+#include "symdb/symbol_info_cache.h"
+#include "symdb/symbol_info_wrapper.h"
+#include "symdb/symbol_store.h"
+
+namespace Logging {
+class ILoggerContext;
+}
 
 namespace ofs {
 
 class Cobject_file_server;
 class Cofs_file_info;
+class Cofs_globals;
+class Cofs_location;
+class Cofs_section_info;
+class Cofs_symbol_func_info;
+class Cofs_target_reader_interface;
 
-// The symbol table of one object file.
+// One entry of the address map.
+struct Cofs_address_entry {
+    std::uint64_t start;
+    std::uint64_t end;
+    std::uint32_t priority_class;
+    Cofs_symbol_record* record;
+    std::uint32_t index;  // global symbol index
+};
+
+// One entry of the name index.
+struct Cofs_name_index_entry {
+    const char* name;
+    std::uint32_t index;  // global symbol index
+};
+
+// What a commit keeps for a function symbol.
+struct Cofs_function_record {
+    Cofs_file_key own_file;
+    std::uint32_t file_table_index = 0xFFFFFFFFu;  // all ones: none
+    std::uint64_t file_table_value = 0;
+};
+
+// Orders file keys by the identity of their texts (file, then directory), a
+// null text counting as one fixed empty text; the other fields take no part.
+struct Cofs_file_key_less {
+    bool operator()(const Cofs_file_key& a, const Cofs_file_key& b) const;
+};
+
 class Cofs_symbol_manager {
 public:
-    Cofs_symbol_manager(Cobject_file_server* server, Cofs_file_info* file_info);
-    virtual ~Cofs_symbol_manager();
+    // What the file-range enumeration needs from the file info.
+    class IFileInfo {
+    public:
+        virtual bool has_no_load_sections() = 0;
+        virtual Cofs_section_info* get_section(std::uint32_t index) = 0;
 
-    // 1: the least-recently-used symbol-information cache; anything else: the
-    // single-entry cache used while a file is read. Drops the current symbol.
+    protected:
+        ~IFileInfo() = default;
+    };
+
+    // What the manager needs from its file info and server. The file info
+    // and server adaptor is the one implementation outside tests.
+    class IHost {
+    public:
+        virtual ~IHost() = default;
+        // The accepted reader, null while none is loaded.
+        virtual Cofs_target_reader_interface* get_reader() = 0;
+        virtual bool is_valid_section_number(std::uint32_t number) = 0;
+        virtual std::uint32_t get_num_sections() = 0;
+        // The run address of section index (0-based) and the one it was first
+        // given; false when no such section exists.
+        virtual bool get_section_run_addresses(std::uint32_t index, std::uint64_t& run,
+                                               std::uint64_t& initial) = 0;
+        virtual void release_location(Cofs_location* location) = 0;
+        virtual const Logging::ILoggerContext* get_logger_context() = 0;
+    };
+
+    enum State : std::uint32_t { STATE_LOADING = 0, STATE_SORTING = 1, STATE_SORTED = 2 };
+
+    Cofs_symbol_manager(Cobject_file_server* server, Cofs_file_info* file_info);
+    // For tests and for owners that bring their own adaptor.
+    Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_info* file_info, Cofs_globals* globals);
+    virtual ~Cofs_symbol_manager();
+    Cofs_symbol_manager(const Cofs_symbol_manager&) = delete;
+    Cofs_symbol_manager& operator=(const Cofs_symbol_manager&) = delete;
+
+    // Takes ownership of the location; the one stored before for the handle
+    // goes back to the file info.
+    virtual void set_frame_location(std::uint64_t handle, Cofs_location* location);
+    virtual Cofs_location* get_frame_location(std::uint64_t handle);
+
+    // 1: the least-recently-used cache of 1000 entries; anything else: the
+    // single-entry cache used while the reader reads. Drops the current
+    // symbol information.
     void set_symbol_info_cache_kind(std::int32_t kind);
-    std::int32_t get_symbol_info_cache_kind() const { return m_cache_kind; }
+    std::int32_t get_symbol_info_cache_kind() const { return cache_kind; }
     // Forgets the current symbol information and empties the cache.
     void clear_symbol_info();
 
+    // Stores the reader's description; the new information becomes current.
+    Cofs_symbol_info_wrapper* store_symbol_info(const Cofs_symbol_description& description,
+                                                const Cofs_symbol_location_range& first);
+    // Makes the handle's information current, asking the reader when the
+    // cache does not hold it; false when the reader could not load it.
+    bool select_symbol_info(std::uint64_t handle);
+    // The information every per-symbol query reads: the handle's, or the
+    // default information when nothing holds it.
+    const Cofs_symbol_info_wrapper* symbol_info_of(std::uint64_t handle);
+    // Turns the handle's information into a record; its global symbol index,
+    // or 0xFFFFFFFF when the first location gives no address.
+    std::uint32_t commit_symbol(std::uint64_t handle);
+
+    void add_extra_address_range(std::uint64_t handle, std::uint64_t low, std::uint64_t high);
+    void get_extra_address_ranges(std::uint64_t handle,
+                                  std::vector<std::pair<std::uint64_t, std::uint64_t>>& out) const;
+    bool symbol_contains_address(std::uint64_t handle, std::uint64_t address);
+
+    void note_section_exclusion(bool excluded);
+    void note_section_relocation();
+
+    // The building callbacks' view. The current information, null when none.
+    const Cofs_symbol_info_wrapper* get_current() const { return current; }
+    // The current information, the default one made current when none is.
+    const Cofs_symbol_info_wrapper* current_or_default();
+    // The current information for writing; null when nothing or the default
+    // information is current, which callers then leave alone.
+    Cofs_symbol_info_wrapper* current_for_update();
+    // Names the building callbacks use for the same rules.
+    void make_default_current() { current_or_default(); }
+    // The given information for writing; null for the default information.
+    Cofs_symbol_info_wrapper* writable(const Cofs_symbol_info_wrapper* info);
+    // The cache's wrapper of the handle for writing, without asking the
+    // reader; null when the cache does not hold it.
+    Cofs_symbol_info_wrapper* held_record(std::uint64_t handle) { return cache->held(handle); }
+    // Whether a frame location or a held wrapper (its ranges or its function
+    // information's register location) owns the location.
+    bool holds_location(const Cofs_location* location) const;
+
+    // The function information of a handle for reading (0 and the current
+    // handle name the current symbol; others are taken from the cache
+    // without asking the reader); the process-wide default when none.
+    const Cofs_symbol_func_info* func_info_of_handle(std::uint64_t handle);
+    // The same for writing; null where the default would be answered.
+    Cofs_symbol_func_info* func_info_for_update(std::uint64_t handle);
+
+    // Walks of function information that the reader links together; a chain
+    // that comes back to a handle already visited ends there.
+    // The last handle of the parent chain (the handle itself without parent).
+    std::uint64_t outermost_function(std::uint64_t handle);
+    // The innermost function of the nested lists, from the handle down, that
+    // contains the address; 0 when none.
+    std::uint64_t find_nested_function(std::uint64_t handle, std::uint64_t address);
+
+    // Records by global symbol index: the first bundle's, then the second's.
+    std::uint32_t get_num_records() const;
+    Cofs_symbol_record* record_at_index(std::uint32_t index) const;
+    // Through the handle indexes (filled by duplicate removal's rebuild).
+    Cofs_symbol_record* find_record(std::uint64_t handle) const;
+    // The section delta of a record's section: 0 unless sections have moved,
+    // and 0 for a number that names no section.
+    std::uint64_t section_delta(std::uint32_t section_number);
+
+    const Cofs_function_record* find_function_record(std::uint64_t handle) const;
+    ISymbolInfoCache* get_cache() const { return cache.get(); }
+    IHost* get_host() const { return host.get(); }
+
+    // The tables; the index builders and the file info's queries read and
+    // rebuild them.
+    std::uint32_t excluded_section_count;
+    std::uint8_t apply_section_delta;
+    std::vector<Cofs_address_entry> address_map;
+    boost::icl::interval_map<std::uint64_t, std::uint32_t> function_segments;
+    std::uint8_t address_map_dirty;
+    std::unique_ptr<Cofs_name_index_entry[]> name_index;
+    std::uint32_t name_index_count;
+    std::uint8_t name_index_dirty;
+    std::uint32_t flagged_function_count;
+    std::uint32_t flagged_cursor_position;
+    std::int32_t flagged_cursor_ordinal;
+    std::vector<Cofs_symbol_record*> functions;
+    std::vector<Cofs_symbol_record*> functions_by_mangled_name;
+    std::vector<Cofs_symbol_record*> category_1;
+    std::vector<Cofs_symbol_record*> category_2;
+    std::uint8_t categories_dirty;
+    std::map<std::uint64_t, Cofs_location*> frame_locations;
+    std::unordered_map<std::uint64_t, Cofs_function_record> function_records;
+    std::map<Cofs_file_key, std::vector<std::uint64_t>, Cofs_file_key_less> file_index;
+    std::vector<std::map<Cofs_file_key, std::vector<std::uint64_t>, Cofs_file_key_less>::value_type*>
+        file_index_by_base_name;
+    Cobject_file_server* server;
+    Cofs_file_info* file_info;
+    Cofs_globals* globals;
+    std::uint32_t state;
+    Cofs_symbol_bundle first_bundle;
+    Cofs_symbol_bundle second_bundle;
+    std::multimap<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> extra_ranges;
+
 private:
-    Cobject_file_server* m_server;
-    Cofs_file_info* m_file_info;
-    std::int32_t m_cache_kind = 1;
+    void construct();
+    void drop_index_tables();
+
+    std::unique_ptr<IHost> host;
+    std::shared_ptr<ISymbolInfoCache> cache;
+    const Cofs_symbol_info_wrapper* current;  // into the cache, or the default; never deleted here
+    // Handles whose load the reader is answering; a query of one of them
+    // from inside that answer does not ask the reader again.
+    std::vector<std::uint64_t> loading;
+    std::int32_t cache_kind;
 };
 
 }  // namespace ofs

@@ -1,0 +1,67 @@
+// The manager's view of its file info and server.
+#include "symdb/symbol_manager.h"
+
+#include <ofs/file_info.h>
+#include <ofs/location.h>
+#include <ofs/object_file_server.h>
+#include <ofs/section_info.h>
+
+#include "server/globals_impl.h"
+#include "server/server_impl.h"
+
+namespace ofs {
+
+namespace {
+
+class File_info_host final : public Cofs_symbol_manager::IHost {
+public:
+    File_info_host(Cobject_file_server* server, Cofs_file_info* file_info)
+        : server(server), file_info(file_info) {}
+
+    Cofs_target_reader_interface* get_reader() override {
+        Cofs_target_reader_options_impl* impl = server ? server->impl() : nullptr;
+        return impl ? impl->reader : nullptr;
+    }
+
+    bool is_valid_section_number(std::uint32_t number) override {
+        // The file info's own check once it offers one; until then the
+        // range without LOAD sections.
+        return number >= 1 && number <= 65533;
+    }
+
+    std::uint32_t get_num_sections() override { return file_info ? file_info->get_num_sections() : 0; }
+
+    bool get_section_run_addresses(std::uint32_t index, std::uint64_t& run, std::uint64_t& initial) override {
+        if (!file_info || index >= file_info->get_num_sections())
+            return false;
+        Cofs_section_info* section = file_info->get_section(index);
+        if (!section)
+            return false;
+        run = section->get_run_address();
+        initial = section->get_initial_run_address();
+        return true;
+    }
+
+    void release_location(Cofs_location* location) override { delete location; }
+
+    const Logging::ILoggerContext* get_logger_context() override {
+        Cofs_target_reader_options_impl* impl = server ? server->impl() : nullptr;
+        return impl ? impl->logger_context : nullptr;
+    }
+
+private:
+    Cobject_file_server* server;
+    Cofs_file_info* file_info;
+};
+
+}  // namespace
+
+Cofs_symbol_manager::Cofs_symbol_manager(Cobject_file_server* server, Cofs_file_info* file_info)
+    : server(server),
+      file_info(file_info),
+      globals(server && server->impl() ? server->impl()->globals : nullptr),
+      host(new File_info_host(server, file_info)) {
+    construct();
+}
+
+}  // namespace ofs

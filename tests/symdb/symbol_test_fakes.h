@@ -1,0 +1,157 @@
+// Small stand-ins for the symbol database tests: locations and owned objects
+// that count their destruction, a host that records released locations, and
+// a reader that answers load_symbol by calling back into the manager.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <ofs/common_types.h>
+#include <ofs/location.h>
+#include <ofs/target_reader.h>
+
+#include "symdb/symbol_manager.h"
+
+namespace ofs {
+namespace test {
+
+// An address location (or, made with another kind, a location of that kind
+// that offers no view) that counts its destruction.
+class CountingLocation : public Cofs_location, public Cofs_location_address_inf {
+public:
+    CountingLocation(Type type, std::uint64_t address, int* deaths, std::uint64_t low = 0, std::uint64_t high = 0)
+        : Cofs_location(type, low, high), address(address), deaths(deaths) {}
+    ~CountingLocation() override {
+        if (deaths)
+            ++*deaths;
+    }
+    void add_indirection() override {}
+    std::uint32_t get_num_indirections() const override { return 0; }
+    Debugger::Address get_address() const override { return address; }
+    void set_address(Debugger::Address a) override { address = a; }
+    void adjust_address(Debugger::Address delta) override { address = address + delta; }
+
+    std::uint64_t address;
+    int* deaths;
+
+protected:
+    Cofs_location* clone_impl() const override { return nullptr; }
+};
+
+inline CountingLocation* address_location(std::uint64_t address, int* deaths) {
+    return new CountingLocation(Cofs_location::LOC_ADDRESS, address, deaths);
+}
+
+class CountingObject : public Cofs_owned_object {
+public:
+    explicit CountingObject(int* deaths) : deaths(deaths) {}
+    ~CountingObject() override { ++*deaths; }
+    int* deaths;
+};
+
+struct FakeSection {
+    std::uint64_t run = 0;
+    std::uint64_t initial = 0;
+};
+
+class FakeHost : public Cofs_symbol_manager::IHost {
+public:
+    Cofs_target_reader_interface* get_reader() override { return reader; }
+    bool is_valid_section_number(std::uint32_t number) override {
+        return number >= 1 && number <= (has_load_sections ? 65279u : 65533u);
+    }
+    std::uint32_t get_num_sections() override { return static_cast<std::uint32_t>(sections.size()); }
+    bool get_section_run_addresses(std::uint32_t index, std::uint64_t& run, std::uint64_t& initial) override {
+        if (index >= sections.size())
+            return false;
+        run = sections[index].run;
+        initial = sections[index].initial;
+        return true;
+    }
+    void release_location(Cofs_location* location) override {
+        released.push_back(location);
+        if (release_counter)
+            ++*release_counter;
+        delete location;
+    }
+    const Logging::ILoggerContext* get_logger_context() override { return nullptr; }
+
+    Cofs_target_reader_interface* reader = nullptr;
+    bool has_load_sections = false;
+    std::vector<FakeSection> sections;
+    std::vector<Cofs_location*> released;
+    int* release_counter = nullptr;
+};
+
+// Only load_symbol does anything: it runs the answer registered for the
+// handle (which calls back into the manager) and counts the calls.
+class FakeReader : public Cofs_target_reader_interface {
+public:
+    void init(Cofs_target_reader_options*, Cobject_file_server*, Cofs_globals*, Cofs_file_info*,
+              const Logging::ILoggerContext*) override {}
+    bool read_file() override { return false; }
+    void release() override {}
+    const char* get_version() override { return "fake"; }
+    bool load_enumerator(std::uint64_t, std::uint64_t) override { return false; }
+    bool load_type_member_a(std::uint64_t, std::uint64_t) override { return false; }
+    bool load_data_member(std::uint64_t, std::uint64_t) override { return false; }
+    bool load_type_member_b(std::uint64_t, std::uint64_t) override { return false; }
+    bool load_function_parameter(std::uint64_t, std::uint32_t) override { return false; }
+    bool load_type(std::uint64_t) override { return false; }
+    std::uint32_t get_num_global_types() override { return 0; }
+    std::uint64_t get_global_type(int) override { return 0; }
+    std::uint64_t get_func_value_a(std::uint64_t) override { return 0; }
+    bool get_func_details(std::uint64_t, std::uint32_t, std::uint64_t, Debugger::Address*, std::uint64_t*,
+                          std::uint64_t*, std::uint64_t*) override {
+        return false;
+    }
+    bool get_next_file_range(std::uint64_t, const char**, const char**, std::uint32_t*, std::uint32_t*,
+                             std::uint64_t*, std::uint64_t*, std::uint32_t*) override {
+        return false;
+    }
+    std::uint64_t get_func_value_b(std::uint64_t) override { return 0; }
+    bool get_func_details_b(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override { return false; }
+    bool get_func_u32_pair(std::uint64_t, std::uint32_t*, std::uint32_t*) override { return false; }
+    bool load_symbol(std::uint64_t symbol) override {
+        ++load_calls[symbol];
+        auto it = answers.find(symbol);
+        if (it == answers.end())
+            return false;
+        return it->second();
+    }
+    std::uint32_t get_num_typedefs() override { return 0; }
+    std::uint64_t get_typedef(int) override { return 0; }
+    void set_value_a(std::uint64_t) override {}
+    void set_value_b(std::uint64_t) override {}
+    bool get_extra_file_key(std::uint32_t, std::uint32_t, std::uint64_t*, Cofs_file_key*) override { return false; }
+    bool get_reader_info_c(std::uint32_t, void*) override { return false; }
+    bool find_source_file(Debugger::Address, Cofs_string*, Cofs_string*) override { return false; }
+
+    std::map<std::uint64_t, std::function<bool()>> answers;
+    std::map<std::uint64_t, int> load_calls;
+};
+
+inline Cofs_symbol_description describe(std::uint64_t handle, std::uint32_t symbol_class = 0,
+                                        std::uint64_t type_id = 0, std::uint32_t section = 1) {
+    Cofs_symbol_description d;
+    d.handle = handle;
+    d.name = "sym";
+    d.type_id = type_id;
+    d.section_number = section;
+    d.symbol_class = symbol_class;
+    return d;
+}
+
+inline Cofs_symbol_location_range range_of(std::uint64_t low, std::uint64_t high, Cofs_location* location) {
+    Cofs_symbol_location_range r;
+    r.low = low;
+    r.high = high;
+    r.location = location;
+    return r;
+}
+
+}  // namespace test
+}  // namespace ofs
