@@ -197,7 +197,11 @@ const char* decode_ia64_prefix(const char* p, u32 max_components, u32* structor_
     }
     ++walked;
     if (c->error || c->at(p) == 'E') break;
-    if (!substituted) decode_ia64_add_substitution(start, ia64_sub_prefix, walked, 0, c);
+    // A substitution is not recorded again, but a template-id made of one
+    // ("SaIiE") is a new candidate: without it every later reference would
+    // name the wrong component.
+    if (!substituted || *has_template_args)
+      decode_ia64_add_substitution(start, ia64_sub_prefix, walked, 0, c);
     if (max_components != 0 && walked >= max_components) break;
     decode_emit_string("::", c);
   }

@@ -153,6 +153,9 @@ TEST(Ia64Examples, SubstitutionsAndStandardAbbreviations) {
       {"_ZN1AplERKS_", "A::operator +(const A&)"},
       {"_Z1fPFviEPS_", "f(void (*)(int), void (*)(int))"},
       {"_Z1fPKcS0_", "f(const char *, const char *)"},
+      // A template-id built on a substitution is a candidate of its own.
+      {"_ZNSaIiEC1ERKS_", "std::allocator<int>::allocator(const std::allocator<int>&)"},
+      {"_ZNSt6vectorIiSaIiEE4swapERS1_", "std::vector<int, std::allocator<int>>::swap(std::vector<int, std::allocator<int>>&)"},
   });
   expect_failures({"_ZS_IcE", "_Z1fS_", "_Z1fiS0_", "_Z1fiSa_", "_Z1fiS"});
 }
