@@ -1,0 +1,263 @@
+#include "fileio/paged_file.h"
+#include "fileio_test_util.h"
+#include "platform/shared_memory.h"
+#include "support/capture_logger.h"
+#include "support/staging.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using ofs::Cofs_mapped_region;
+using ofs::Cofs_paged_file_impl;
+using ofs_test::pattern_byte;
+using ofs_test::patterned;
+using ofs_test::ScopedEnv;
+using Region = boost::shared_ptr<Cofs_mapped_region>;
+
+const std::uint64_t kPage = 0x10000;
+
+// Segment names come from the file's base name, and /dev/shm is shared by
+// every test program running at the same time: each process gets its own.
+std::string unique_name(const std::string& stem) { return stem + "-" + std::to_string(::getpid()) + ".out"; }
+
+class PagedFileTest : public ::testing::Test {
+protected:
+    std::string make(const std::string& name, std::uint64_t size) { return dir.write_file(name, patterned(size)); }
+    ofs_test::TempDir dir;
+    ScopedEnv shm{"QZ_WX_OFS_USE_SHM", nullptr};
+    ScopedEnv trace{"QZ_WX_OFS_TRACE", nullptr};
+};
+
+TEST_F(PagedFileTest, PageCountsAndSizes) {
+    const struct {
+        std::uint64_t size, pages, last;
+    } rows[] = {{kPage, 1, kPage}, {kPage + 1, 2, 1}, {3 * kPage, 3, kPage}, {10, 1, 10}};
+    for (const auto& row : rows) {
+        Cofs_paged_file_impl file(nullptr, make("f.bin", row.size), false);
+        ASSERT_TRUE(file.is_open()) << row.size;
+        EXPECT_EQ(file.get_page_size(row.pages - 1), row.last) << row.size;
+        if (row.pages > 1) {
+            EXPECT_EQ(file.get_page_size(0), kPage) << row.size;
+        }
+        Region page;
+        file.get_page(page, row.pages - 1);
+        ASSERT_TRUE(page) << row.size;
+        EXPECT_EQ(page->offset, (row.pages - 1) * kPage);
+        EXPECT_EQ(page->size, row.last);
+        EXPECT_EQ(page->address[row.last - 1], pattern_byte(row.size - 1)) << row.size;
+        file.get_page(page, row.pages);
+        EXPECT_FALSE(page) << "no page past the end, size " << row.size;
+    }
+    Cofs_paged_file_impl empty(nullptr, dir.write_file("empty.bin", ""), false);
+    EXPECT_EQ(empty.get_page_size(0), 0u);
+    Region page;
+    empty.get_page(page, 0);
+    EXPECT_FALSE(page);
+}
+
+TEST_F(PagedFileTest, LeastRecentlyUsedPagesAreEvictedFirst) {
+    Cofs_paged_file_impl file(nullptr, make("f.bin", 20 * kPage), false);
+    ASSERT_TRUE(file.is_open());
+    EXPECT_EQ(file.get_cache_limit(), 10u);
+    Region page;
+    for (std::uint64_t n = 0; n <= 10; ++n) file.get_page(page, n);
+    EXPECT_EQ(file.get_num_cached_pages(), 10u);
+    EXPECT_EQ(file.get_cached_page_numbers(), (std::vector<std::uint64_t>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    file.get_page(page, 1);
+    file.get_page(page, 11);
+    EXPECT_EQ(file.get_cached_page_numbers(), (std::vector<std::uint64_t>{11, 1, 10, 9, 8, 7, 6, 5, 4, 3}));
+    // Touching the oldest and the newest keeps the list whole.
+    file.get_page(page, 3);
+    file.get_page(page, 3);
+    EXPECT_EQ(file.get_cached_page_numbers(), (std::vector<std::uint64_t>{3, 11, 1, 10, 9, 8, 7, 6, 5, 4}));
+}
+
+TEST_F(PagedFileTest, CachePercentSetsTheLimitAndEvicts) {
+    const struct {
+        std::uint64_t pages, percent, limit, cached_after;
+    } rows[] = {
+        {19, 5, 0, 0},     // 5 % of 19 pages is no page
+        {30, 100, 30, 10},  // nothing evicted
+        {30, 10, 3, 3},
+        {20, 50, 10, 10},
+    };
+    for (const auto& row : rows) {
+        Cofs_paged_file_impl file(nullptr, make("f.bin", row.pages * kPage), false);
+        Region page;
+        for (std::uint64_t n = 0; n < 10; ++n) file.get_page(page, n);
+        file.set_cache_percent(row.percent);
+        EXPECT_EQ(file.get_cache_limit(), row.limit) << row.pages << " pages at " << row.percent << "%";
+        EXPECT_EQ(file.get_num_cached_pages(), row.cached_after) << row.pages << " pages at " << row.percent << "%";
+        if (row.cached_after > 0) {
+            EXPECT_EQ(file.get_cached_page_numbers().front(), 9u);
+        }
+    }
+}
+
+TEST_F(PagedFileTest, ALimitOfZeroStillAnswersPages) {
+    Cofs_paged_file_impl file(nullptr, make("f.bin", 19 * kPage), false);
+    file.set_cache_percent(5);
+    Region page;
+    file.get_page(page, 4);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->address[0], pattern_byte(4 * kPage));
+    EXPECT_EQ(file.get_num_cached_pages(), 0u);
+}
+
+TEST_F(PagedFileTest, EvictedPagesStayValidWhileHeld) {
+    Cofs_paged_file_impl file(nullptr, make("f.bin", 4 * kPage), false);
+    Region held;
+    file.get_page(held, 2);
+    file.set_cache_percent(0);
+    EXPECT_EQ(file.get_num_cached_pages(), 0u);
+    EXPECT_EQ(held->address[7], pattern_byte(2 * kPage + 7));
+}
+
+TEST_F(PagedFileTest, EqualRangesShareOneLiveMapping) {
+    Cofs_paged_file_impl file(nullptr, make("f.bin", 4 * kPage), false);
+    Region a, b, c;
+    file.map_region(a, 100, 3 * kPage);
+    file.map_region(b, 100, 3 * kPage);
+    ASSERT_TRUE(a && a->address);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a->address[0], pattern_byte(100));
+    EXPECT_EQ(a->end, 100 + 3 * kPage);
+    EXPECT_EQ(a->data_end, a->end);
+    const Cofs_mapped_region* first = a.get();
+    a.reset();
+    b.reset();
+    file.map_region(c, 100, 3 * kPage);
+    ASSERT_TRUE(c && c->address);
+    EXPECT_EQ(c->address[1], pattern_byte(101));
+    (void)first;
+}
+
+TEST_F(PagedFileTest, RangesPastTheEndAreRefusedBeforeTheyAreTouched) {
+    ofs_test::CaptureLogger logger;
+    Cofs_paged_file_impl file(nullptr, make("f.bin", kPage + 10), false);
+    const struct {
+        std::uint64_t offset, size;
+    } rows[] = {{kPage, 11}, {kPage + 10, 1}, {0, 0}, {~std::uint64_t(0), 2}, {5, ~std::uint64_t(0)}};
+    for (const auto& row : rows) {
+        Region region;
+        file.map_region(region, row.offset, row.size);
+        ASSERT_TRUE(region) << row.offset << "+" << row.size;
+        EXPECT_EQ(region->address, nullptr) << row.offset << "+" << row.size;
+        EXPECT_EQ(region->size, 0u);
+        EXPECT_EQ(region->offset, row.offset);
+        EXPECT_EQ(region->end, row.offset);
+    }
+    EXPECT_EQ(logger.count_format("Paged file: failed to map region  file=%s offset=%lu size=%lu  what=%s"),
+              sizeof rows / sizeof rows[0]);
+}
+
+TEST_F(PagedFileTest, AFileThatShrankIsNotMappedPastItsEnd) {
+    const std::string path = make("f.bin", 3 * kPage);
+    Cofs_paged_file_impl file(nullptr, path, false);
+    ASSERT_TRUE(file.is_open());
+    boost::filesystem::resize_file(path, kPage);
+    Region page;
+    file.get_page(page, 2);  // would raise SIGBUS if mapped and touched
+    EXPECT_FALSE(page);
+    file.get_page(page, 0);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->address[kPage - 1], pattern_byte(kPage - 1));
+}
+
+// Whether the pages live in shared memory: the variable, when set, decides
+// for files whose opener allows it; an opener that does not allow it always
+// maps the file.
+TEST_F(PagedFileTest, SharedMemoryFollowsTheSwitchAndTheOpener) {
+    const struct {
+        const char* env;
+        bool allowed, shm;
+    } rows[] = {
+        {nullptr, true, true}, {nullptr, false, false}, {"0", true, false},
+        {"0", false, false},   {"1", true, true},       {"1", false, false},
+        {"7", true, true},
+    };
+    const std::string base = unique_name("prog");
+    const std::string path = make(base, 2 * kPage + 5);
+    for (const auto& row : rows) {
+        ScopedEnv env("QZ_WX_OFS_USE_SHM", row.env);
+        std::string name;
+        {
+            Cofs_paged_file_impl file(nullptr, path, row.allowed);
+            ASSERT_TRUE(file.is_open());
+            EXPECT_EQ(file.uses_shared_memory(), row.shm) << (row.env ? row.env : "unset") << " " << row.allowed;
+            name = file.get_segment_name();
+            EXPECT_EQ(!name.empty(), row.shm);
+            if (row.shm) {
+                EXPECT_EQ(name.rfind("OFS_" + base + "_", 0), 0u) << name;
+                EXPECT_TRUE(boost::filesystem::exists("/dev/shm/" + name)) << name;
+                EXPECT_EQ(boost::filesystem::status("/dev/shm/" + name).permissions(), boost::filesystem::owner_read |
+                                                                                         boost::filesystem::owner_write);
+            }
+            Region page;
+            file.get_page(page, 2);
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->size, 5u);
+            EXPECT_EQ(page->address[4], pattern_byte(2 * kPage + 4));
+        }
+        if (!name.empty()) {
+            EXPECT_FALSE(boost::filesystem::exists("/dev/shm/" + name)) << "segment left behind: " << name;
+        }
+    }
+}
+
+TEST_F(PagedFileTest, SegmentsAreNamedAfterTheFileAndReplaceLeftovers) {
+    ScopedEnv env("QZ_WX_OFS_USE_SHM", "1");
+    ofs_test::CaptureLogger logger;
+    const std::string path = make(unique_name("left"), 100);
+    std::string first_name;
+    {
+        Cofs_paged_file_impl file(nullptr, path, true);
+        first_name = file.get_segment_name();
+        EXPECT_TRUE(logger.has_text("Paged file: Create shm " + first_name + " in 1 attempt"));
+    }
+    // The generator starts from the same seed every time: the same name is
+    // tried first, and a segment left under it is replaced.
+    {
+        ofs_platform::shared_segment stale(first_name);
+        stale.reserve(10);
+        Cofs_paged_file_impl file(nullptr, path, true);
+        EXPECT_EQ(file.get_segment_name(), first_name);
+        Region page;
+        file.get_page(page, 0);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->size, 100u);
+        EXPECT_EQ(page->address[99], pattern_byte(99));
+    }
+    EXPECT_FALSE(ofs_platform::shared_segment::exists(first_name));
+}
+
+TEST_F(PagedFileTest, TraceLineWhenAsked) {
+    ScopedEnv env("QZ_WX_OFS_TRACE", "1");
+    ofs_test::CaptureLogger logger;
+    Cofs_paged_file_impl file(nullptr, make(unique_name("trace"), 3 * kPage), true);
+    EXPECT_TRUE(logger.has_text("Paged file: init T:c=3:10 Shm on"));
+    const ofs_test::LogLine* line = logger.find_format("Paged file: init T:c=%u:%u Shm %s");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->level, 1u);
+    EXPECT_EQ(line->code_a, 24u);
+}
+
+TEST_F(PagedFileTest, MissingFileDoesNotOpen) {
+    Cofs_paged_file_impl file(nullptr, dir.path() + "/missing.bin", true);
+    EXPECT_FALSE(file.is_open());
+    Region region;
+    file.get_page(region, 0);
+    EXPECT_FALSE(region);
+    file.map_region(region, 0, 1);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(region->address, nullptr);
+}
+
+}  // namespace
