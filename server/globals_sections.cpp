@@ -1,12 +1,21 @@
 #include "server/globals_impl.h"
 
+#include "fileio/file_reader.h"
 #include "symdb/file_info_impl.h"
+#include "symdb/section_info_impl.h"
 
 #include <ofs/section_info.h>
 
 namespace ofs {
 
-Cofs_section_info* Cofs_globals_impl::create_section_info() { return nullptr; }
+Cofs_section_info* Cofs_globals_impl::create_section_info() {
+    // The section shares the current file reader, which makes its loaders.
+    try {
+        return new Cofs_section_info_impl(boost::shared_ptr<SectionDataLoaderFactory>(record().file_reader));
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 void Cofs_globals_impl::delete_section_info(Cofs_section_info* section) {
     if (section == nullptr) return;

@@ -1,6 +1,7 @@
 #include "fileio/file_reader.h"
 #include "server/globals_impl.h"
 #include "server/server_impl.h"
+#include "symdb/file_info_impl.h"
 #include "support/capture_logger.h"
 #include "support/staging.h"
 
@@ -196,6 +197,30 @@ TEST_F(GlobalsTest, SmallStateOperations) {
     EXPECT_FALSE(g.report_to_listener(5, "no listener"));
     EXPECT_EQ(g.set_error_code(9), 9);
     g.delete_section_info(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GlobalsSections, CreatedSectionsAreDeletedUnlessTheFileInfoListsThem) {
+    ofs::Cobject_file_server server;
+    ofs::Cofs_globals& globals = *server.impl()->globals;
+    auto* info = new ofs::Cofs_file_info_impl(&server);
+    server.impl()->file_info = info;  // the server deletes it
+    ofs::Cofs_section_info* listed = globals.create_section_info();
+    ofs::Cofs_section_info* load = globals.create_section_info();
+    ofs::Cofs_section_info* loose = globals.create_section_info();
+    ASSERT_NE(listed, nullptr);
+    ASSERT_NE(load, nullptr);
+    ASSERT_NE(loose, nullptr);
+    listed->set_name(".text");
+    ASSERT_TRUE(info->add_section(listed));
+    ASSERT_TRUE(info->add_load_section(load));
+    globals.delete_section_info(listed);  // listed: stays
+    globals.delete_section_info(load);    // a LOAD section is listed too: stays
+    globals.delete_section_info(loose);   // deleted (ASan would report a leak otherwise)
+    EXPECT_STREQ(info->get_section(0)->get_name(), ".text");
 }
 
 }  // namespace
