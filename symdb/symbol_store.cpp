@@ -230,6 +230,7 @@ void Cofs_symbol_bundle::rebuild_index() {
     }
 
     handle_index.clear();
+    handle_index.reserve(count);
     for (auto& chunk : chunks)
         for (std::uint64_t s = 0; s < chunk->high_water; ++s)
             handle_index.emplace(chunk->records[s].handle, &chunk->records[s]);
