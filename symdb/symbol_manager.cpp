@@ -58,12 +58,15 @@ Cofs_symbol_manager::~Cofs_symbol_manager() {
     name_index_count = 0;
     current = nullptr;
     // The frame locations came from the file info's factory and go back to
-    // it, so the file info and its location pool must still exist here.
-    for (auto& entry : frame_locations) {
+    // it, so the file info and its location pool must still exist here. They
+    // leave the map first, so that nothing here counts as their owner while
+    // the file info takes them back.
+    std::map<std::uint64_t, Cofs_location*> locations;
+    locations.swap(frame_locations);
+    for (auto& entry : locations) {
         if (entry.second && host)
             host->release_location(entry.second);
     }
-    frame_locations.clear();
     cache.reset();
 }
 

@@ -285,9 +285,16 @@ TEST_F(SymbolManagerTest, DestructionReleasesFrameLocationsAndDeletesWrappers) {
     store(7, 0x70);
     manager->add_extra_address_range(7, 0, 4);
     int released = 0;
+    int still_owned = 0;
     host->release_counter = &released;
+    Cofs_symbol_manager* dying = manager.get();
+    host->on_release = [dying, &still_owned](Cofs_location* location) {
+        // The file info asks whether anything here still owns what it takes back.
+        still_owned += dying->holds_location(location);
+    };
     manager.reset();
     EXPECT_EQ(released, 2) << "frame locations go back through the file info";
+    EXPECT_EQ(still_owned, 0);
     EXPECT_EQ(deaths, 3) << "and the wrapper's location is deleted with the cache";
 }
 

@@ -73,6 +73,8 @@ public:
     }
     void release_location(Cofs_location* location) override {
         released.push_back(location);
+        if (on_release)
+            on_release(location);
         if (release_counter)
             ++*release_counter;
         delete location;
@@ -84,6 +86,7 @@ public:
     std::vector<FakeSection> sections;
     std::vector<Cofs_location*> released;
     int* release_counter = nullptr;
+    std::function<void(Cofs_location*)> on_release;
 };
 
 // Only load_symbol does anything: it runs the answer registered for the
