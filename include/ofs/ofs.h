@@ -20,3 +20,4 @@
 #include <ofs/globals.h>
 #include <ofs/target_reader.h>
 #include <ofs/object_file_server.h>
+#include <ofs/library_reader.h>
