@@ -23,8 +23,9 @@ namespace ofs {
 // Units of work one decoding may spend. The longest real names cost a few
 // hundred thousand units at most.
 constexpr std::size_t decode_work_limit = std::size_t(1) << 22;
-// Nested routine levels one decoding may enter. Real names nest a few dozen.
-constexpr std::uint32_t decode_depth_limit = 256;
+// Nested routine levels one decoding may enter. Real names need a few dozen
+// (one level of template nesting costs about eight).
+constexpr std::uint32_t decode_depth_limit = 1024;
 
 // The head of both decoders' control records. The first six fields keep the
 // order and meaning the two decoders agree on; the rest is the machinery of

@@ -370,7 +370,8 @@ const char* decode_native_qualified_name(native_decode_control_block& c, const c
     for (std::uint32_t i = 0; i < count && c.head.error == 0; ++i) {
         const bool last = i + 1 == count;
         if (last_only && !last) ++c.head.suppress;
-        if (i != 0) native_emit(c, "::");
+        // A constructor's name is the last component alone.
+        if (i != 0 && !(last_only && last)) native_emit(c, "::");
         if (destructor && last) native_emit_char(c, '~');
         p = decode_native_name_component(c, p, false, record);
         if (last_only && !last) --c.head.suppress;

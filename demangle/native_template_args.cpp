@@ -433,7 +433,16 @@ const char* member_pointer_constant(native_decode_control_block& c, const char* 
     p += 2;
     const char* value = nullptr;
     std::uint32_t length = 0;
-    p = decode_native_delimited_number(c, p, &length);
+    // Here the length is one digit or '_' digits '_': in "L10_0" the value
+    // is "0", followed by '_' and the '0' of a data member.
+    if (native_at(c, p) == '_') {
+        p = decode_native_delimited_number(c, p, &length);
+    } else if (decode_is_digit(native_at(c, p))) {
+        length = static_cast<std::uint32_t>(native_at(c, p) - '0');
+        ++p;
+    } else {
+        native_fail(c);
+    }
     if (c.head.error != 0) return p;
     if (length > decode_remaining(c.head, p)) {
         native_fail(c);
