@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "demangle/decoder_common.h"
 
@@ -22,11 +23,23 @@ using u32 = std::uint32_t;
 
 // One recorded candidate for a back reference: a position in the name with
 // enough to decode it again. No decoded text is kept.
+struct ia64_plain_name;
+
+// One recorded candidate for a back reference: a position in the name with
+// enough to decode it again. No decoded text is kept, but the output buffer
+// is: `memo_*` remember where the last complete printing of the entry (for
+// one combination of mode and qualifiers) stands in the buffer, so that a
+// repeated reference copies it instead of decoding it again.
 struct ia64_substitution_entry {
   const char* text;
   u32 kind;
   u32 components;
   u32 template_args_allowed;
+  u32 memo_key;  // 0: nothing remembered
+  size_t memo_offset;
+  size_t memo_len;
+  const char* memo_last_text;
+  const char* memo_last_abbrev;
 };
 
 enum : u32 {
@@ -37,10 +50,15 @@ enum : u32 {
   ia64_sub_template_template_param = 4,
 };
 
+// Most names need a few dozen entries: they start in the control record
+// and move to the heap, growing 500 at a time, only beyond that.
+constexpr u32 ia64_inline_substitutions = 96;
+
 struct ia64_substitution_table {
   ia64_substitution_entry* entries = nullptr;
   u32 count = 0;
   u32 capacity = 0;
+  ia64_substitution_entry inline_entries[ia64_inline_substitutions];
 };
 
 // The last plain name of a nested name, which a constructor or destructor
@@ -70,14 +88,28 @@ struct ia64_decode_control_block : decode_control_head {
   void fail() { decode_fail(*this); }
 };
 
-// One level of a decoding routine; passing the depth or work limit is a
-// failure. Routines return at once when `c->error` is set afterwards.
+// One level of a decoding routine, charged like the shared `decode_frame`
+// (one unit and one level; passing either limit exhausts the decoding).
+// Routines return at once when `c->error` is set afterwards.
 class Ia64_level {
  public:
-  explicit Ia64_level(ia64_decode_control_block* c) : frame_(*c) {}
+  explicit Ia64_level(ia64_decode_control_block* c) : c_(c) {
+    ++c->depth;
+    if (c->exhausted == 0 && c->work < decode_work_limit && c->depth <= decode_depth_limit) {
+      ++c->work;
+      return;
+    }
+    if (decode_charge(*c, 1) && c->depth > decode_depth_limit) {
+      c->exhausted = 1;
+      decode_fail(*c);
+    }
+  }
+  ~Ia64_level() { --c_->depth; }
+  Ia64_level(const Ia64_level&) = delete;
+  Ia64_level& operator=(const Ia64_level&) = delete;
 
  private:
-  decode_frame frame_;
+  ia64_decode_control_block* c_;
 };
 
 // Raises a counter for the lifetime of the guard (silent or non-recording
@@ -119,21 +151,53 @@ struct ia64_operator {
   enum Kind { plain, builtin_operation, subscript, literal } kind = plain;
 };
 
-// Printing, through the shared output rule.
-inline void decode_emit_char(char ch, ia64_decode_control_block* c) { decode_emit_char(*c, ch); }
-inline void decode_emit_string(const char* s, ia64_decode_control_block* c) { decode_emit_string(*c, s); }
+// Printing, through the shared output rule. The fast paths store or drop
+// characters exactly as `decode_emit_char` of the shared head does (one unit
+// of work per character, printed or suppressed); anything near a limit or
+// the end of the buffer takes the shared routine.
+inline void decode_emit_char(char ch, ia64_decode_control_block* c) {
+  if (c->suppress == 0 && c->overflow == 0 && c->out_len + 1 < c->out_size && c->exhausted == 0 &&
+      c->work < decode_work_limit) {
+    ++c->work;
+    c->out[c->out_len++] = ch;
+    return;
+  }
+  decode_emit_char(*c, ch);
+}
 inline void decode_emit_chars(const char* s, size_t n, ia64_decode_control_block* c) {
+  if (c->exhausted == 0 && decode_work_limit - c->work >= n) {
+    if (c->suppress != 0) {
+      c->work += n;
+      return;
+    }
+    if (c->overflow == 0 && c->out_len + n < c->out_size) {
+      std::memcpy(c->out + c->out_len, s, n);
+      c->out_len += n;
+      c->work += n;
+      return;
+    }
+  }
   for (size_t i = 0; i < n; ++i) decode_emit_char(*c, s[i]);
+}
+inline void decode_emit_string(const char* s, ia64_decode_control_block* c) {
+  decode_emit_chars(s, std::strlen(s), c);
+}
+template <size_t N>
+inline void decode_emit_literal(const char (&s)[N], ia64_decode_control_block* c) {
+  decode_emit_chars(s, N - 1, c);
 }
 inline void decode_emit_signed(std::int32_t v, ia64_decode_control_block* c) { decode_emit_signed(*c, v); }
 inline void decode_emit_u32(u32 v, ia64_decode_control_block* c) { decode_emit_unsigned(*c, v); }
-void decode_ia64_cv_qualifiers(u32 cv, int trailing_blank, ia64_decode_control_block* c);
+void decode_ia64_print_cv_qualifiers(u32 cv, int trailing_blank, ia64_decode_control_block* c);
+inline void decode_ia64_cv_qualifiers(u32 cv, int trailing_blank, ia64_decode_control_block* c) {
+  if (cv != 0) decode_ia64_print_cv_qualifiers(cv, trailing_blank, c);
+}
 
 const char* decode_ia64_number(const char* p, std::int32_t* value, ia64_decode_control_block* c);
 inline bool ia64_is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
-// Encodings (two passes).
-const char* decode_ia64_encoding(const char* p, int full_decode, int pass, ia64_decode_control_block* c);
+// Encodings.
+const char* decode_ia64_encoding(const char* p, int full_decode, ia64_decode_control_block* c);
 const char* decode_ia64_nested_encoding(const char* p, int full_decode, ia64_decode_control_block* c);
 const char* decode_ia64_parameter_list(const char* p, ia64_decode_control_block* c);
 bool ia64_at_list_end(const char* p, ia64_decode_control_block* c);
@@ -145,7 +209,10 @@ const char* decode_ia64_prefix(const char* p, u32 max_components, u32* structor_
                                ia64_decode_control_block* c);
 const char* decode_ia64_unscoped_name(const char* p, ia64_name_info* info, ia64_decode_control_block* c);
 const char* decode_ia64_plain_component(const char* p, u32* conversion, ia64_decode_control_block* c);
-const char* decode_ia64_abi_tags(const char* p, ia64_decode_control_block* c);
+const char* decode_ia64_read_abi_tags(const char* p, ia64_decode_control_block* c);
+inline const char* decode_ia64_abi_tags(const char* p, ia64_decode_control_block* c) {
+  return c->at(p) == 'B' ? decode_ia64_read_abi_tags(p, c) : p;
+}
 const char* decode_ia64_local_name(const char* p, ia64_name_info* info, ia64_decode_control_block* c);
 const char* decode_ia64_source_name(const char* p, ia64_decode_control_block* c, int sized_integer);
 const char* decode_ia64_unnamed_index(const char* p, u32* instance, ia64_decode_control_block* c);
@@ -155,6 +222,9 @@ const char* decode_ia64_unnamed_type_name(const char* p, ia64_decode_control_blo
 void decode_ia64_add_substitution(const char* text, u32 kind, u32 components, u32 template_args_allowed,
                                   ia64_decode_control_block* c);
 void decode_ia64_release_substitutions(ia64_decode_control_block* c);
+// After the buffer's characters [from, to) were rotated so that [split, to)
+// comes first: moves the remembered texts with them.
+void decode_ia64_shift_memos(size_t from, size_t split, size_t to, ia64_decode_control_block* c);
 const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_declarator, int trailing_blank,
                                      ia64_plain_name* text_out, const char** start_out,
                                      ia64_decode_control_block* c);

@@ -2,11 +2,13 @@
 // and the two passes over an encoding.
 #include "demangle/ia64_decoder.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace ofs {
 
-void decode_ia64_cv_qualifiers(u32 cv, int trailing_blank, ia64_decode_control_block* c) {
+void decode_ia64_print_cv_qualifiers(u32 cv, int trailing_blank, ia64_decode_control_block* c) {
   static const char* const words[3] = {"const", "volatile", "restrict"};
   bool any = false;
   for (int bit = 0; bit < 3; ++bit) {
@@ -18,12 +20,29 @@ void decode_ia64_cv_qualifiers(u32 cv, int trailing_blank, ia64_decode_control_b
   if (any && trailing_blank) decode_emit_char(' ', c);
 }
 
-// The value wraps in 32 bits (unsigned arithmetic, so the wrap is defined).
+// An optional 'n' and decimal digits; the value wraps in 32 bits as the
+// shared `decode_read_signed` does (unsigned arithmetic, so the wrap is
+// defined), read here in one loop because every source name starts with one.
 const char* decode_ia64_number(const char* p, std::int32_t* value, ia64_decode_control_block* c) {
-  size_t digits = 0;
-  p = decode_read_signed(*c, p, value, &digits);
-  if (digits == 0) c->fail();
-  return p;
+  const char* q = p;
+  const char* end = c->input_end;
+  if (c->exhausted == 0 && q < end && *q == 'n') ++q;
+  const char* digits = q;
+  u32 v = 0;
+  if (c->exhausted == 0) {
+    while (q < end && ia64_is_digit(*q)) {
+      v = v * 10u + static_cast<u32>(*q - '0');
+      ++q;
+    }
+  }
+  if (!decode_charge(*c, static_cast<size_t>(q - p) + 1) || q == digits) {
+    c->fail();
+    *value = 0;
+    return q;
+  }
+  if (digits != p) v = 0u - v;
+  *value = v <= 0x7FFFFFFFu ? static_cast<std::int32_t>(v) : -static_cast<std::int32_t>(~v) - 1;
+  return q;
 }
 
 bool ia64_at_list_end(const char* p, ia64_decode_control_block* c) {
@@ -41,14 +60,14 @@ const char* decode_ia64_parameter_list(const char* p, ia64_decode_control_block*
   if (c->at(p) == 'v' && ia64_at_list_end(p + 1, c)) return p + 1;
   for (;;) {
     if (c->at(p) == 'z') {
-      decode_emit_string("...", c);
+      decode_emit_literal("...", c);
       ++p;
       if (!ia64_at_list_end(p, c)) c->fail();
       return p;
     }
     p = decode_ia64_type(p, 1, 0, c);
     if (c->error || ia64_at_list_end(p, c)) return p;
-    decode_emit_string(", ", c);
+    decode_emit_literal(", ", c);
   }
 }
 
@@ -60,60 +79,68 @@ void emit_structor_suffix(char code, ia64_decode_control_block* c) {
     case '1':
     case '7':
       return;
-    case '0': decode_emit_string(" [deleting]", c); return;
-    case '2': decode_emit_string(" [subobject]", c); return;
-    case '3': decode_emit_string(" [allocating]", c); return;
-    case '8': decode_emit_string(" [static]", c); return;
-    case '9': decode_emit_string(" [delegation]", c); return;
+    case '0': decode_emit_literal(" [deleting]", c); return;
+    case '2': decode_emit_literal(" [subobject]", c); return;
+    case '3': decode_emit_literal(" [allocating]", c); return;
+    case '8': decode_emit_literal(" [static]", c); return;
+    case '9': decode_emit_literal(" [delegation]", c); return;
     default: c->fail(); return;
   }
 }
 
 }  // namespace
 
-// Pass 1 prints only the return type (and records substitutions); pass 0
-// prints everything after it against the table pass 1 built.
-const char* decode_ia64_encoding(const char* p, int full_decode, int pass, ia64_decode_control_block* c) {
+// The mangled text gives the name first and the return type after it; the
+// text shows the return type first. One pass decodes the encoding in mangled
+// order (which is also the order in which substitution candidates must be
+// recorded), printing the name and then the return type, and then swaps the
+// two pieces in the buffer. While nothing has overflowed the buffer holds
+// exactly the `out_len` characters printed so far, so the swap is a rotation
+// of its tail; after an overflow only the length matters (see the entry).
+const char* decode_ia64_encoding(const char* p, int full_decode, ia64_decode_control_block* c) {
   Ia64_level level(c);
   if (c->error) return p;
-  const bool name_pass = pass == 0;
-  Ia64_raise no_record(c->no_substitution, name_pass);
-
+  const size_t name_start = c->out_len;
   ia64_name_info info;
-  p = decode_ia64_entity_name(p, &info, name_pass ? 2 : 1, c);
+  p = decode_ia64_entity_name(p, &info, 2, c);
   if (c->error) return p;
 
   char ch = c->at(p);
   if (ch != '\0' && ch != 'E') {
     if (ch == 'Q') {
-      Ia64_raise quiet(c->suppress, !name_pass);
-      decode_emit_string(" [overriding ", c);
+      decode_emit_literal(" [overriding ", c);
       ia64_name_info overridden;
-      p = decode_ia64_entity_name(p + 1, &overridden, name_pass ? 2 : 1, c);
-      decode_emit_string("] ", c);
+      p = decode_ia64_entity_name(p + 1, &overridden, 2, c);
+      decode_emit_literal("] ", c);
       if (c->error) return p;
     }
     if (info.no_return_type == 0) {
-      Ia64_raise quiet(c->suppress, name_pass || !full_decode);
-      p = decode_ia64_type(p, 1, 0, c);
-      decode_emit_char(' ', c);
+      const size_t type_start = c->out_len;
+      {
+        Ia64_raise quiet(c->suppress, !full_decode);
+        p = decode_ia64_type(p, 1, 0, c);
+        decode_emit_char(' ', c);
+      }
       if (c->error) return p;
+      if (c->overflow == 0 && c->out_len != type_start) {
+        std::rotate(c->out + name_start, c->out + type_start, c->out + c->out_len);
+        decode_ia64_shift_memos(name_start, type_start, c->out_len, c);
+      }
     }
     {
-      Ia64_raise quiet(c->suppress, !name_pass || !full_decode);
+      Ia64_raise quiet(c->suppress, !full_decode);
       decode_emit_char('(', c);
       p = decode_ia64_parameter_list(p, c);
       decode_emit_char(')', c);
     }
     if (c->error) return p;
-    Ia64_raise quiet(c->suppress, !name_pass);
     if (info.cv_qualifiers != 0) {
       decode_emit_char(' ', c);
       decode_ia64_cv_qualifiers(info.cv_qualifiers, 0, c);
     }
     if (info.ref_qualifier != 0) decode_emit_string(info.ref_qualifier == 1 ? " &" : " &&", c);
   }
-  if (name_pass) emit_structor_suffix(info.structor_code, c);
+  emit_structor_suffix(info.structor_code, c);
   return p;
 }
 
@@ -122,9 +149,7 @@ const char* decode_ia64_nested_encoding(const char* p, int full_decode, ia64_dec
   if (c->error) return p;
   char ch = c->at(p);
   if (ch == 'T' || (ch == 'G' && c->at(p, 1) == 'V')) return decode_ia64_special_name(p, c);
-  decode_ia64_encoding(p, full_decode, 1, c);
-  if (c->error) return p;
-  return decode_ia64_encoding(p, full_decode, 0, c);
+  return decode_ia64_encoding(p, full_decode, c);
 }
 
 namespace {
@@ -164,11 +189,33 @@ void decode_ia64_name(char* name, char* out, size_t out_size, u32* error_out, u3
     end = decode_attempt(name, full_decode, &c);
   }
 
-  if (c.overflow) {
+  // Characters left over after a complete name make the decoding fail.
+  if (c.error == 0 && c.at(end) != '\0') c.fail();
+  if (c.error) {
+    // A name that does not decode fails whatever the buffer; asking the
+    // driver for a larger one would only repeat the failure.
+    c.overflow = 0;
+  } else if (c.overflow) {
     c.error = 1;
+    // The buffer then holds the beginning of the text, cut and terminated;
+    // the swap of return type and name needs the whole text, so it is
+    // decoded once more into a buffer that fits it (this happens only when
+    // the caller's buffer was too small).
+    if (c.out_size > 1) {
+      const size_t required = c.out_len + 1;
+      std::unique_ptr<char[]> whole(new (std::nothrow) char[required]);
+      if (whole) {
+        u32 e = 0, o = 0;
+        size_t r = 0;
+        decode_ia64_name(name, whole.get(), required, &e, &o, &r, full_decode);
+        if (o == 0) {
+          std::memcpy(c.out, whole.get(), c.out_size - 1);
+          c.out[c.out_size - 1] = '\0';
+        }
+      }
+    }
   } else if (c.out_len < c.out_size) {
     c.out[c.out_len] = '\0';
-    if (c.error == 0 && c.at(end) != '\0') c.fail();
   } else {
     // Nothing was printed into a buffer without room for the NUL.
     c.overflow = 1;

@@ -53,7 +53,7 @@ const char* new_expression(const char* p, bool array, ia64_decode_control_block*
 }
 
 const char* gcnew_expression(const char* p, ia64_decode_control_block* c) {
-  decode_emit_string("gcnew ", c);
+  decode_emit_literal("gcnew ", c);
   const char* placement = p;
   if (c->at(p) != '_') {
     Ia64_raise quiet(c->suppress);
@@ -109,7 +109,7 @@ const char* operator_expression(const char* p, const ia64_operator& op, ia64_dec
     decode_ia64_emit_operator(op, c);
     decode_emit_char('(', c);
     for (int i = 0; i < op.arity && !c->error; ++i) {
-      if (i != 0) decode_emit_string(", ", c);
+      if (i != 0) decode_emit_literal(", ", c);
       p = operand(p, true, c);
     }
     decode_emit_char(')', c);
@@ -117,7 +117,7 @@ const char* operator_expression(const char* p, const ia64_operator& op, ia64_dec
     p = decode_ia64_expression(p, c);
     decode_emit_char('[', c);
     for (int i = 1; i < op.arity && !c->error; ++i) {
-      if (i != 1) decode_emit_string(", ", c);
+      if (i != 1) decode_emit_literal(", ", c);
       p = decode_ia64_expression(p, c);
     }
     decode_emit_char(']', c);
@@ -136,7 +136,7 @@ const char* operator_expression(const char* p, const ia64_operator& op, ia64_dec
       decode_emit_string(op.text, c);
       decode_emit_char('<', c);
       p = decode_ia64_type(p, 1, 0, c);
-      decode_emit_string(">(", c);
+      decode_emit_literal(">(", c);
       p = decode_ia64_expression(p, c);
       decode_emit_char(')', c);
     } else {
@@ -163,7 +163,7 @@ const char* operator_expression(const char* p, const ia64_operator& op, ia64_dec
   } else if (text_is(op.text, "throw")) {
     decode_emit_string(op.text, c);
   } else if (op.kind == ia64_operator::literal) {
-    decode_emit_string("operator ", c);
+    decode_emit_literal("operator ", c);
     decode_ia64_emit_operator(op, c);
   } else {
     c->fail();
@@ -185,7 +185,7 @@ const char* decode_ia64_delimited_list(const char* p, char terminator, char open
       c->fail();
       break;
     }
-    if (!first) decode_emit_string(", ", c);
+    if (!first) decode_emit_literal(", ", c);
     p = decode_ia64_expression(p, c);
     first = false;
   }
@@ -215,7 +215,7 @@ const char* decode_ia64_expression(const char* p, ia64_decode_control_block* c) 
   }
   if (two(p, "cv", c)) return cast_expression(p + 2, c);
   if (two(p, "gs", c)) {
-    decode_emit_string("::", c);
+    decode_emit_literal("::", c);
     return decode_ia64_expression(p + 2, c);
   }
   if (two(p, "gc", c)) return gcnew_expression(p + 2, c);
@@ -230,7 +230,7 @@ const char* decode_ia64_expression(const char* p, ia64_decode_control_block* c) 
     return p;
   }
   if (two(p, "sZ", c)) {
-    decode_emit_string("sizeof...(", c);
+    decode_emit_literal("sizeof...(", c);
     if (c->at(p, 2) == 'T') p = decode_ia64_template_param(p + 2, c);
     else if (c->at(p, 2) == 'f') p = decode_ia64_function_param(p + 2, c);
     else {
@@ -242,7 +242,7 @@ const char* decode_ia64_expression(const char* p, ia64_decode_control_block* c) 
   }
   if (two(p, "sp", c)) {
     p = decode_ia64_expression(p + 2, c);
-    decode_emit_string("...", c);
+    decode_emit_literal("...", c);
     return p;
   }
   if (two(p, "tl", c)) {
@@ -289,20 +289,20 @@ const char* decode_ia64_expr_primary(const char* p, ia64_decode_control_block* c
   if (complex_type) {
     decode_emit_char('(', c);
     p = decode_ia64_type(p, 1, 0, c);
-    decode_emit_string(")(", c);
+    decode_emit_literal(")(", c);
     p = decode_ia64_float_literal(p, c);
     p = require(p, '_', c);
     decode_emit_char('+', c);
     p = decode_ia64_float_literal(p, c);
-    decode_emit_string("i)", c);
+    decode_emit_literal("i)", c);
     return require(p, 'E', c);
   }
   if (c->starts(p, "DnE")) {
-    decode_emit_string("nullptr", c);
+    decode_emit_literal("nullptr", c);
     return p + 3;
   }
   if (c->starts(p, "DNE")) {
-    decode_emit_string("__nullptr", c);
+    decode_emit_literal("__nullptr", c);
     return p + 3;
   }
   decode_emit_char('(', c);
@@ -310,7 +310,7 @@ const char* decode_ia64_expr_primary(const char* p, ia64_decode_control_block* c
   decode_emit_char(')', c);
   if (c->error) return p;
   if (c->at(p) == 'E') {
-    decode_emit_string("\"...\"", c);
+    decode_emit_literal("\"...\"", c);
     return p + 1;
   }
   if (c->at(p) == 'n') {
@@ -372,7 +372,7 @@ const char* decode_ia64_float_literal(const char* p, ia64_decode_control_block* 
   size_t len = std::strlen(text);
   if (std::strchr(text, '.') == nullptr && std::strchr(text, 'e') == nullptr && len != 0 &&
       ia64_is_digit(text[len - 1]))
-    decode_emit_string(".0", c);
+    decode_emit_literal(".0", c);
   return p + n;
 }
 
@@ -394,7 +394,7 @@ const char* decode_ia64_function_param(const char* p, ia64_decode_control_block*
     return q;
   }
   if (c->at(q, 1) == 'T') {
-    decode_emit_string("this", c);
+    decode_emit_literal("this", c);
     return q + 2;
   }
   ++q;
@@ -420,10 +420,10 @@ const char* decode_ia64_function_param(const char* p, ia64_decode_control_block*
   }
   q = require(q, '_', c);
   if (c->error) return q;
-  if (cv & 1) decode_emit_string("const ", c);
-  if (cv & 2) decode_emit_string("volatile ", c);
-  if (cv & 4) decode_emit_string("restrict ", c);
-  decode_emit_string("param#", c);
+  if (cv & 1) decode_emit_literal("const ", c);
+  if (cv & 2) decode_emit_literal("volatile ", c);
+  if (cv & 4) decode_emit_literal("restrict ", c);
+  decode_emit_literal("param#", c);
   if (level == 0) {
     decode_emit_u32(number, c);
   } else if (c->suppress == 0) {
@@ -451,7 +451,7 @@ const char* qualifier_levels(const char* p, ia64_decode_control_block* c) {
       return p;
     }
     p = simple_id(p, c);
-    decode_emit_string("::", c);
+    decode_emit_literal("::", c);
   }
   return require(p, 'E', c);
 }
@@ -460,7 +460,7 @@ const char* base_name(const char* p, ia64_decode_control_block* c) {
   if (c->error) return p;
   if (two(p, "on", c)) {
     p += 2;
-    decode_emit_string("operator ", c);
+    decode_emit_literal("operator ", c);
     if (two(p, "cv", c)) {
       p = decode_ia64_type(p + 2, 1, 0, c);
     } else {
@@ -489,7 +489,7 @@ const char* decode_ia64_unresolved_name(const char* p, ia64_decode_control_block
   Ia64_level level(c);
   if (c->error) return p;
   if (two(p, "gs", c)) {
-    decode_emit_string("::", c);
+    decode_emit_literal("::", c);
     p += 2;
   }
   if (!two(p, "sr", c)) return base_name(p, c);
@@ -498,11 +498,11 @@ const char* decode_ia64_unresolved_name(const char* p, ia64_decode_control_block
     p = qualifier_levels(p + 2, c);
   } else if (kind == 'N') {
     p = decode_ia64_type(p + 3, 1, 0, c);
-    decode_emit_string("::", c);
+    decode_emit_literal("::", c);
     p = qualifier_levels(p, c);
   } else {
     p = decode_ia64_type(p + 2, 1, 0, c);
-    decode_emit_string("::", c);
+    decode_emit_literal("::", c);
   }
   return base_name(p, c);
 }

@@ -8,9 +8,20 @@ namespace ofs {
 
 namespace {
 
-bool is_identifier_char(char ch) {
-  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ia64_is_digit(ch) || ch == '_' || ch == '$';
-}
+struct Identifier_chars {
+  bool ok[256] = {};
+  Identifier_chars() {
+    for (int ch = 'a'; ch <= 'z'; ++ch) ok[ch] = true;
+    for (int ch = 'A'; ch <= 'Z'; ++ch) ok[ch] = true;
+    for (int ch = '0'; ch <= '9'; ++ch) ok[ch] = true;
+    ok[static_cast<unsigned char>('_')] = true;
+    ok[static_cast<unsigned char>('$')] = true;
+  }
+};
+const Identifier_chars identifier_chars;
+
+// Letters, digits, '_' and '$' of the "C" locale.
+bool is_identifier_char(char ch) { return identifier_chars.ok[static_cast<unsigned char>(ch)]; }
 
 bool valid_structor(char kind, char digit) {
   if (kind == 'C') return digit == '1' || digit == '2' || digit == '3' || digit == '8' || digit == '9';
@@ -103,7 +114,7 @@ const char* decode_ia64_plain_component(const char* p, u32* conversion, ia64_dec
   char ch = c->at(p);
   if (ia64_is_digit(ch)) return decode_ia64_source_name(p, c, 0);
   if (ch == 'U' && (c->at(p, 1) == 'l' || c->at(p, 1) == 't')) return decode_ia64_unnamed_type_name(p, c);
-  decode_emit_string("operator ", c);
+  decode_emit_literal("operator ", c);
   if (ch == 'c' && c->at(p, 1) == 'v') {
     *conversion = 1;
     c->conversion_seen = 1;
@@ -119,7 +130,7 @@ const char* decode_ia64_plain_component(const char* p, u32* conversion, ia64_dec
   return c->skip(p, static_cast<size_t>(op.code_length));
 }
 
-const char* decode_ia64_abi_tags(const char* p, ia64_decode_control_block* c) {
+const char* decode_ia64_read_abi_tags(const char* p, ia64_decode_control_block* c) {
   bool first = true;
   while (!c->error && c->at(p) == 'B') {
     std::int32_t len = 0;
@@ -203,7 +214,7 @@ const char* decode_ia64_prefix(const char* p, u32 max_components, u32* structor_
     if (!substituted || *has_template_args)
       decode_ia64_add_substitution(start, ia64_sub_prefix, walked, 0, c);
     if (max_components != 0 && walked >= max_components) break;
-    decode_emit_string("::", c);
+    decode_emit_literal("::", c);
   }
   if (last_name != nullptr) *last_name = last;
   return p;
@@ -211,7 +222,7 @@ const char* decode_ia64_prefix(const char* p, u32 max_components, u32* structor_
 
 const char* decode_ia64_unscoped_name(const char* p, ia64_name_info* info, ia64_decode_control_block* c) {
   if (c->at(p) == 'S' && c->at(p, 1) == 't') {
-    decode_emit_string("std::", c);
+    decode_emit_literal("std::", c);
     p += 2;
   }
   u32 conversion = 0;
@@ -228,10 +239,10 @@ const char* decode_ia64_local_name(const char* p, ia64_name_info* info, ia64_dec
     return p;
   }
   ++p;
-  decode_emit_string("::", c);
+  decode_emit_literal("::", c);
   char ch = c->at(p);
   if (ch == 's') {
-    decode_emit_string("string", c);
+    decode_emit_literal("string", c);
     ++p;
   } else if (ch == 'd') {
     ++p;
@@ -251,9 +262,9 @@ const char* decode_ia64_local_name(const char* p, ia64_name_info* info, ia64_dec
       return p;
     }
     ++p;
-    decode_emit_string("[default argument ", c);
+    decode_emit_literal("[default argument ", c);
     decode_emit_u32(number, c);
-    decode_emit_string(" (from end)]::", c);
+    decode_emit_literal(" (from end)]::", c);
     p = decode_ia64_entity_name(p, info, 2, c);
   } else {
     p = decode_ia64_entity_name(p, info, 2, c);
@@ -279,7 +290,7 @@ const char* decode_ia64_local_name(const char* p, ia64_name_info* info, ia64_dec
     c->fail();
     return p;
   }
-  decode_emit_string(" (instance ", c);
+  decode_emit_literal(" (instance ", c);
   decode_emit_u32(static_cast<u32>(value) + 2, c);
   decode_emit_char(')', c);
   return p;
@@ -317,7 +328,7 @@ const char* decode_sized_integer(const char* p, size_t len, ia64_decode_control_
   }
   decode_emit_string(*p == 'u' ? "unsigned __int" : "__int", c);
   decode_emit_u32(bits, c);
-  decode_emit_string("_t", c);
+  decode_emit_literal("_t", c);
   return stop;
 }
 
@@ -338,8 +349,8 @@ const char* decode_ia64_source_name(const char* p, ia64_decode_control_block* c,
   }
   const char* stop = p + len;
   if (sized_integer && len >= 2 && (*p == 'i' || *p == 'u')) return decode_sized_integer(p, len, c);
-  if (len >= 9 && std::memcmp(p, "_INTERNAL", 9) == 0) {
-    decode_emit_string("[local to ", c);
+  if (*p == '_' && len >= 9 && std::memcmp(p, "_INTERNAL", 9) == 0) {
+    decode_emit_literal("[local to ", c);
     if (len > 10 && p[9] == '_' && ia64_is_digit(p[10])) {
       u32 m = 0;
       const char* q = p + 10;
@@ -359,8 +370,8 @@ const char* decode_ia64_source_name(const char* p, ia64_decode_control_block* c,
     decode_emit_char(']', c);
     return stop;
   }
-  if (len >= 11 && std::memcmp(p, "_GLOBAL__N_", 11) == 0) {
-    decode_emit_string("<unnamed>", c);
+  if (*p == '_' && len >= 11 && std::memcmp(p, "_GLOBAL__N_", 11) == 0) {
+    decode_emit_literal("<unnamed>", c);
     return stop;
   }
   for (const char* q = p; q < stop; ++q) {
@@ -399,12 +410,12 @@ const char* decode_ia64_unnamed_type_name(const char* p, ia64_decode_control_blo
     u32 instance = 0;
     p = decode_ia64_unnamed_index(p + 2, &instance, c);
     if (c->error) return p;
-    decode_emit_string("[unnamed type (instance ", c);
+    decode_emit_literal("[unnamed type (instance ", c);
     decode_emit_u32(instance, c);
-    decode_emit_string(")]", c);
+    decode_emit_literal(")]", c);
     return p;
   }
-  decode_emit_string("[lambda(", c);
+  decode_emit_literal("[lambda(", c);
   p = decode_ia64_parameter_list(p + 2, c);
   decode_emit_char(')', c);
   if (c->error) return p;
@@ -429,9 +440,9 @@ const char* decode_ia64_unnamed_type_name(const char* p, ia64_decode_control_blo
     return p;
   }
   ++p;
-  decode_emit_string(" (instance ", c);
+  decode_emit_literal(" (instance ", c);
   decode_emit_u32(instance, c);
-  decode_emit_string(")]", c);
+  decode_emit_literal(")]", c);
   return p;
 }
 

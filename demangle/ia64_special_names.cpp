@@ -30,13 +30,13 @@ const char* call_offset(const char* p, ia64_decode_control_block* c) {
     }
     ++p;
   }
-  decode_emit_string("(offset ", c);
+  decode_emit_literal("(offset ", c);
   decode_emit_signed(offset, c);
   if (kind == 'v') {
-    decode_emit_string(", virtual offset ", c);
+    decode_emit_literal(", virtual offset ", c);
     decode_emit_signed(virtual_offset, c);
   }
-  decode_emit_string(") ", c);
+  decode_emit_literal(") ", c);
   return p;
 }
 
@@ -67,7 +67,7 @@ const char* decode_ia64_special_name(const char* p, ia64_decode_control_block* c
       c->fail();
       return p;
     }
-    decode_emit_string("Initialization guard variable for ", c);
+    decode_emit_literal("Initialization guard variable for ", c);
     return decode_ia64_entity_name(p + 2, &info, 2, c);
   }
   for (const Special_row& row : special_names) {
@@ -77,12 +77,12 @@ const char* decode_ia64_special_name(const char* p, ia64_decode_control_block* c
     return decode_ia64_entity_name(p + 2, &info, 2, c);
   }
   if (code == 'h' || code == 'v') {
-    decode_emit_string("Thunk for ", c);
+    decode_emit_literal("Thunk for ", c);
     p = call_offset(p + 1, c);
     return decode_ia64_nested_encoding(p, 1, c);
   }
   if (code == 'c') {
-    decode_emit_string("Covariant thunk for ", c);
+    decode_emit_literal("Covariant thunk for ", c);
     p = call_offset(p + 2, c);
     p = call_offset(p, c);
     return decode_ia64_nested_encoding(p, 1, c);

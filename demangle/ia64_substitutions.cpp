@@ -1,6 +1,7 @@
 // IA-64 decoder: the substitution table, back references, standard
 // abbreviations, template parameters and template argument lists.
 #include <cstdlib>
+#include <cstring>
 
 #include "demangle/ia64_decoder.h"
 
@@ -38,22 +39,43 @@ void decode_ia64_add_substitution(const char* text, u32 kind, u32 components, u3
                                   ia64_decode_control_block* c) {
   if (c->no_substitution != 0) return;
   ia64_substitution_table& t = c->substitutions;
+  if (t.entries == nullptr) {
+    t.entries = t.inline_entries;
+    t.capacity = ia64_inline_substitutions;
+  }
   if (t.count + 1 > t.capacity) {
+    const bool on_heap = t.entries != t.inline_entries;
     u32 capacity = t.capacity + growth;
-    void* grown = std::realloc(t.entries, capacity * sizeof(ia64_substitution_entry));
+    void* grown = on_heap ? std::realloc(t.entries, capacity * sizeof(ia64_substitution_entry))
+                          : std::malloc(capacity * sizeof(ia64_substitution_entry));
     if (grown == nullptr) {
       c->fail();
       return;
     }
+    if (!on_heap) std::memcpy(grown, t.entries, t.count * sizeof(ia64_substitution_entry));
     t.entries = static_cast<ia64_substitution_entry*>(grown);
     t.capacity = capacity;
   }
-  t.entries[t.count++] = ia64_substitution_entry{text, kind, components, template_args_allowed};
+  t.entries[t.count++] =
+      ia64_substitution_entry{text, kind, components, template_args_allowed, 0, 0, 0, nullptr, nullptr};
 }
 
 void decode_ia64_release_substitutions(ia64_decode_control_block* c) {
-  std::free(c->substitutions.entries);
-  c->substitutions = ia64_substitution_table();
+  ia64_substitution_table& t = c->substitutions;
+  if (t.entries != t.inline_entries) std::free(t.entries);
+  t.entries = nullptr;
+  t.count = 0;
+  t.capacity = 0;
+}
+
+void decode_ia64_shift_memos(size_t from, size_t split, size_t to, ia64_decode_control_block* c) {
+  ia64_substitution_table& t = c->substitutions;
+  for (u32 i = 0; i < t.count; ++i) {
+    ia64_substitution_entry& e = t.entries[i];
+    if (e.memo_key == 0 || e.memo_offset < from) continue;
+    if (e.memo_offset >= split) e.memo_offset -= split - from;
+    else e.memo_offset += to - split;
+  }
 }
 
 const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_declarator, int trailing_blank,
@@ -99,49 +121,76 @@ const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_dec
   ++q;
   const ia64_substitution_entry entry = c->substitutions.entries[index];
   if (start_out != nullptr) *start_out = entry.text;
-  Ia64_raise no_record(c->no_substitution);
   if (mode == 2 && entry.kind != ia64_sub_type) return q;
-  switch (entry.kind) {
-    case ia64_sub_unscoped_template: {
-      decode_ia64_cv_qualifiers(cv, 1, c);
-      ia64_name_info info;
-      decode_ia64_unscoped_name(entry.text, &info, c);
-      break;
-    }
-    case ia64_sub_prefix: {
-      decode_ia64_cv_qualifiers(cv, 1, c);
-      u32 sc = 0, ta = 0;
-      char structor = ' ';
-      ia64_plain_name last;
-      decode_ia64_prefix(entry.text, entry.components, &sc, &ta, &structor, &last, c);
-      if (text_out != nullptr) *text_out = last;
-      break;
-    }
-    case ia64_sub_template_prefix: {
-      decode_ia64_cv_qualifiers(cv, 1, c);
-      const char* component = entry.text;
-      if (entry.components != 0) {
+
+  // An entry decoded again decodes as it did the first time (its own
+  // references are to earlier entries, which do not change), so a silent
+  // reference needs no decoding and a printed one can copy its last text.
+  const bool want_last = text_out != nullptr && entry.kind == ia64_sub_prefix;
+  if (c->suppress != 0 && (!want_last || entry.memo_key != 0)) {
+    if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
+    return q;
+  }
+  const u32 key = 1 + (static_cast<u32>(mode) | (cv << 2) | (in_declarator ? 32u : 0u) | (trailing_blank ? 64u : 0u));
+  if (entry.memo_key == key && c->overflow == 0) {
+    decode_emit_chars(c->out + entry.memo_offset, entry.memo_len, c);
+    if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
+    return q;
+  }
+  const size_t start = c->out_len;
+  const bool printing = c->suppress == 0 && c->overflow == 0;
+  ia64_plain_name last;
+  {
+    Ia64_raise no_record(c->no_substitution);
+    switch (entry.kind) {
+      case ia64_sub_unscoped_template: {
+        decode_ia64_cv_qualifiers(cv, 1, c);
+        ia64_name_info info;
+        decode_ia64_unscoped_name(entry.text, &info, c);
+        break;
+      }
+      case ia64_sub_prefix: {
+        decode_ia64_cv_qualifiers(cv, 1, c);
         u32 sc = 0, ta = 0;
         char structor = ' ';
-        component = decode_ia64_prefix(entry.text, entry.components, &sc, &ta, &structor, nullptr, c);
-        decode_emit_string("::", c);
+        decode_ia64_prefix(entry.text, entry.components, &sc, &ta, &structor, &last, c);
+        if (text_out != nullptr) *text_out = last;
+        break;
       }
-      u32 conversion = 0;
-      component = decode_ia64_plain_component(component, &conversion, c);
-      decode_ia64_abi_tags(component, c);
-      break;
+      case ia64_sub_template_prefix: {
+        decode_ia64_cv_qualifiers(cv, 1, c);
+        const char* component = entry.text;
+        if (entry.components != 0) {
+          u32 sc = 0, ta = 0;
+          char structor = ' ';
+          component = decode_ia64_prefix(entry.text, entry.components, &sc, &ta, &structor, nullptr, c);
+          decode_emit_literal("::", c);
+        }
+        u32 conversion = 0;
+        component = decode_ia64_plain_component(component, &conversion, c);
+        decode_ia64_abi_tags(component, c);
+        break;
+      }
+      case ia64_sub_type:
+        if (mode != 2)
+          decode_ia64_type_prefix(entry.text, cv, in_declarator, trailing_blank, entry.template_args_allowed, c);
+        if (mode != 1) decode_ia64_type_suffix(entry.text, cv, in_declarator, c);
+        break;
+      case ia64_sub_template_template_param:
+        decode_ia64_template_param(entry.text, c);
+        break;
+      default:
+        c->fail();
+        break;
     }
-    case ia64_sub_type:
-      if (mode != 2)
-        decode_ia64_type_prefix(entry.text, cv, in_declarator, trailing_blank, entry.template_args_allowed, c);
-      if (mode != 1) decode_ia64_type_suffix(entry.text, cv, in_declarator, c);
-      break;
-    case ia64_sub_template_template_param:
-      decode_ia64_template_param(entry.text, c);
-      break;
-    default:
-      c->fail();
-      break;
+  }
+  if (printing && c->error == 0 && c->overflow == 0) {
+    ia64_substitution_entry& e = c->substitutions.entries[index];
+    e.memo_key = key;
+    e.memo_offset = start;
+    e.memo_len = c->out_len - start;
+    e.memo_last_text = last.text;
+    e.memo_last_abbrev = last.abbrev;
   }
   return q;
 }
@@ -204,7 +253,7 @@ const char* decode_ia64_template_args(const char* p, ia64_decode_control_block* 
       ++p;
       break;
     }
-    decode_emit_string(", ", c);
+    decode_emit_literal(", ", c);
   }
   if (bracketed) decode_emit_char('>', c);
   return p;

@@ -113,7 +113,7 @@ const char* decode_ia64_type(const char* p, int template_args_allowed, int pack_
                              ia64_decode_control_block* c) {
   const char* end = decode_ia64_type_prefix(p, 0, 0, 0, template_args_allowed, c);
   if (c->error) return end;
-  if (pack_expansion) decode_emit_string("...", c);
+  if (pack_expansion) decode_emit_literal("...", c);
   decode_ia64_type_suffix(p, 0, 0, c);
   return end;
 }
@@ -147,11 +147,11 @@ const char* decode_ia64_type_prefix(const char* p, u32 cv, int in_declarator, in
     case 'P':
     case 'R':
     case 'O': {
-      if (ch == 'C') decode_emit_string("_Complex ", c);
+      if (ch == 'C') decode_emit_literal("_Complex ", c);
       const char* q = decode_ia64_type_prefix(t + 1, 0, 1, 1, template_args_allowed, c);
       if (ch == 'P') decode_emit_char('*', c);
       else if (ch == 'R') decode_emit_char('&', c);
-      else if (ch == 'O') decode_emit_string("&&", c);
+      else if (ch == 'O') decode_emit_literal("&&", c);
       decode_ia64_cv_qualifiers(mark_cv, 1, c);
       if (c->error) return q;
       record_type(p, t, targs, true, c);
@@ -193,7 +193,7 @@ const char* decode_ia64_type_prefix(const char* p, u32 cv, int in_declarator, in
         Ia64_raise no_record(c->no_substitution);
         decode_ia64_type(t + 1, 1, 0, c);
       }
-      decode_emit_string("::*", c);
+      decode_emit_literal("::*", c);
       decode_ia64_cv_qualifiers(mark_cv, 1, c);
       if (c->error) return q;
       record_type(p, t, targs, true, c);
@@ -238,14 +238,15 @@ const char* decode_ia64_type_prefix(const char* p, u32 cv, int in_declarator, in
   // A simple type: builtin, name, template parameter, decltype, vector form.
   decode_ia64_cv_qualifiers(cv, 1, c);
   const char* q = t;
-  if (c->starts(q, "U8__vector")) {
-    decode_emit_string("__attribute__((vector_size(?))) ", c);
+  if (ch != 'U') {
+  } else if (c->starts(q, "U8__vector")) {
+    decode_emit_literal("__attribute__((vector_size(?))) ", c);
     q += 10;
   } else if (c->starts(q, "U11__cl_vector")) {
     std::int32_t n = 0;
     q = decode_ia64_number(q + 14, &n, c);
     if (c->error) return q;
-    decode_emit_string("OpenCL Vector of ", c);
+    decode_emit_literal("OpenCL Vector of ", c);
     decode_emit_u32(static_cast<u32>(n), c);
     decode_emit_char(' ', c);
     q = c->skip(q, 1);
