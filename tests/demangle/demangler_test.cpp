@@ -2,6 +2,7 @@
 #include "demangle/decoder.h"
 #include "demangle/demangler.h"
 #include "fileio/string_pool.h"
+#include "support/vtable_slot.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,11 @@ struct FrontEnd {
         return out.is_null() ? "<null>" : out.c_str();
     }
 };
+
+TEST(Demangler, InterfaceKeepsItsOrderOfOperations) {
+    EXPECT_EQ(ofs_test::vtable_slot(&ofs::Cofs_demangler::set_ia64_mode), 0);
+    EXPECT_EQ(ofs_test::vtable_slot(&ofs::Cofs_demangler::demangle), 1);
+}
 
 TEST(Demangler, StartsInNativeModeAndInternsIntoItsPool) {
     FrontEnd f;
@@ -57,6 +63,9 @@ TEST(Demangler, Ia64ModeStripsNothingAndLeavesOtherNamesAlone) {
     f.demangler.set_ia64_mode(true);
     EXPECT_TRUE(f.demangler.get_ia64_mode());
     for (const char* name : {"foo", "__Z3foo", "_foo__Fi", "$x"}) EXPECT_EQ(f.run(name), name);
+    EXPECT_EQ(f.run("_Z3fooi"), "foo(int)");
+    EXPECT_EQ(f.run("_Z3fooi", false), "foo");
+    EXPECT_EQ(f.run("_Z3fooiX"), "_Z3fooiX") << "a failed decoding gives the name";
     f.demangler.set_ia64_mode(false);
     EXPECT_EQ(f.run("_foo__Fi"), "foo(int)");
 }
