@@ -146,6 +146,8 @@ Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(cons
     if (Cofs_loading_status_listener* listener = globals->get_loading_status_listener()) {
         if (!globals->get_listener_flag() && listener->report_progress(100)) globals->set_listener_flag(true);
     }
+    // Acts only with the optional enhancements on.
+    file_info->get_symbol_manager()->sort_and_remove_duplicates();
     file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
     return file_info;
 }

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include <boost/icl/interval_map.hpp>
 
 #include <ofs/common_types.h>
 
+#include "symdb/address_map.h"
 #include "symdb/symbol_info_cache.h"
 #include "symdb/symbol_info_wrapper.h"
 #include "symdb/symbol_store.h"
@@ -32,6 +32,7 @@ class Cofs_location;
 class Cofs_section_info;
 class Cofs_symbol_func_info;
 class Cofs_target_reader_interface;
+class Cofs_file_range_listener;
 
 // One entry of the address map.
 struct Cofs_address_entry {
@@ -179,12 +180,49 @@ public:
     ISymbolInfoCache* get_cache() const { return cache.get(); }
     IHost* get_host() const { return host.get(); }
 
+    // Address map (address_map.cpp). Every query builds it with unique
+    // true; only the duplicate removal builds it with unique false.
+    void build_address_map(bool unique);
+    static bool address_entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b);
+    Cofs_symbol_record* record_at_address_entry(std::uint64_t position);
+    Cofs_section_info* section_of_address_entry(std::uint32_t position);
+    // The section a valid number names, null otherwise.
+    Cofs_section_info* section_of_number(std::uint32_t number);
+    bool section_number_passes(std::uint32_t number);
+
+    // Name, category and file indexes (name_index.cpp).
+    using file_index_entry = std::map<Cofs_file_key, std::vector<std::uint64_t>, Cofs_file_key_less>::value_type;
+    void build_name_index();
+    std::uint64_t handle_at_name_slot(std::uint32_t i);
+    std::uint32_t find_name_index_at_address(const char* name, std::uint64_t address);
+    void build_categories();
+    // Category 0 functions, 1 and 2 the other two vectors; null otherwise.
+    const std::vector<Cofs_symbol_record*>* category_vector(std::uint32_t category) const;
+    std::uint32_t find_by_name_in_category(const std::vector<Cofs_symbol_record*>& vector, const char* name,
+                                           const char* mangled_name, std::uint64_t& handle);
+    void find_prefix_range(std::uint32_t category, const char* prefix, std::uint32_t& first, std::uint32_t& count);
+    // Entries past the end of the vector read as "".
+    void get_names_of_range(const std::vector<Cofs_symbol_record*>& vector, std::uint32_t first,
+                            std::uint32_t count, const char** out);
+    void build_file_index();
+    void add_file_index_entry(const Cofs_file_key& key, std::uint64_t handle);
+    void add_file_index_entries(const std::vector<Cofs_file_key>& keys, std::uint64_t handle);
+    void find_file_range(const char* path, std::uint32_t& first, std::uint32_t& end);
+    bool enumerate_file_ranges(std::int32_t i, IFileInfo& info, Cofs_file_range_listener& listener);
+    // Empties the category vectors and the file index.
+    void drop_categories();
+
+    // Duplicate removal (duplicate_removal.cpp).
+    void sort_and_remove_duplicates();
+    static bool names_match_ignoring_numeric_suffix(const char* a, const char* b);
+    static bool records_match(const Cofs_symbol_record& a, const Cofs_symbol_record& b);
+
     // The tables; the index builders and the file info's queries read and
     // rebuild them.
     std::uint32_t excluded_section_count;
     std::uint8_t apply_section_delta;
     std::vector<Cofs_address_entry> address_map;
-    boost::icl::interval_map<std::uint64_t, std::uint32_t> function_segments;
+    Cofs_function_segments function_segments;
     std::uint8_t address_map_dirty;
     std::unique_ptr<Cofs_name_index_entry[]> name_index;
     std::uint32_t name_index_count;
@@ -211,6 +249,9 @@ public:
     std::multimap<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> extra_ranges;
 
 private:
+    // With the section filter on: the record's section is excluded.
+    bool is_filtered_out(const Cofs_symbol_record& r);
+    void build_function_segments();
     void construct();
     void drop_index_tables();
 

@@ -1,0 +1,200 @@
+// The address map: one entry per record (and per extra range of a
+// second-bundle record) sorted by start, with the priority class that orders
+// symbols sharing a start, and the function segments that map every covered
+// address to its innermost function.
+#include "symdb/address_map.h"
+
+#include "symdb/symbol_manager.h"
+
+#include <ofs/file_info.h>
+#include <ofs/section_info.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace ofs {
+
+namespace {
+
+constexpr std::uint64_t k_all_ones = ~std::uint64_t(0);
+
+bool starts_with(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Labels that only mark code, never a symbol of their own.
+bool is_code_marker(const char* name) {
+    return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
+}
+
+bool is_section_label(const char* name) {
+    return starts_with(name, "0$") || std::strcmp(name, "text") == 0 || std::strcmp(name, "___text__") == 0 ||
+           std::strcmp(name, ".text") == 0;
+}
+
+std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, Cofs_section_info* section) {
+    const bool function_like = (r.flags & (SYMREC_FUNCTION | SYMREC_CLASS1)) != 0;
+    if (section != nullptr && ((section->is_code() && function_like) || (section->is_data() && !function_like)))
+        return 0;
+    return is_section_label(name) ? 2 : 1;
+}
+
+}  // namespace
+
+void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value) {
+    if (lo >= hi) return;
+    if (!m_segments.empty() && m_segments.back().hi == lo && m_segments.back().value == value) {
+        m_segments.back().hi = hi;
+        return;
+    }
+    m_segments.push_back({lo, hi, value});
+}
+
+std::uint32_t Cofs_function_segments::find(std::uint64_t address) const {
+    auto it = std::upper_bound(m_segments.begin(), m_segments.end(), address,
+                               [](std::uint64_t a, const Segment& s) { return a < s.lo; });
+    if (it == m_segments.begin()) return 0;
+    --it;
+    return address < it->hi ? it->value : 0;
+}
+
+Cofs_section_info* Cofs_symbol_manager::section_of_number(std::uint32_t number) {
+    if (file_info == nullptr || !section_number_passes(number)) return nullptr;
+    return file_info->get_section(number - 1);
+}
+
+bool Cofs_symbol_manager::section_number_passes(std::uint32_t number) {
+    return get_host() != nullptr && get_host()->is_valid_section_number(number);
+}
+
+bool Cofs_symbol_manager::address_entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.priority_class != b.priority_class) return a.priority_class < b.priority_class;
+    return a.end < b.end;
+}
+
+void Cofs_symbol_manager::build_address_map(bool unique) {
+    if (!address_map_dirty) return;
+    address_map.clear();
+    function_segments.clear();
+
+    const std::uint32_t total = get_num_records();
+    const std::uint64_t first_count = first_bundle.get_count();
+    address_map.reserve(total);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> extra;
+    for (std::uint32_t i = 0; i < total; ++i) {
+        Cofs_symbol_record* r = record_at_index(i);
+        if (r == nullptr || r->handle == 0 || (r->flags & SYMREC_FLAG_C)) continue;
+        if (!section_number_passes(r->section_number)) continue;
+        Cofs_section_info* section = section_of_number(r->section_number);
+        if (excluded_section_count != 0 && section != nullptr && section->is_excluded()) continue;
+        const char* name = r->name ? r->name : "";
+        if (is_code_marker(name)) continue;
+        const std::uint32_t priority = priority_class_of(*r, name, section);
+        const std::uint64_t delta =
+            apply_section_delta && section != nullptr ? std::uint64_t(section->get_address_delta()) : 0;
+        if (r->start != r->end && r->end != k_all_ones) {
+            address_map.push_back({r->start + delta, r->end + delta, priority, r, i});
+            if (i >= first_count) {
+                extra.clear();
+                get_extra_address_ranges(r->handle, extra);
+                for (const auto& range : extra)
+                    address_map.push_back({range.first + delta, range.second + delta, priority, r, i});
+            }
+        } else {
+            address_map.push_back({r->start + delta, r->start + delta, priority, r, i});
+        }
+    }
+    std::stable_sort(address_map.begin(), address_map.end(), address_entry_less);
+
+    if (unique && !address_map.empty()) {
+        // A run of equal (start, end, class) entries keeps its first, unless
+        // the class is 0: symbols that match their section all stay.
+        std::size_t kept = 0;
+        for (std::size_t i = 1; i < address_map.size(); ++i) {
+            const Cofs_address_entry& e = address_map[i];
+            const Cofs_address_entry& k = address_map[kept];
+            if (e.priority_class != 0 && e.start == k.start && e.end == k.end && e.priority_class == k.priority_class)
+                continue;
+            address_map[++kept] = e;
+        }
+        address_map.resize(kept + 1);
+    }
+    build_function_segments();
+    address_map_dirty = 0;
+}
+
+// The segments over which the set of covering functions is constant, each
+// given to its innermost function: the smallest non-zero extent, the lowest
+// position among equal extents, a zero extent only when nothing else covers
+// the segment. Done as a sweep over the boundaries of all function entries.
+void Cofs_symbol_manager::build_function_segments() {
+    struct Event {
+        std::uint64_t at;
+        std::uint32_t position;
+        bool opens;
+    };
+    std::vector<Event> events;
+    for (std::size_t p = 0; p < address_map.size(); ++p) {
+        const Cofs_address_entry& e = address_map[p];
+        if (e.record == nullptr || (e.record->flags & SYMREC_FUNCTION) == 0) continue;
+        const std::uint64_t hi = e.start == e.end ? e.start + 1 : e.end;
+        if (hi <= e.start) continue;  // an inverted extent, or one address past the top
+        events.push_back({e.start, static_cast<std::uint32_t>(p), true});
+        events.push_back({hi, static_cast<std::uint32_t>(p), false});
+    }
+    if (events.empty()) return;
+    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+
+    // The covering entries ordered by the choice rule, so the winner is the
+    // first; zero extents sort after every non-zero one.
+    auto better = [this](std::uint32_t a, std::uint32_t b) {
+        const std::uint64_t ea = address_map[a].end - address_map[a].start;
+        const std::uint64_t eb = address_map[b].end - address_map[b].start;
+        if ((ea == 0) != (eb == 0)) return ea != 0;
+        if (ea != eb) return ea < eb;
+        return a < b;
+    };
+    struct Choice {
+        std::uint64_t lo, hi;
+        std::uint32_t position;
+    };
+    std::vector<Choice> chosen;
+    std::vector<std::uint32_t> active;  // kept ordered by `better`
+    std::size_t i = 0;
+    while (i < events.size()) {
+        const std::uint64_t at = events[i].at;
+        for (; i < events.size() && events[i].at == at; ++i) {
+            const std::uint32_t p = events[i].position;
+            auto place = std::lower_bound(active.begin(), active.end(), p, better);
+            if (events[i].opens)
+                active.insert(place, p);
+            else if (place != active.end() && *place == p)
+                active.erase(place);
+        }
+        if (!active.empty() && i < events.size()) chosen.push_back({at, events[i].at, active.front()});
+    }
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        std::uint64_t hi = chosen[k].hi;
+        // A segment of one address reaches up to the next segment.
+        if (hi == chosen[k].lo + 1) hi = k + 1 < chosen.size() ? chosen[k + 1].lo : k_all_ones;
+        function_segments.append(chosen[k].lo, hi, chosen[k].position + 1);
+    }
+}
+
+Cofs_symbol_record* Cofs_symbol_manager::record_at_address_entry(std::uint64_t position) {
+    build_address_map(true);
+    if (position >= address_map.size()) return nullptr;
+    return record_at_index(address_map[static_cast<std::size_t>(position)].index);
+}
+
+Cofs_section_info* Cofs_symbol_manager::section_of_address_entry(std::uint32_t position) {
+    build_address_map(true);
+    if (position >= address_map.size()) return nullptr;
+    const Cofs_symbol_record* r = record_at_index(address_map[position].index);
+    if (r == nullptr || file_info == nullptr) return nullptr;
+    return file_info->get_section(r->section_number - 1);
+}
+
+}  // namespace ofs

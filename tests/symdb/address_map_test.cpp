@@ -1,0 +1,223 @@
+#include "index_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace ofs {
+namespace {
+
+using test::IndexFixture;
+
+struct AddressRow {
+    std::uint64_t address;
+    int expected;  // index into the handles made by the test, -1: none
+};
+
+void expect_functions(IndexFixture& f, const std::vector<std::uint64_t>& made, const std::vector<AddressRow>& rows,
+                      const char* what) {
+    for (const AddressRow& row : rows) {
+        const std::uint64_t want = row.expected < 0 ? 0 : made[static_cast<std::size_t>(row.expected)];
+        EXPECT_EQ(f.function_at(row.address), want) << what << " at 0x" << std::hex << row.address;
+    }
+}
+
+TEST(AddressMapTest, NestedFunctionOwnsItsAddressesAndTheOuterTheRest) {
+    IndexFixture f;
+    f.add_section(true);
+    const std::vector<std::uint64_t> made = {f.function("outer", 0x100, 0x200), f.function("inner", 0x140, 0x150)};
+    expect_functions(f, made,
+                     {{0xFF, -1}, {0x100, 0}, {0x13F, 0}, {0x140, 1}, {0x14F, 1}, {0x150, 0}, {0x1FF, 0}, {0x200, -1}},
+                     "nested");
+}
+
+TEST(AddressMapTest, EqualExtentsGoToTheLowerPosition) {
+    IndexFixture f;
+    f.add_section(true);
+    const std::vector<std::uint64_t> made = {f.function("first", 0x100, 0x200), f.function("second", 0x100, 0x200)};
+    expect_functions(f, made, {{0x100, 0}, {0x1FF, 0}}, "equal extents");
+}
+
+TEST(AddressMapTest, ZeroSizeFunctionReachesTheNextSegmentButLosesInsideAnother) {
+    IndexFixture f;
+    f.add_section(true);
+    const std::vector<std::uint64_t> made = {f.function("outer", 0x100, 0x200), f.function("inside", 0x180, 0x180),
+                                             f.function("bare", 0x300, 0x300), f.function("next", 0x400, 0x480),
+                                             f.function("last", 0x500, 0x500)};
+    expect_functions(f, made,
+                     {{0x180, 0}, {0x181, 0}, {0x2FF, -1}, {0x300, 2}, {0x3FF, 2}, {0x400, 3}, {0x47F, 3},
+                      {0x480, -1}, {0x500, 4}, {0xFFFFFFFFFFFF0000ull, 4}},
+                     "zero size");
+}
+
+TEST(AddressMapTest, SmallestNonZeroExtentWinsWhereSeveralCover) {
+    IndexFixture f;
+    f.add_section(true);
+    const std::vector<std::uint64_t> made = {f.function("big", 0x100, 0x400), f.function("mid", 0x180, 0x300),
+                                             f.function("small", 0x200, 0x220), f.function("overlap", 0x2F0, 0x380)};
+    expect_functions(f, made,
+                     {{0x17F, 0}, {0x180, 1}, {0x200, 2}, {0x21F, 2}, {0x220, 1}, {0x2EF, 1}, {0x2F0, 3},
+                      {0x2FF, 3}, {0x300, 3}, {0x37F, 3}, {0x380, 0}, {0x3FF, 0}},
+                     "overlaps");
+}
+
+TEST(AddressMapTest, PriorityClassOrdersSymbolsSharingAStart) {
+    IndexFixture f;
+    const std::uint32_t code = f.add_section(true);
+    const std::uint32_t data = f.add_section(false);
+    IndexFixture::Symbol label;
+    label.name = "text";
+    label.symbol_class = 0;
+    label.start = label.end = 0x100;
+    label.section = code;
+    const std::uint64_t l = f.add(label);
+    const std::uint64_t obj_in_code = f.object("var", 0x100, code);  // class-1 symbols count as function-like
+    const std::uint64_t fn = f.function("main", 0x100, 0x140, code);
+    const std::uint64_t in_data = f.object("table", 0x100, data);
+    f.manager->build_address_map(true);
+    struct Row {
+        std::uint64_t handle;
+        std::uint32_t priority;
+    } rows[] = {{l, 2}, {obj_in_code, 0}, {fn, 0}, {in_data, 1}};
+    const auto& map = f.manager->address_map;
+    ASSERT_EQ(map.size(), 4u);
+    for (const Row& row : rows) {
+        bool seen = false;
+        for (const Cofs_address_entry& e : map)
+            if (e.record->handle == row.handle) {
+                seen = true;
+                EXPECT_EQ(e.priority_class, row.priority) << "handle " << row.handle;
+            }
+        EXPECT_TRUE(seen) << "handle " << row.handle;
+    }
+    EXPECT_EQ(map.back().record->handle, l) << "the section label sorts after every other symbol at 0x100";
+    for (std::size_t i = 1; i < map.size(); ++i)
+        EXPECT_FALSE(Cofs_symbol_manager::address_entry_less(map[i], map[i - 1])) << "position " << i;
+}
+
+TEST(AddressMapTest, UniquePassDropsRepeatedEntriesExceptClassZero) {
+    IndexFixture f;
+    const std::uint32_t code = f.add_section(true);
+    const std::uint32_t data = f.add_section(false);
+    // Functions in a data section are class 1, plain symbols there class 0.
+    const std::uint64_t a = f.function("a", 0x100, 0x140, data);
+    f.function("b", 0x100, 0x140, data);
+    IndexFixture::Symbol plain;  // class 0: matches a data section
+    plain.symbol_class = 0;
+    plain.start = plain.end = 0x200;
+    plain.section = data;
+    plain.name = "x";
+    f.add(plain);
+    plain.name = "y";
+    f.add(plain);
+    f.function("c", 0x300, 0x340, code);
+    f.function("d", 0x300, 0x340, code);
+    f.manager->build_address_map(true);
+    std::vector<std::uint64_t> kept;
+    for (const Cofs_address_entry& e : f.manager->address_map) kept.push_back(e.record->handle);
+    EXPECT_EQ(kept, (std::vector<std::uint64_t>{a, 3, 4, 5, 6}));
+
+    f.manager->address_map_dirty = 1;
+    f.manager->build_address_map(false);
+    EXPECT_EQ(f.manager->address_map.size(), 6u) << "without the unique pass every entry stays";
+}
+
+TEST(AddressMapTest, HiddenAndCodeMarkerRecordsGetNoEntry) {
+    IndexFixture f;
+    f.add_section(true);
+    IndexFixture::Symbol hidden;
+    hidden.name = "hidden";
+    hidden.start = 0x100;
+    hidden.end = 0x140;
+    hidden.flag_c = true;
+    f.add(hidden);
+    for (const char* name : {"$CODE16", "$SW1", "$ASM$"}) {
+        IndexFixture::Symbol marker;
+        marker.name = name;
+        marker.symbol_class = 0;
+        marker.start = marker.end = 0x180;
+        f.add(marker);
+    }
+    const std::uint64_t kept = f.function("$ASM$x", 0x200, 0x240);
+    IndexFixture::Symbol bad_section;
+    bad_section.name = "nowhere";
+    bad_section.section = 0;
+    bad_section.start = 0x300;
+    bad_section.end = 0x340;
+    f.add(bad_section);
+    f.manager->build_address_map(true);
+    ASSERT_EQ(f.manager->address_map.size(), 1u);
+    EXPECT_EQ(f.manager->address_map[0].record->handle, kept);
+}
+
+TEST(AddressMapTest, MovedSectionShiftsEntriesButNotRecords) {
+    IndexFixture f;
+    f.add_section(true, 0x1000);
+    const std::uint64_t fn = f.function("main", 0x1100, 0x1200);
+    EXPECT_EQ(f.function_at(0x1100), fn);
+    f.file_info.get_section(0)->set_run_address(0x2000);
+    f.host->sections[0].run = 0x2000;
+    f.manager->note_section_relocation();
+    EXPECT_EQ(f.function_at(0x1100), 0u);
+    EXPECT_EQ(f.function_at(0x2100), fn);
+    EXPECT_EQ(f.function_at(0x21FF), fn);
+    ASSERT_EQ(f.manager->address_map.size(), 1u);
+    EXPECT_EQ(f.manager->address_map[0].start, 0x2100u);
+    EXPECT_EQ(f.manager->address_map[0].end, 0x2200u);
+    EXPECT_EQ(f.manager->record_at_index(0)->start, 0x1100u);
+}
+
+TEST(AddressMapTest, SecondBundleExtraRangesGetTheirOwnEntries) {
+    IndexFixture f;
+    f.add_section(true);
+    IndexFixture::Symbol split;
+    split.name = "split";
+    split.start = 0x100;
+    split.end = 0x140;
+    split.second_bundle = true;
+    const std::uint64_t second = f.add(split);
+    f.manager->add_extra_address_range(second, 0x800, 0x840);
+    split.second_bundle = false;
+    split.name = "first";
+    split.start = 0x200;
+    split.end = 0x240;
+    const std::uint64_t first = f.add(split);
+    f.manager->add_extra_address_range(first, 0x900, 0x940);
+    EXPECT_EQ(f.function_at(0x820), second);
+    EXPECT_EQ(f.function_at(0x920), 0u) << "first-bundle records get no entries for extra ranges";
+    EXPECT_EQ(f.manager->address_map.size(), 3u);
+}
+
+TEST(AddressMapTest, CommitAfterAQueryIsSeenByTheNextQuery) {
+    IndexFixture f;
+    f.add_section(true);
+    const std::uint64_t a = f.function("a", 0x100, 0x200);
+    EXPECT_EQ(f.function_at(0x300), 0u);
+    const std::uint64_t b = f.function("b", 0x300, 0x400);
+    EXPECT_EQ(f.function_at(0x150), a);
+    EXPECT_EQ(f.function_at(0x350), b);
+}
+
+TEST(AddressMapTest, EntryAccessorsAnswerNeutrallyPastTheEnd) {
+    IndexFixture f;
+    f.add_section(true);
+    f.function("a", 0x100, 0x200);
+    EXPECT_NE(f.manager->record_at_address_entry(0), nullptr);
+    EXPECT_EQ(f.manager->record_at_address_entry(1), nullptr);
+    EXPECT_EQ(f.manager->section_of_address_entry(0), f.file_info.get_section(0));
+    EXPECT_EQ(f.manager->section_of_address_entry(1), nullptr);
+}
+
+TEST(FunctionSegmentsTest, FindsOnlyInsideStoredSegments) {
+    Cofs_function_segments s;
+    s.append(0x10, 0x20, 1);
+    s.append(0x20, 0x30, 1);  // joins
+    s.append(0x40, 0x50, 2);
+    EXPECT_EQ(s.size(), 2u);
+    const struct {
+        std::uint64_t at;
+        std::uint32_t want;
+    } rows[] = {{0, 0}, {0xF, 0}, {0x10, 1}, {0x2F, 1}, {0x30, 0}, {0x40, 2}, {0x4F, 2}, {0x50, 0}, {~0ull, 0}};
+    for (const auto& row : rows) EXPECT_EQ(s.find(row.at), row.want) << std::hex << row.at;
+}
+
+}  // namespace
+}  // namespace ofs

@@ -1,0 +1,127 @@
+// A symbol manager over real sections and real globals for the index and
+// duplicate-removal tests: symbols go in the way the reader's do (stored
+// with an address location, then committed), sections are real section
+// objects held by a file info.
+#pragma once
+
+#include "server/globals_impl.h"
+#include "server/server_impl.h"
+#include "symdb/file_info_impl.h"
+#include "symdb/section_info_impl.h"
+#include "symdb/symbol_manager.h"
+#include "symbol_test_fakes.h"
+
+#include <ofs/object_file_server.h>
+
+#include <memory>
+#include <string>
+
+namespace ofs {
+namespace test {
+
+constexpr std::uint32_t k_class_object = 1;
+constexpr std::uint32_t k_class_function = 4;
+constexpr std::uint32_t k_class_5 = 5;
+
+class IndexFixture {
+public:
+    IndexFixture() : server(nullptr), file_info(&server) {
+        auto h = std::make_unique<FakeHost>();
+        host = h.get();
+        host->reader = &reader;
+        globals = server.impl()->globals;
+        manager = std::make_unique<Cofs_symbol_manager>(std::move(h), &file_info,
+                                                         static_cast<Cofs_globals*>(globals));
+    }
+
+    // Section number (1-based) of a new section; code or data.
+    std::uint32_t add_section(bool code, std::uint64_t run_address = 0) {
+        auto* section = new Cofs_section_info_impl(boost::shared_ptr<SectionDataLoaderFactory>());
+        section->set_flags(code ? 0x20 : 0x80);
+        section->set_run_address(run_address);
+        file_info.add_section(section);
+        host->sections.push_back({run_address, run_address});
+        return file_info.get_num_sections();
+    }
+
+    const char* intern(const char* text) { return text ? file_info.string_pool().intern(text).c_str() : nullptr; }
+
+    struct Symbol {
+        const char* name = "sym";
+        std::uint32_t symbol_class = k_class_function;
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;  // functions: the extent's end
+        std::uint32_t section = 1;
+        const char* mangled = nullptr;
+        std::uint64_t type_id = 0;
+        std::uint32_t subclass = 0;
+        bool counted = false;
+        bool flag_c = false;
+        bool second_bundle = false;
+    };
+
+    // Stores and commits; answers the handle (0 when the commit failed).
+    std::uint64_t add(const Symbol& s) {
+        const std::uint64_t handle = next_handle++;
+        Cofs_symbol_description d;
+        d.handle = handle;
+        d.name = intern(s.name);
+        d.mangled_name = intern(s.mangled);
+        d.type_id = s.type_id;
+        d.section_number = s.section;
+        d.symbol_class = s.symbol_class;
+        d.subclass = s.subclass;
+        d.value = s.start;
+        d.second_bundle = s.second_bundle ? 1 : 0;
+        Cofs_symbol_info_wrapper* w =
+            manager->store_symbol_info(d, range_of(s.start, s.end, address_location(s.start, nullptr)));
+        if (w) {
+            w->counted = s.counted ? 1 : 0;
+            w->flag_c = s.flag_c ? 1 : 0;
+        }
+        return manager->commit_symbol(handle) == 0xFFFFFFFFu ? 0 : handle;
+    }
+
+    std::uint64_t function(const char* name, std::uint64_t start, std::uint64_t end, std::uint32_t section = 1) {
+        Symbol s;
+        s.name = name;
+        s.start = start;
+        s.end = end;
+        s.section = section;
+        return add(s);
+    }
+
+    std::uint64_t object(const char* name, std::uint64_t at, std::uint32_t section = 1) {
+        Symbol s;
+        s.name = name;
+        s.symbol_class = k_class_object;
+        s.start = s.end = at;
+        s.section = section;
+        return add(s);
+    }
+
+    // The handle of the innermost function covering the address, 0 if none.
+    std::uint64_t function_at(std::uint64_t address) {
+        manager->build_address_map(true);
+        const std::uint32_t v = manager->function_segments.find(address);
+        return v == 0 ? 0 : manager->address_map[v - 1].record->handle;
+    }
+
+    // Handles of the surviving records, in global index order.
+    std::vector<std::uint64_t> handles() const {
+        std::vector<std::uint64_t> out;
+        for (std::uint32_t i = 0; i < manager->get_num_records(); ++i) out.push_back(manager->record_at_index(i)->handle);
+        return out;
+    }
+
+    Cobject_file_server server;
+    Cofs_file_info_impl file_info;
+    Cofs_globals_impl* globals;
+    FakeReader reader;
+    FakeHost* host;
+    std::unique_ptr<Cofs_symbol_manager> manager;
+    std::uint64_t next_handle = 1;
+};
+
+}  // namespace test
+}  // namespace ofs

@@ -1,0 +1,330 @@
+#include "index_test_support.h"
+#include "symdb/name_index.h"
+
+#include <ofs/file_range_listener.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace ofs {
+namespace {
+
+using test::IndexFixture;
+
+std::string text_of(const char* s) { return s ? s : "(null)"; }
+
+std::vector<std::string> names_of(const std::vector<Cofs_symbol_record*>& v) {
+    std::vector<std::string> out;
+    for (const Cofs_symbol_record* r : v) out.push_back(text_of(r->name));
+    return out;
+}
+
+TEST(NameOrderTest, ComparisonsTreatNullAsEmptyAndCaseFirst) {
+    const struct {
+        const char* a;
+        const char* b;
+        int ci_then_exact;  // sign
+        bool name_less;
+    } rows[] = {
+        {nullptr, "", 0, false}, {nullptr, "a", -1, true}, {"A", "a", -1, true},  {"a", "B", -1, false},
+        {"B", "a", 1, true},     {"ab", "AB", 1, false},   {"\xe9", "z", 1, false}, {"abc", "abd", -1, true},
+    };
+    for (const auto& row : rows) {
+        const int c = compare_ci_then_exact(row.a, row.b);
+        EXPECT_EQ((c > 0) - (c < 0), row.ci_then_exact) << text_of(row.a) << " vs " << text_of(row.b);
+        EXPECT_EQ(name_index_less(row.a, row.b), row.name_less) << text_of(row.a) << " vs " << text_of(row.b);
+    }
+}
+
+TEST(NameOrderTest, BaseNameTakesTheLaterSeparator) {
+    const struct {
+        const char* path;
+        const char* base;
+    } rows[] = {{nullptr, ""}, {"a.c", "a.c"}, {"/src/a.c", "a.c"}, {"c:\\x\\y.c", "y.c"},
+                {"a\\b/c.c", "c.c"}, {"a/b\\c.c", "c.c"}, {"dir/", ""}};
+    for (const auto& row : rows) EXPECT_STREQ(file_base_name(row.path), row.base) << text_of(row.path);
+}
+
+TEST(NameIndexTest, NameIndexByBytesAndCategoriesIgnoringCaseFirst) {
+    IndexFixture f;
+    f.add_section(false);
+    IndexFixture::Symbol s;
+    s.symbol_class = 0;
+    for (const char* name : {"b", "a", static_cast<const char*>(nullptr), "A"}) {
+        s.name = name;
+        s.start = s.end = 0x100;
+        f.add(s);
+    }
+    f.manager->build_name_index();
+    ASSERT_EQ(f.manager->name_index_count, 4u);
+    std::vector<std::string> order;
+    for (std::uint32_t i = 0; i < 4; ++i) order.push_back(text_of(f.manager->name_index[i].name));
+    EXPECT_EQ(order, (std::vector<std::string>{"(null)", "A", "a", "b"}));
+    f.manager->build_categories();
+    EXPECT_EQ(names_of(f.manager->category_2), (std::vector<std::string>{"(null)", "A", "a", "b"}));
+}
+
+TEST(NameIndexTest, CategoriesSplitRecordsByKind) {
+    IndexFixture f;
+    f.add_section(true);
+    f.function("fn", 0x100, 0x110);
+    f.object("var", 0x200);
+    IndexFixture::Symbol s;
+    s.symbol_class = 1;
+    s.type_id = 16;  // void-typed class 1 goes to the second category
+    s.name = "voidvar";
+    s.start = s.end = 0x300;
+    f.add(s);
+    s.symbol_class = 5;
+    s.type_id = 0;
+    s.name = "label";
+    f.add(s);
+    s.name = "$CODE32";
+    f.add(s);
+    s.name = "$ASM$";
+    f.add(s);
+    f.manager->build_categories();
+    EXPECT_EQ(names_of(f.manager->functions), (std::vector<std::string>{"fn"}));
+    EXPECT_EQ(names_of(f.manager->category_1), (std::vector<std::string>{"var"}));
+    EXPECT_EQ(names_of(f.manager->category_2), (std::vector<std::string>{"label", "voidvar"}));
+}
+
+TEST(NameIndexTest, FindNameAtAddressPicksTheSymbolWhoseFirstAddressMatches) {
+    IndexFixture f;
+    f.add_section(false);
+    f.object("aaa", 0x50);
+    f.object("dup", 0x100);
+    f.object("dup", 0x200);
+    f.object("zzz", 0x300);
+    const struct {
+        const char* name;
+        std::uint64_t address;
+        std::uint32_t expected;
+    } rows[] = {{"aaa", 0x50, 0},  {"dup", 0x100, 1},         {"dup", 0x200, 2},       {"dup", 0x300, 0xFFFFFFFFu},
+                {"zzz", 0x300, 3}, {"none", 0x100, 0xFFFFFFFFu}, {"", 0x50, 0xFFFFFFFFu}, {nullptr, 0x50, 0xFFFFFFFFu}};
+    for (const auto& row : rows)
+        EXPECT_EQ(f.manager->find_name_index_at_address(row.name, row.address), row.expected)
+            << text_of(row.name) << " at " << row.address;
+}
+
+TEST(NameIndexTest, FindInCategoryNeedsExactNameAndMangledName) {
+    IndexFixture f;
+    f.add_section(true);
+    IndexFixture::Symbol s;
+    s.name = "foo";
+    s.mangled = "_Z3fooi";
+    s.start = 0x100;
+    s.end = 0x110;
+    const std::uint64_t int_version = f.add(s);
+    s.mangled = "_Z3foov";
+    s.start = 0x200;
+    s.end = 0x210;
+    const std::uint64_t void_version = f.add(s);
+    f.function("Foo", 0x300, 0x310);
+    const struct {
+        const char* name;
+        const char* mangled;
+        std::uint64_t handle;
+    } rows[] = {{"foo", nullptr, int_version}, {"foo", "_Z3foov", void_version}, {"foo", "_Z3fooi", int_version},
+                {"foo", "_Z3foo", 0},           {"FOO", nullptr, 0},              {"Foo", nullptr, 3},
+                {"", nullptr, 0},               {nullptr, nullptr, 0}};
+    for (const auto& row : rows) {
+        std::uint64_t out = 0;
+        const std::uint32_t position = f.manager->find_by_name_in_category(f.manager->functions, row.name,
+                                                                           row.mangled, out);
+        EXPECT_EQ(row.handle != 0, position != 0xFFFFFFFFu) << text_of(row.name) << " " << text_of(row.mangled);
+        if (row.handle != 0) {
+            EXPECT_EQ(out, row.handle) << text_of(row.name) << " " << text_of(row.mangled);
+            EXPECT_EQ(f.manager->functions[position]->handle, row.handle);
+        }
+    }
+}
+
+TEST(NameIndexTest, PrefixRangeIgnoresCaseAndLeavesUnknownCategoriesAlone) {
+    IndexFixture f;
+    f.add_section(true);
+    for (const char* name : {"main", "MAX", "foo", "mad", "m"}) f.function(name, 0x100, 0x110);
+    f.manager->build_categories();
+    const struct {
+        std::uint32_t category;
+        const char* prefix;
+        std::uint32_t first, count;
+    } rows[] = {{0, "ma", 2, 3}, {0, "MA", 2, 3}, {0, "m", 1, 4}, {0, "x", 5, 0}, {0, "", 0, 5},
+                {0, nullptr, 0, 5}, {1, "ma", 0, 0}, {9, "ma", 77, 88}};
+    for (const auto& row : rows) {
+        std::uint32_t first = 77, count = 88;
+        f.manager->find_prefix_range(row.category, row.prefix, first, count);
+        EXPECT_EQ(first, row.first) << row.category << " " << text_of(row.prefix);
+        EXPECT_EQ(count, row.count) << row.category << " " << text_of(row.prefix);
+    }
+    const char* out[4] = {"x", "x", "x", "x"};
+    f.manager->get_names_of_range(f.manager->functions, 3, 4, out);
+    EXPECT_STREQ(out[0], "main");
+    EXPECT_STREQ(out[1], "MAX");
+    EXPECT_STREQ(out[2], "") << "past the end reads as empty";
+    EXPECT_STREQ(out[3], "");
+}
+
+TEST(NameIndexTest, ExcludedSectionsLeaveTheNameIndexAndSlotsFollowIt) {
+    IndexFixture f;
+    f.add_section(true);
+    f.add_section(true);
+    const std::uint64_t b = f.function("b", 0x100, 0x110, 1);
+    f.function("a", 0x200, 0x210, 2);
+    const std::uint64_t c = f.function("c", 0x300, 0x310, 1);
+    EXPECT_EQ(f.manager->handle_at_name_slot(1), 2u) << "no filter: record order";
+    EXPECT_EQ(f.manager->handle_at_name_slot(3), 0u);
+    static_cast<Cofs_section_info_impl*>(f.file_info.get_section(1))->set_excluded(true);
+    f.manager->note_section_exclusion(true);
+    EXPECT_EQ(f.manager->handle_at_name_slot(0), b) << "the slot look-up builds the index itself";
+    EXPECT_EQ(f.manager->handle_at_name_slot(1), c);
+    EXPECT_EQ(f.manager->handle_at_name_slot(2), 0u);
+    f.manager->build_categories();
+    EXPECT_EQ(names_of(f.manager->functions), (std::vector<std::string>{"b", "c"}));
+}
+
+class FileTableReader : public test::FakeReader {
+public:
+    bool get_extra_file_key(std::uint32_t index, std::uint32_t k, std::uint64_t*, Cofs_file_key* key) override {
+        ++questions[index];
+        auto it = tables.find(index);
+        if (it == tables.end() || k >= it->second.size()) return false;
+        *key = it->second[k];
+        return true;
+    }
+    bool get_next_file_range(std::uint64_t function, const char**, const char**, std::uint32_t* position,
+                             std::uint32_t* a, std::uint64_t* start, std::uint64_t* end, std::uint32_t* b) override {
+        auto it = ranges.find(function);
+        if (it == ranges.end() || *position >= it->second.size()) return false;
+        *a = *position;
+        *b = 7;
+        *start = it->second[*position].first;
+        *end = it->second[*position].second;
+        return true;
+    }
+    std::map<std::uint32_t, std::vector<Cofs_file_key>> tables;
+    std::map<std::uint32_t, int> questions;
+    std::map<std::uint64_t, std::vector<std::pair<std::uint64_t, std::uint64_t>>> ranges;
+};
+
+class RecordingListener : public Cofs_file_range_listener {
+public:
+    bool begin_ranges() override { return events.push_back("begin"), true; }
+    bool report_range(std::uint32_t a, std::uint32_t b, std::uint64_t start, std::uint64_t end) override {
+        events.push_back(std::to_string(a) + "/" + std::to_string(b) + ":" + std::to_string(start) + "-" +
+                         std::to_string(end));
+        return true;
+    }
+    bool end_ranges() override { return events.push_back("end"), true; }
+    std::vector<std::string> events;
+};
+
+class NoLoadSections : public Cofs_symbol_manager::IFileInfo {
+public:
+    explicit NoLoadSections(Cofs_file_info& f) : file(f) {}
+    bool has_no_load_sections() override { return true; }
+    Cofs_section_info* get_section(std::uint32_t i) override { return file.get_section(i); }
+    Cofs_file_info& file;
+};
+
+class FileIndexTest : public ::testing::Test {
+protected:
+    FileIndexTest() {
+        f.host->reader = &reader;
+        f.add_section(true);
+    }
+    Cofs_file_key key(const char* file, const char* dir = nullptr, bool listed = true) {
+        Cofs_file_key k;
+        k.file = Cofs_string(f.intern(file));
+        k.directory = Cofs_string(f.intern(dir));
+        k.listed = listed ? 1 : 0;
+        return k;
+    }
+    // A function whose own file is the path.
+    std::uint64_t function_in(const char* path, std::uint64_t at) {
+        const std::uint64_t h = f.next_handle;
+        Cofs_symbol_description d;
+        d.handle = h;
+        d.name = f.intern("fn");
+        d.symbol_class = 4;
+        d.section_number = 1;
+        Cofs_symbol_info_wrapper* w =
+            f.manager->store_symbol_info(d, test::range_of(at, at + 0x10, test::address_location(at, nullptr)));
+        w->own_file = key(path);
+        f.manager->commit_symbol(h);
+        ++f.next_handle;
+        return h;
+    }
+    std::uint64_t function_with_table(std::uint32_t index, std::uint64_t at) {
+        const std::uint64_t h = f.next_handle++;
+        Cofs_symbol_description d;
+        d.handle = h;
+        d.name = f.intern("tab");
+        d.symbol_class = 4;
+        d.section_number = 1;
+        Cofs_symbol_info_wrapper* w =
+            f.manager->store_symbol_info(d, test::range_of(at, at + 0x10, test::address_location(at, nullptr)));
+        w->file_table_index = index;
+        w->own_file.unset = 1;
+        f.manager->commit_symbol(h);
+        return h;
+    }
+    IndexFixture f;
+    FileTableReader reader;
+};
+
+TEST_F(FileIndexTest, FileRangeMatchesBaseNamePrefixIgnoringCaseAndAnswersAnEnd) {
+    function_in("/x/b.c", 0x100);
+    function_in("/src/a.cpp", 0x200);
+    function_in("A.C", 0x300);
+    function_in("/other/a.c", 0x400);
+    function_in("z.c", 0x500);
+    f.manager->build_categories();
+    ASSERT_EQ(f.manager->file_index_by_base_name.size(), 5u);
+    std::vector<std::string> order;
+    for (auto* e : f.manager->file_index_by_base_name) order.push_back(e->first.file.c_str());
+    EXPECT_EQ(order, (std::vector<std::string>{"A.C", "/other/a.c", "/src/a.cpp", "/x/b.c", "z.c"}));
+    std::uint32_t first = 0, end = 0;
+    f.manager->find_file_range("/src/a.c", first, end);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(end, 3u);
+    f.manager->find_file_range("c:\\B.C", first, end);
+    EXPECT_EQ(first, 3u);
+    EXPECT_EQ(end, 4u);
+    f.manager->find_file_range("q.c", first, end);
+    EXPECT_EQ(first, end);
+    std::uint32_t count = 0;
+    f.manager->find_prefix_range(3, "A", first, count);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(count, 3u);
+}
+
+TEST_F(FileIndexTest, RepeatedFileTableIndexCostsOneQuestion) {
+    reader.tables[7] = {key("a.c"), key("unlisted.h", nullptr, false), key("b.h", "inc")};
+    const std::uint64_t one = function_with_table(7, 0x100);
+    const std::uint64_t two = function_with_table(7, 0x200);
+    f.manager->build_categories();
+    EXPECT_EQ(reader.questions[7], 4 + 1) << "k = 0..3 for the first function, k = 0 for the second";
+    ASSERT_EQ(f.manager->file_index.size(), 2u);
+    for (auto& entry : f.manager->file_index)
+        EXPECT_EQ(entry.second, (std::vector<std::uint64_t>{one, two})) << entry.first.file.c_str();
+}
+
+TEST_F(FileIndexTest, EnumerationDropsFunctionsWithoutRangesForGood) {
+    const std::uint64_t with = function_in("a.c", 0x100);
+    const std::uint64_t without = function_in("a.c", 0x200);
+    reader.ranges[with] = {{0x100, 0x108}, {0x108, 0x110}};
+    NoLoadSections info(f.file_info);
+    RecordingListener listener;
+    EXPECT_TRUE(f.manager->enumerate_file_ranges(0, info, listener));
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"begin", "0/7:256-264", "1/7:264-272", "end"}));
+    EXPECT_EQ(f.manager->file_index_by_base_name[0]->second, (std::vector<std::uint64_t>{with}));
+    (void)without;
+    EXPECT_FALSE(f.manager->enumerate_file_ranges(1, info, listener));
+    EXPECT_FALSE(f.manager->enumerate_file_ranges(-1, info, listener));
+}
+
+}  // namespace
+}  // namespace ofs
