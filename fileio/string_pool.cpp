@@ -56,14 +56,24 @@ Cofs_string Cofs_string_pool_impl::intern(const char* text) {
 
     const std::uint64_t length = std::strlen(text) + 1;
     auto& blocks = hash_table->buffer->blocks;
-    if (blocks.empty() || !blocks.back()->has_room(length)) {
-        // A text that no block could hold is refused before a block is started.
-        if (length > COFSStringBlock::capacity) return Cofs_string();
-        blocks.push_back(boost::make_shared<COFSStringBlock>());
+    try {
+        if (blocks.empty() || !blocks.back()->has_room(length)) {
+            // A text that no block could hold is refused before a block is started.
+            if (length > COFSStringBlock::capacity) return Cofs_string();
+            blocks.push_back(boost::make_shared<COFSStringBlock>());
+        }
+        COFSStringBlock& block = *blocks.back();
+        const char* stored = block.store(text, length);
+        try {
+            texts.insert(stored);
+        } catch (...) {
+            block.used -= length;  // the bytes are not in the pool: give them back
+            throw;
+        }
+        return Cofs_string(stored);
+    } catch (...) {
+        return Cofs_string();  // out of memory: no text, as for any text the pool cannot hold
     }
-    const char* stored = blocks.back()->store(text, length);
-    texts.insert(stored);
-    return Cofs_string(stored);
 }
 
 Cofs_string Cofs_string_pool_impl::get_unknown() {

@@ -31,7 +31,12 @@ std::vector<std::string> list_matching(const std::string& directory, const char*
     return names;
 }
 
-void* library_open(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* library_open(const std::string& path) {
+    // A bare name would make the loader search its library path; the
+    // candidate was found in the current directory, so load it from there.
+    const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
+    return dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
 
 void* library_symbol(void* handle, const char* name) { return dlsym(handle, name); }
 

@@ -190,8 +190,7 @@ bool Cofs_globals_impl::set_file_reader(std::uint32_t kind) {
             return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        OFS_LOG(context, 1, "Error: set_file_reader failed: %s", e.what());
+    } catch (...) {
         set_error_code(kind == 0 ? 5 : 11);
         return false;
     }

@@ -20,8 +20,6 @@ template <class Result, class Body>
 Result guarded(const Logging::ILoggerContext* context, const char* what, Result neutral, Body body) {
     try {
         return body();
-    } catch (const std::exception& e) {
-        OFS_LOG(context, 5, "Internal error in %s: %s", what, e.what());
     } catch (...) {
         OFS_LOG(context, 5, "Internal error in %s", what);
     }
@@ -40,10 +38,11 @@ Cobject_file_server::Cobject_file_server(const Logging::ILoggerContext* context)
 }
 
 Cobject_file_server::~Cobject_file_server() {
-    try {
-        m_impl.reset();
-    } catch (...) {
-    }
+    // The implementation must stay reachable through impl() while it is torn
+    // down: the globals and the plug-in's release reach the file info through
+    // it. unique_ptr::reset would clear the pointer first.
+    delete m_impl.get();
+    (void)m_impl.release();
 }
 
 ofs_error_codes Cobject_file_server::get_ofs_error_msg(const char*& text) {
@@ -81,6 +80,9 @@ Cofs_file_info* Cobject_file_server::read_object_file_from_archive(std::FILE* st
     if (!m_impl) return nullptr;
     return guarded(m_impl->logger_context, "read_object_file_from_archive", static_cast<Cofs_file_info*>(nullptr),
                    [&]() -> Cofs_file_info* {
+                       // A server reads once: taking new bytes now would pull
+                       // the file reader from under the plug-in that has it.
+                       if (m_impl->read_started) return nullptr;
                        m_impl->from_archive_stream = true;
                        if (!m_impl->globals->read_in_file_from_stream(stream, size)) return nullptr;
                        return m_impl->read_object_file_impl("some obj file");

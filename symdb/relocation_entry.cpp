@@ -19,7 +19,7 @@ enum : std::size_t {
     k_reserved_b = 24,
     k_disp = 28,
     k_orig_symndx = 32,
-    k_record_size = 36,
+    k_record_size = 40,  // padded as the eight-byte address first would pad it
 };
 
 template <class T>
@@ -36,10 +36,21 @@ void store(unsigned char* record, std::size_t at, T value) {
 
 }  // namespace
 
+// Where a record goes when there is no arena to take it from (no server, no
+// memory): the handle stays usable and nothing escapes the constructor.
+static unsigned char* allocate_record(Cobject_file_server* server) {
+    try {
+        return static_cast<unsigned char*>(ofs_memory::operator new(k_record_size, server));
+    } catch (...) {
+        thread_local unsigned char fallback[k_record_size];
+        return fallback;
+    }
+}
+
 Cofs_relocation_entry::Cofs_relocation_entry(Debugger::Address virtual_address, unsigned index, int relocation_type,
                                              ofs_reloc_kind kind, unsigned disp, int orig_symndx,
                                              Cobject_file_server* server)
-    : m_record(static_cast<unsigned char*>(ofs_memory::operator new(k_record_size, server))) {
+    : m_record(allocate_record(server)) {
     std::memset(m_record, 0, k_record_size);
     store<std::uint64_t>(m_record, k_virtual_address, virtual_address.get_value());
     store<std::uint32_t>(m_record, k_index, index);

@@ -101,3 +101,20 @@ TEST(RelocationEntry, ReportsItsValuesAndSharesTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RelocationEntry, RecordsLieFortyBytesApartInTheArena) {
+    ofs::Cobject_file_server server;
+    ofs::Cofs_relocation_entry first(Debugger::Address(1), 1, 1, static_cast<ofs::ofs_reloc_kind>(1), 1, 1, &server);
+    const unsigned char* after_first = static_cast<unsigned char*>(ofs::ofs_memory::operator new(1, &server));
+    EXPECT_EQ(after_first - server.impl()->arena.blocks[0], 40);
+}
+
+TEST(RelocationEntry, WithoutAServerTheEntryStillWorks) {
+    ofs::Cofs_relocation_entry entry(Debugger::Address(5), 2, 3, static_cast<ofs::ofs_reloc_kind>(4), 6, 7, nullptr);
+    EXPECT_EQ(entry.get_virtual_address(), 5u);
+    EXPECT_EQ(entry.get_orig_symndx(), 7);
+}
+
+}  // namespace

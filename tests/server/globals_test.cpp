@@ -224,3 +224,36 @@ TEST(GlobalsSections, CreatedSectionsAreDeletedUnlessTheFileInfoListsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GlobalsSections, DestroyingTheServerFreesUnsharedSectionBytes) {
+    // LeakSanitizer (in the sanitizer build) reports the bytes if the
+    // server's release step cannot reach the file info while it goes.
+    auto* server = new ofs::Cobject_file_server();
+    auto* info = new ofs::Cofs_file_info_impl(server);
+    server->impl()->file_info = info;
+    ofs::Cofs_section_info* section = server->impl()->globals->create_section_info();
+    ASSERT_NE(section, nullptr);
+    void* bytes = std::malloc(1000);
+    section->set_size(1000);
+    section->set_data(bytes, false);
+    ASSERT_TRUE(info->add_section(section));
+    EXPECT_EQ(section->get_data(), bytes);
+    delete server;
+}
+
+TEST(ServerArchiveStreamAfterRead, LaterStreamDoesNotReplaceTheReader) {
+    ofs::Cobject_file_server server;
+    server.impl()->read_started = true;
+    FILE* stream = tmpfile();
+    ASSERT_NE(stream, nullptr);
+    std::fputs("abc", stream);
+    std::rewind(stream);
+    EXPECT_EQ(server.read_object_file_from_archive(stream, 3), nullptr);
+    std::fclose(stream);
+    EXPECT_EQ(server.impl()->globals->get_file_size(), 0u);
+    EXPECT_FALSE(server.impl()->from_archive_stream);
+}
+
+}  // namespace
