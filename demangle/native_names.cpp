@@ -177,8 +177,6 @@ const char* decode_native_simple_name(native_decode_control_block& c, const char
         if (length > decode_remaining(c.head, p)) native_fail(c);
         restore.limit(p, length);
     }
-    const char* const start = p;
-
     if (native_starts(c, p, "__ab")) {
         native_emit(c, "[abi:");
         p += 4;
@@ -244,7 +242,6 @@ const char* decode_native_simple_name(native_decode_control_block& c, const char
     } else if (!(native_at(c, p) == '\0' || (top_level && native_starts(c, p, "__")))) {
         native_fail(c);
     }
-    (void)start;
     return p;
 }
 

@@ -49,6 +49,8 @@ TEST(NativeNames, FunctionsMembersAndVariables) {
         {"foo__QFv", nullptr},
         {"__STF__f__3FooFi___junk__", "Foo::f(int)"},
         {"f__F4a__b", "f(a__b)"},
+        {"f__Fv_PFv_i", "int (*f())()"},
+        {"foo__3FooCVFv", "Foo::foo() const volatile"},
     };
     expect_rows(rows, std::size(rows), true, same, same);
 }
@@ -121,6 +123,8 @@ TEST(NativeNames, TemplateArgumentsAndClauses) {
         {"f__tm__2_d__S__12Foo__tm__2_cFv", "Foo<char>::f<U1>() [with U1=double]"},
         {"f__21Foo__ps__2_i__tm__2_cFv", "Foo<int>::f() [with T1=char]"},
         {"f__tm__7_XCiL11__Fv", "f<N1>() [with N1=(int)1]"},
+        {"f__tm__18_X14g__tm__2_i__Fv__Fv", "f<N1>() [with N1=&g<U1>() [with U1=int]]"},
+        {"f__tm__2_i__tm__2_c__Fv", nullptr},
         {"f__tm__2___Fv", nullptr},
         {"f__tm__9_i__Fv", nullptr},
         {"f__tm__2i__Fv", nullptr},

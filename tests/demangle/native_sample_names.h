@@ -30,7 +30,7 @@ inline const char* const native_sample_names[] = {
     "f__tm__13_XOpl2Z1ZZ2ZO__Fv", "f__tm__16_XOqs3Z1ZZ2ZZ3ZO__Fv",
     "f__tm__12_XOnw1Z1ZiO__Fv", "f__tm__12_XObi_99_0O__Fv", "f__tm__8_XOszi0O__Fv",
     "f__tm__14_XOpl2ICV1IZ1ZO__Fv", "f__tm__16_XOpl2__pl__Z1ZO__Fv",
-    "f__tm__18_XOpl2Ong1Z1ZOZ2ZO__Fv", "f__tm__5_X3foo__Fv",
+    "f__tm__18_XOpl2Ong1Z1ZOZ2ZO__Fv", "f__tm__6_X3foo__Fv", "f__tm__18_X14g__tm__2_i__Fv__Fv",
     "_Z3fooi", "_ZN1A1fEv", "_ZNK1A1fEv", "_Z1fIiEvT_",
 };
 
