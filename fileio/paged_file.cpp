@@ -36,6 +36,11 @@ Cofs_mapped_region_boost_impl::Cofs_mapped_region_boost_impl(std::uint64_t offse
                                                              std::unique_ptr<ofs_platform::mapped_view> view)
     : Cofs_mapped_region(offset, view->size(), view->address()), m_view(std::move(view)) {}
 
+Cofs_mapped_region_boost_impl::Cofs_mapped_region_boost_impl(std::uint64_t offset, std::uint64_t size,
+                                                             const unsigned char* address,
+                                                             const boost::shared_ptr<ofs_platform::mapped_view>& view)
+    : Cofs_mapped_region(offset, size, address), m_view(view) {}
+
 Cofs_mapped_region_boost_impl::~Cofs_mapped_region_boost_impl() = default;
 
 Cofs_mapped_file::~Cofs_mapped_file() = default;
@@ -50,6 +55,7 @@ Cofs_paged_file_impl::Cofs_paged_file_impl(const Logging::ILoggerContext* logger
     page_count = file_size / page_size + (file_size % page_size != 0 ? 1 : 0);
     try {
         page_table.reset(page_count);
+        page_views.resize(static_cast<std::size_t>((page_count + k_pages_per_view - 1) / k_pages_per_view));
     } catch (const std::exception&) {
         return;
     }
@@ -200,7 +206,24 @@ void Cofs_paged_file_impl::get_page(boost::shared_ptr<Cofs_mapped_region>& out, 
         out = page->region;
     } else {
         try {
-            out.reset(new Cofs_mapped_region_boost_impl(n * page_size, map_view(n * page_size, get_page_size(n))));
+            const std::uint64_t group = n / k_pages_per_view;
+            const std::uint64_t group_offset = group * k_pages_per_view * page_size;
+            boost::shared_ptr<ofs_platform::mapped_view> view = page_views[static_cast<std::size_t>(group)].lock();
+            const std::uint64_t offset = n * page_size;
+            if (!view) {
+                const std::uint64_t group_size = std::min(k_pages_per_view * page_size, file_size - group_offset);
+                try {
+                    view.reset(map_view(group_offset, group_size).release());
+                    page_views[static_cast<std::size_t>(group)] = view;
+                } catch (const std::exception&) {
+                    // The group may no longer lie inside the file (it shrank):
+                    // the page alone may still.
+                    out.reset(new Cofs_mapped_region_boost_impl(offset, map_view(offset, get_page_size(n))));
+                }
+            }
+            if (view)
+                out.reset(new Cofs_mapped_region_boost_impl(offset, get_page_size(n),
+                                                            view->address() + (offset - group_offset), view));
         } catch (const std::exception& e) {
             OFS_LOG(logger_context, 5, "Paged file: failed to get page  file=%s page num=%u  what=%s",
                     file_name.c_str(), static_cast<unsigned>(n), e.what());

@@ -48,15 +48,20 @@ public:
     const unsigned char* address;
 };
 
-// A region that owns its view: destroying it unmaps the bytes. It stays
-// valid after the paged file that made it is gone.
+// A region that holds its view: when the last region of a view goes, the
+// bytes are unmapped. It stays valid after the paged file that made it is
+// gone.
 class Cofs_mapped_region_boost_impl final : public Cofs_mapped_region {
 public:
+    // The whole view.
     Cofs_mapped_region_boost_impl(std::uint64_t offset, std::unique_ptr<ofs_platform::mapped_view> view);
+    // size bytes at address, a part of a view shared with other regions.
+    Cofs_mapped_region_boost_impl(std::uint64_t offset, std::uint64_t size, const unsigned char* address,
+                                  const boost::shared_ptr<ofs_platform::mapped_view>& view);
     ~Cofs_mapped_region_boost_impl() override;
 
 private:
-    std::unique_ptr<ofs_platform::mapped_view> m_view;
+    boost::shared_ptr<ofs_platform::mapped_view> m_view;
 };
 
 class Cofs_mapped_file {
@@ -73,6 +78,12 @@ public:
 class Cofs_paged_file : public Cofs_mapped_file {
 public:
     static constexpr std::uint64_t k_page_size = 0x10000;
+    // Pages are mapped this many at a time: one view serves the pages of an
+    // aligned group while any of them is cached or held, so that reading a
+    // file page by page costs one mapping per group, not one per page. The
+    // cache limit counts pages; the address space mapped for them is up to
+    // this many times larger (the bytes themselves are read in as touched).
+    static constexpr std::uint64_t k_pages_per_view = 16;
 
     virtual bool is_open() const = 0;
     // The number of bytes of page n (the last page may be shorter).
@@ -130,6 +141,8 @@ private:
     bool trace = false;
     Cofs_page_table page_table;
     std::map<std::pair<std::uint64_t, std::uint64_t>, boost::weak_ptr<Cofs_mapped_region>> regions;
+    // The live view of each group of pages, by group number.
+    std::vector<boost::weak_ptr<ofs_platform::mapped_view>> page_views;
     std::uint64_t page_count = 0;
     std::uint64_t cache_limit = 10;
     mutable boost::mutex m_lock;
