@@ -143,6 +143,20 @@ TEST_F(RegistryTest, EmptyOrMissingFilesGiveNoBuffer) {
     EXPECT_TRUE(paged.is_bad());
 }
 
+// Counts of whole-file buffers are 32-bit: a file of 4 GiB or more is
+// refused before anything is allocated (a sparse file: nothing is written).
+TEST_F(RegistryTest, FilesOf4GiBOrMoreAreNotReadWhole) {
+    const std::string path = dir.write_file("huge.bin", "");
+    boost::filesystem::resize_file(path, 0x100000000ull);
+    RawFileReader reader(nullptr, archive_member_path{path, ""});
+    EXPECT_TRUE(reader.is_bad());
+    PagedFileReader paged(nullptr, path);
+    ASSERT_FALSE(paged.is_bad()) << "the paged reader serves it";
+    unsigned char last[4] = {1, 1, 1, 1};
+    EXPECT_FALSE(paged.read_data(0x100000000ull - 4, 4, last));
+    EXPECT_EQ(last[3], 0);
+}
+
 // Two servers on two threads read one file through one shared paged file,
 // with a cache small enough that pages are evicted under their feet.
 TEST_F(RegistryTest, TwoThreadsReadOneFileThroughTwoReaders) {
