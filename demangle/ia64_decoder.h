@@ -27,14 +27,19 @@ struct ia64_plain_name;
 
 // One recorded candidate for a back reference: a position in the name with
 // enough to decode it again. No decoded text is kept, but the output buffer
-// is: `memo_*` remember where the last complete printing of the entry (for
-// one combination of mode and qualifiers) stands in the buffer, so that a
-// repeated reference copies it instead of decoding it again.
+// is: `memo_*` remember where a complete printing of the entry stands in the
+// buffer, so that a reference copies it instead of decoding it again. A
+// "bare" memo holds the text without the qualifiers and trailing blank that
+// a reference adds around it (names, prefixes and simple types print as
+// qualifiers + text + blank in every context); any other memo is valid only
+// for the mode and qualifiers it was printed with (`memo_key`).
 struct ia64_substitution_entry {
   const char* text;
   u32 kind;
   u32 components;
   u32 template_args_allowed;
+  u32 simple;    // kind 3: a name, builtin or other simple type, unqualified
+  u32 memo_bare;
   u32 memo_key;  // 0: nothing remembered
   size_t memo_offset;
   size_t memo_len;
@@ -77,8 +82,18 @@ struct ia64_decode_control_block : decode_control_head {
   u32 alternate_conversion = 0;
   ia64_substitution_table substitutions;
 
-  // Reading never moves past the name's terminating NUL.
-  char at(const char* p, size_t k = 0) { return decode_peek(*this, p, k); }
+  // Reading never moves past the name's terminating NUL. Reads are not
+  // charged one by one: the work of this decoder is charged per routine
+  // level, per printed or suppressed character and per run of input
+  // characters that a loop walks (identifiers, numbers, qualifiers), which
+  // bounds it just as well and keeps the common path short.
+  char at(const char* p, size_t k = 0) const {
+    return static_cast<size_t>(input_end - p) > k ? p[k] : '\0';
+  }
+  void charge(size_t units) {
+    if (exhausted == 0 && decode_work_limit - work >= units) work += units;
+    else decode_charge(*this, units);
+  }
   const char* skip(const char* p, size_t n) const { return decode_skip(*this, p, n); }
   size_t left(const char* p) const { return decode_remaining(*this, p); }
   bool starts(const char* p, const char* text) { return decode_starts_with(*this, p, text); }
@@ -221,6 +236,11 @@ const char* decode_ia64_unnamed_type_name(const char* p, ia64_decode_control_blo
 // Substitutions, template parameters and arguments.
 void decode_ia64_add_substitution(const char* text, u32 kind, u32 components, u32 template_args_allowed,
                                   ia64_decode_control_block* c);
+// Adds an entry whose complete printing is the buffer's [text_start,
+// text_end) (when printing is on) and remembers it as a bare memo.
+void decode_ia64_add_printed_substitution(const char* text, u32 kind, u32 components, u32 template_args_allowed,
+                                          u32 simple, size_t text_start, size_t text_end,
+                                          const ia64_plain_name* last, ia64_decode_control_block* c);
 void decode_ia64_release_substitutions(ia64_decode_control_block* c);
 // After the buffer's characters [from, to) were rotated so that [split, to)
 // comes first: moves the remembered texts with them.

@@ -35,7 +35,8 @@ const char* decode_ia64_number(const char* p, std::int32_t* value, ia64_decode_c
       ++q;
     }
   }
-  if (!decode_charge(*c, static_cast<size_t>(q - p) + 1) || q == digits) {
+  c->charge(static_cast<size_t>(q - p) + 1);
+  if (c->exhausted != 0 || q == digits) {
     c->fail();
     *value = 0;
     return q;

@@ -337,6 +337,7 @@ const char* decode_ia64_float_literal(const char* p, ia64_decode_control_block* 
     if (ch == 'E' || ch == '_' || ch == '\0') break;
     ++n;
   }
+  c->charge(n);
   if (n % 2 != 0 || n > 16) {
     c->fail();
     return p + n;
@@ -406,6 +407,7 @@ const char* decode_ia64_function_param(const char* p, ia64_decode_control_block*
     else if (ch == 'r') cv |= 4;
     else break;
     ++q;
+    c->charge(1);
   }
   u32 number = 1;
   if (c->at(q) != '_') {

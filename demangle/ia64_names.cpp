@@ -66,6 +66,7 @@ const char* decode_ia64_entity_name(const char* p, ia64_name_info* info, int mod
         else if (q == 'r') info->cv_qualifiers |= 4;
         else break;
         ++p;
+        c->charge(1);
       }
       if (c->at(p) == 'R') {
         info->ref_qualifier = 1;
@@ -98,10 +99,12 @@ const char* decode_ia64_entity_name(const char* p, ia64_name_info* info, int mod
     return p;
   }
   const char* start = p;
+  const size_t text_start = c->out_len;
   p = decode_ia64_unscoped_name(p, info, c);
   if (c->error) return p;
   if (c->at(p) == 'I') {
-    decode_ia64_add_substitution(start, ia64_sub_unscoped_template, 0, 0, c);
+    decode_ia64_add_printed_substitution(start, ia64_sub_unscoped_template, 0, 0, 0, text_start, c->out_len,
+                                         nullptr, c);
     p = decode_ia64_template_args(p, c);
   } else {
     info->no_return_type = 1;
@@ -158,6 +161,7 @@ const char* decode_ia64_prefix(const char* p, u32 max_components, u32* structor_
   *has_template_args = 0;
   ia64_plain_name last;
   const char* start = p;
+  const size_t text_start = c->out_len;
   u32 walked = 0;
   while (!c->error) {
     char ch = c->at(p);
@@ -202,7 +206,9 @@ const char* decode_ia64_prefix(const char* p, u32 max_components, u32* structor_
     }
     if (c->error) break;
     if (c->at(p) == 'I') {
-      if (!substituted) decode_ia64_add_substitution(start, ia64_sub_template_prefix, walked, 0, c);
+      if (!substituted)
+        decode_ia64_add_printed_substitution(start, ia64_sub_template_prefix, walked, 0, 0, text_start, c->out_len,
+                                             nullptr, c);
       p = decode_ia64_template_args(p, c);
       *has_template_args = 1;
     }
@@ -212,7 +218,7 @@ const char* decode_ia64_prefix(const char* p, u32 max_components, u32* structor_
     // ("SaIiE") is a new candidate: without it every later reference would
     // name the wrong component.
     if (!substituted || *has_template_args)
-      decode_ia64_add_substitution(start, ia64_sub_prefix, walked, 0, c);
+      decode_ia64_add_printed_substitution(start, ia64_sub_prefix, walked, 0, 0, text_start, c->out_len, &last, c);
     if (max_components != 0 && walked >= max_components) break;
     decode_emit_literal("::", c);
   }
@@ -336,7 +342,14 @@ const char* decode_sized_integer(const char* p, size_t len, ia64_decode_control_
 
 const char* decode_ia64_source_name(const char* p, ia64_decode_control_block* c, int sized_integer) {
   std::int32_t value = 0;
-  p = decode_ia64_number(p, &value, c);
+  if (c->at(p) >= '1' && c->at(p) <= '9' && !ia64_is_digit(c->at(p, 1))) {
+    // The usual one-digit length.
+    value = *p - '0';
+    ++p;
+    c->charge(1);
+  } else {
+    p = decode_ia64_number(p, &value, c);
+  }
   if (c->error) return p;
   if (c->at(p) == '\0' || value < 1) {
     c->fail();
@@ -348,6 +361,7 @@ const char* decode_ia64_source_name(const char* p, ia64_decode_control_block* c,
     return c->input_end;
   }
   const char* stop = p + len;
+  c->charge(len);
   if (sized_integer && len >= 2 && (*p == 'i' || *p == 'u')) return decode_sized_integer(p, len, c);
   if (*p == '_' && len >= 9 && std::memcmp(p, "_INTERNAL", 9) == 0) {
     decode_emit_literal("[local to ", c);
@@ -374,11 +388,11 @@ const char* decode_ia64_source_name(const char* p, ia64_decode_control_block* c,
     decode_emit_literal("<unnamed>", c);
     return stop;
   }
-  for (const char* q = p; q < stop; ++q) {
-    if (!is_identifier_char(*q)) {
-      c->fail();
-      return stop;
-    }
+  bool valid = true;
+  for (const char* q = p; q < stop; ++q) valid &= is_identifier_char(*q);
+  if (!valid) {
+    c->fail();
+    return stop;
   }
   decode_emit_chars(p, len, c);
   return stop;

@@ -57,7 +57,27 @@ void decode_ia64_add_substitution(const char* text, u32 kind, u32 components, u3
     t.capacity = capacity;
   }
   t.entries[t.count++] =
-      ia64_substitution_entry{text, kind, components, template_args_allowed, 0, 0, 0, nullptr, nullptr};
+      ia64_substitution_entry{text, kind, components, template_args_allowed, 0, 0, 0, 0, 0, nullptr, nullptr};
+}
+
+void decode_ia64_add_printed_substitution(const char* text, u32 kind, u32 components, u32 template_args_allowed,
+                                          u32 simple, size_t text_start, size_t text_end,
+                                          const ia64_plain_name* last, ia64_decode_control_block* c) {
+  if (c->no_substitution != 0) return;
+  const u32 before = c->substitutions.count;
+  decode_ia64_add_substitution(text, kind, components, template_args_allowed, c);
+  if (c->substitutions.count == before) return;
+  ia64_substitution_entry& e = c->substitutions.entries[before];
+  e.simple = simple;
+  if (c->suppress != 0 || c->overflow != 0 || c->error != 0) return;
+  e.memo_key = 1;
+  e.memo_bare = 1;
+  e.memo_offset = text_start;
+  e.memo_len = text_end - text_start;
+  if (last != nullptr) {
+    e.memo_last_text = last->text;
+    e.memo_last_abbrev = last->abbrev;
+  }
 }
 
 void decode_ia64_release_substitutions(ia64_decode_control_block* c) {
@@ -111,6 +131,7 @@ const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_dec
       }
       seq = seq > 0x7ffffffu ? 0xffffffffu : seq * 36u + static_cast<u32>(digit);
       ++q;
+      c->charge(1);
     }
     index = seq == 0xffffffffu ? seq : seq + 1;
   }
@@ -131,26 +152,38 @@ const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_dec
     if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
     return q;
   }
+  const bool bare_form = entry.kind != ia64_sub_type || entry.simple;
+  if (bare_form && mode == 2) return q;  // nothing stands after the declarator
+  if (entry.memo_bare && c->overflow == 0) {
+    decode_ia64_cv_qualifiers(cv, 1, c);
+    decode_emit_chars(c->out + entry.memo_offset, entry.memo_len, c);
+    if (entry.kind == ia64_sub_type && trailing_blank) decode_emit_char(' ', c);
+    if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
+    return q;
+  }
   const u32 key = 1 + (static_cast<u32>(mode) | (cv << 2) | (in_declarator ? 32u : 0u) | (trailing_blank ? 64u : 0u));
   if (entry.memo_key == key && c->overflow == 0) {
     decode_emit_chars(c->out + entry.memo_offset, entry.memo_len, c);
     if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
     return q;
   }
-  const size_t start = c->out_len;
+  size_t start = c->out_len;
   const bool printing = c->suppress == 0 && c->overflow == 0;
   ia64_plain_name last;
+  size_t bare_end = 0;
   {
     Ia64_raise no_record(c->no_substitution);
+    if (bare_form) {
+      decode_ia64_cv_qualifiers(cv, 1, c);
+      start = c->out_len;
+    }
     switch (entry.kind) {
       case ia64_sub_unscoped_template: {
-        decode_ia64_cv_qualifiers(cv, 1, c);
         ia64_name_info info;
         decode_ia64_unscoped_name(entry.text, &info, c);
         break;
       }
       case ia64_sub_prefix: {
-        decode_ia64_cv_qualifiers(cv, 1, c);
         u32 sc = 0, ta = 0;
         char structor = ' ';
         decode_ia64_prefix(entry.text, entry.components, &sc, &ta, &structor, &last, c);
@@ -158,7 +191,6 @@ const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_dec
         break;
       }
       case ia64_sub_template_prefix: {
-        decode_ia64_cv_qualifiers(cv, 1, c);
         const char* component = entry.text;
         if (entry.components != 0) {
           u32 sc = 0, ta = 0;
@@ -172,6 +204,14 @@ const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_dec
         break;
       }
       case ia64_sub_type:
+        if (entry.simple) {
+          // What the simple path of the type prefix prints between the
+          // qualifiers and the trailing blank.
+          decode_ia64_builtin_type(entry.text, entry.template_args_allowed, c);
+          bare_end = c->out_len;
+          if (trailing_blank) decode_emit_char(' ', c);
+          break;
+        }
         if (mode != 2)
           decode_ia64_type_prefix(entry.text, cv, in_declarator, trailing_blank, entry.template_args_allowed, c);
         if (mode != 1) decode_ia64_type_suffix(entry.text, cv, in_declarator, c);
@@ -186,9 +226,10 @@ const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_dec
   }
   if (printing && c->error == 0 && c->overflow == 0) {
     ia64_substitution_entry& e = c->substitutions.entries[index];
-    e.memo_key = key;
+    e.memo_bare = bare_form ? 1 : 0;
+    e.memo_key = bare_form ? 1 : key;
     e.memo_offset = start;
-    e.memo_len = c->out_len - start;
+    e.memo_len = (entry.kind == ia64_sub_type && entry.simple ? bare_end : c->out_len) - start;
     e.memo_last_text = last.text;
     e.memo_last_abbrev = last.abbrev;
   }

@@ -38,6 +38,7 @@ const char* read_qualifiers(const char* p, u32* cv, ia64_decode_control_block* c
     else if (ch == 'r') *cv |= 4;
     else return p;
     ++p;
+    c->charge(1);
   }
 }
 
@@ -94,6 +95,7 @@ const char* array_dimension(const char* p, bool print, ia64_decode_control_block
   if (ia64_is_digit(c->at(p))) {
     const char* q = p;
     while (ia64_is_digit(c->at(q))) ++q;
+    c->charge(static_cast<size_t>(q - p));
     if (print) decode_emit_chars(p, static_cast<size_t>(q - p), c);
     return q;
   }
@@ -114,7 +116,15 @@ const char* decode_ia64_type(const char* p, int template_args_allowed, int pack_
   const char* end = decode_ia64_type_prefix(p, 0, 0, 0, template_args_allowed, c);
   if (c->error) return end;
   if (pack_expansion) decode_emit_literal("...", c);
-  decode_ia64_type_suffix(p, 0, 0, c);
+  // Only these forms print anything after the declarator position.
+  switch (c->at(p)) {
+    case 'K': case 'V': case 'r': case 'S': case 'C': case 'O': case 'P':
+    case 'R': case 'U': case 'M': case 'F': case 'A':
+      decode_ia64_type_suffix(p, 0, 0, c);
+      break;
+    default:
+      break;
+  }
   return end;
 }
 
@@ -251,11 +261,21 @@ const char* decode_ia64_type_prefix(const char* p, u32 cv, int in_declarator, in
     decode_emit_char(' ', c);
     q = c->skip(q, 1);
   }
+  const size_t text_start = c->out_len;
   q = decode_ia64_builtin_type(q, template_args_allowed, c);
+  const size_t text_end = c->out_len;
   if (trailing_blank) decode_emit_char(' ', c);
   if (c->error) return q;
-  if (!is_builtin_code(t, c)) record_type(p, t, targs, true, c);
-  else if (qualified) decode_ia64_add_substitution(p, ia64_sub_type, 0, targs, c);
+  if (c->no_substitution == 0) {
+    if (!is_builtin_code(t, c)) {
+      if (ch != 'U') {
+        decode_ia64_add_printed_substitution(t, ia64_sub_type, 0, targs, 1, text_start, text_end, nullptr, c);
+      } else {
+        decode_ia64_add_substitution(t, ia64_sub_type, 0, targs, c);
+      }
+    }
+    if (qualified) decode_ia64_add_substitution(p, ia64_sub_type, 0, targs, c);
+  }
   return q;
 }
 

@@ -160,6 +160,25 @@ TEST(Ia64Examples, SubstitutionsAndStandardAbbreviations) {
   expect_failures({"_ZS_IcE", "_Z1fS_", "_Z1fiS0_", "_Z1fiSa_", "_Z1fiS"});
 }
 
+// The return type is printed after the name and moved in front of it; back
+// references printed before the move are copied from their new places.
+TEST(Ia64Examples, BackReferencesAroundAMovedReturnType) {
+  expect_rows({
+      {"_ZN1N1fIiEENS_1BES1_T_", "N::B N::f<int>(N::B, T1)"},
+      {"_ZN1N1fIiEEPNS_1BES2_S1_", "N::B * N::f<int>(N::B *, N::B)"},
+      {"_ZN1N1gIiEENS_1BENS1_1CE", "N::B N::g<int>(N::B::C)"},
+      {"_ZZN1N1fIiEENS_1BEvENKUlS1_E_clES1_",
+       "N::B N::f<int>()::[lambda(N::B) (instance 1)]::operator ()(N::B) const"},
+      {"_ZN1N1fIiEENS_1BES1_", "N::B N::f<int>(N::B)"},
+  });
+  // The same names cut short by a small buffer: the cut text is the
+  // beginning of the whole text.
+  auto r = ia64_decode("_ZN1N1fIiEENS_1BES1_T_", 1, 10);
+  EXPECT_EQ(r.overflow, 1u);
+  EXPECT_EQ(r.required, 25u);
+  EXPECT_EQ(r.buffer, "N::B N::f");
+}
+
 TEST(Ia64Examples, TemplateParametersAndArgumentPacks) {
   expect_rows({
       {"_Z1fIJidEEvDpT_", "void f<int, double>(T1...)"},
