@@ -1,3 +1,4 @@
+// Construction, reset, destruction and the file-wide attributes.
 #include "symdb/file_info_impl.h"
 
 #include "server/globals_impl.h"
@@ -5,55 +6,151 @@
 #include "symdb/symbol_manager.h"
 
 #include <ofs/object_file_server.h>
-#include <ofs/section_info.h>
+#include <ofs/target_reader.h>
 
-#include <algorithm>
+#include <utility>
 
 namespace ofs {
 
+// The exported shell only sets its table of operations.
 Cofs_file_info::Cofs_file_info() = default;
-Cofs_file_info::Cofs_file_info(const Cofs_file_info&) = default;
+Cofs_file_info::Cofs_file_info(const Cofs_file_info&) {}
 Cofs_file_info& Cofs_file_info::operator=(const Cofs_file_info&) { return *this; }
 Cofs_file_info::~Cofs_file_info() = default;
 Cofs_location_list* Cofs_file_info::create_a_location_set() { return nullptr; }
 
 Cofs_file_info_impl::Cofs_file_info_impl(Cobject_file_server* server)
-    : m_server(server),
-      m_globals(server && server->impl() ? static_cast<Cofs_globals*>(server->impl()->globals) : nullptr),
-      m_symbol_manager(new Cofs_symbol_manager(server, this)) {}
+    : server(server),
+      globals(server && server->impl() ? server->impl()->globals : nullptr),
+      pool(server && server->impl() ? server->impl()->location_pool : nullptr),
+      log_context(server && server->impl() ? server->impl()->logger_context : nullptr),
+      demangler(&strings) {
+    target_endian = globals ? globals->get_target_endian() : false;
+    reset_contents(false);
+}
 
 Cofs_file_info_impl::~Cofs_file_info_impl() {
-    // The symbol manager hands locations back to the file info while it goes.
-    m_symbol_manager.reset();
-    for (Cofs_section_info* section : m_sections) delete section;
-    for (Cofs_section_info* section : m_load_sections) delete section;
+    file_list_values.clear();
+    symbol_lookup.reset();
+    // The dying manager hands its frame locations back through
+    // release_location; with the member already empty, that call does not
+    // look into the manager that is being torn down.
+    boost::shared_ptr<Cofs_symbol_manager> manager;
+    manager.swap(symbol_manager);
+    manager.reset();
 }
 
-void Cofs_file_info_impl::reset_with_new_type_package() {
-    m_symbol_manager.reset(new Cofs_symbol_manager(m_server, this));
+void Cofs_file_info_impl::reset_contents(bool new_type_package) {
+    boost::shared_ptr<Cofs_symbol_manager> fresh(new Cofs_symbol_manager(server, this));
+    symbol_manager.swap(fresh);
+    fresh.reset();
+    symbol_lookup.reset();
+    if (new_type_package) rebuild_type_package();
 }
 
-std::uint32_t Cofs_file_info_impl::get_num_sections() { return static_cast<std::uint32_t>(m_sections.size()); }
+void Cofs_file_info_impl::rebuild_type_package() {}
 
-Cofs_section_info* Cofs_file_info_impl::get_section(std::uint32_t index) {
-    return index < m_sections.size() ? m_sections[index] : nullptr;
+Cofs_target_reader_interface* Cofs_file_info_impl::reader() const {
+    return server && server->impl() ? server->impl()->reader : nullptr;
 }
 
-bool Cofs_file_info_impl::add_section(Cofs_section_info* section) {
-    if (section == nullptr || owns_section(section)) return false;
-    m_sections.push_back(section);
+Cofs_location_pool* Cofs_file_info_impl::location_pool() const { return pool; }
+
+const Logging::ILoggerContext* Cofs_file_info_impl::logger_context() const { return log_context; }
+
+bool Cofs_file_info_impl::get_target_endian() { return target_endian != 0; }
+void Cofs_file_info_impl::set_target_endian(bool endian) { target_endian = endian ? 1 : 0; }
+std::uint32_t Cofs_file_info_impl::get_target_magic() { return target_magic; }
+
+void Cofs_file_info_impl::set_target_magic(std::uint32_t magic) {
+    target_magic = magic;
+    rebuild_type_package();
+    demangler.set_ia64_mode(load_sections.size() != 0);
+}
+
+std::uint16_t Cofs_file_info_impl::get_file_u16_attr() { return file_u16_attr; }
+void Cofs_file_info_impl::set_file_u16_attr(std::uint16_t value) { file_u16_attr = value; }
+Debugger::Address Cofs_file_info_impl::get_file_address_attr() { return file_address_attr; }
+void Cofs_file_info_impl::set_file_address_attr(Debugger::Address value) { file_address_attr = value; }
+std::uint32_t Cofs_file_info_impl::get_file_u32_attr() { return file_u32_attr; }
+void Cofs_file_info_impl::set_file_u32_attr(std::uint32_t value) { file_u32_attr = value; }
+bool Cofs_file_info_impl::get_file_flag1() { return file_flag1 != 0; }
+bool Cofs_file_info_impl::get_file_flag2() { return file_flag2 != 0; }
+bool Cofs_file_info_impl::get_file_flag3() { return file_flag3 != 0; }
+void Cofs_file_info_impl::set_file_flag1(bool flag) { file_flag1 = flag ? 1 : 0; }
+void Cofs_file_info_impl::set_file_flag2(bool flag) { file_flag2 = flag ? 1 : 0; }
+void Cofs_file_info_impl::set_file_flag3(bool flag) { file_flag3 = flag ? 1 : 0; }
+void Cofs_file_info_impl::set_file_char_attr(char value) { file_char_attr = value; }
+
+bool Cofs_file_info_impl::has_code_address_mode_bit() {
+    return target_magic == 151 && (file_u32_attr > 0xFFFFFFu || file_char_attr == 'a');
+}
+
+std::uint32_t Cofs_file_info_impl::get_reader_number() { return globals ? globals->get_reader_number() : 0; }
+
+void Cofs_file_info_impl::set_reader_number(std::uint32_t number) {
+    if (globals) globals->set_reader_number(number);
+}
+
+bool Cofs_file_info_impl::get_reader_flag_a() { return globals && globals->get_reader_flag_a(); }
+
+// A trial in which no reader accepted leaves the file info reachable without
+// a reader: these forwards then answer as if the reader ignored the call.
+std::uint64_t Cofs_file_info_impl::set_value_a(std::uint64_t value) {
+    if (Cofs_target_reader_interface* r = reader()) r->set_value_a(value);
+    return value;
+}
+
+std::uint64_t Cofs_file_info_impl::set_value_b(std::uint64_t value) {
+    if (Cofs_target_reader_interface* r = reader()) r->set_value_b(value);
+    return value;
+}
+
+bool Cofs_file_info_impl::get_reader_info_c(std::uint32_t what, void* data) {
+    Cofs_target_reader_interface* r = reader();
+    return r ? r->get_reader_info_c(what, data) : false;
+}
+
+void Cofs_file_info_impl::set_file_property(std::uint32_t value) {
+    file_property.state = 2;
+    file_property.value = static_cast<int>(value);
+}
+
+bool Cofs_file_info_impl::get_file_info_property(std::uint32_t& out) {
+    if (file_property.state != 2) return false;
+    out = static_cast<std::uint32_t>(file_property.value);
     return true;
 }
 
-bool Cofs_file_info_impl::add_load_section(Cofs_section_info* section) {
-    if (section == nullptr || owns_section(section)) return false;
-    m_load_sections.push_back(section);
+bool Cofs_file_info_impl::get_num_file_list_values(std::uint32_t& out) {
+    out = static_cast<std::uint32_t>(file_list_values.size());
     return true;
 }
 
-bool Cofs_file_info_impl::owns_section(const Cofs_section_info* section) const {
-    return std::find(m_sections.begin(), m_sections.end(), section) != m_sections.end() ||
-           std::find(m_load_sections.begin(), m_load_sections.end(), section) != m_load_sections.end();
+bool Cofs_file_info_impl::get_file_list_value(std::uint32_t i, std::uint64_t& out) {
+    if (i >= file_list_values.size()) return false;
+    out = file_list_values[i];
+    return true;
 }
+
+void Cofs_file_info_impl::set_file_value_and_flag(std::uint64_t value, bool flag) {
+    file_value = value;
+    file_value_flag = flag ? 1 : 0;
+}
+
+void Cofs_file_info_impl::get_file_value_and_flag(std::uint64_t& value, bool& flag) {
+    value = file_value;
+    flag = file_value_flag != 0;
+}
+
+Cofs_symbol_lookup* Cofs_file_info_impl::get_symbol_lookup() { return nullptr; }
+Cofs_string_pool* Cofs_file_info_impl::get_string_pool() { return &strings; }
+
+std::uint32_t Cofs_file_info_impl::reserved_1() { return 0; }
+bool Cofs_file_info_impl::reserved_2() { return true; }
+std::uint32_t Cofs_file_info_impl::reserved_3() { return 0x10000; }
+std::uint32_t Cofs_file_info_impl::reserved_4() { return 0; }
+bool Cofs_file_info_impl::reserved_5() { return false; }
+std::uint32_t Cofs_file_info_impl::reserved_6() { return 0; }
 
 }  // namespace ofs

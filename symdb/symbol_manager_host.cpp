@@ -24,9 +24,7 @@ public:
     }
 
     bool is_valid_section_number(std::uint32_t number) override {
-        // The file info's own check once it offers one; until then the
-        // range without LOAD sections.
-        return number >= 1 && number <= 65533;
+        return file_info && number <= 0x7FFFFFFFu && file_info->is_valid_section_number(static_cast<int>(number));
     }
 
     std::uint32_t get_num_sections() override { return file_info ? file_info->get_num_sections() : 0; }
@@ -42,7 +40,10 @@ public:
         return true;
     }
 
-    void release_location(Cofs_location* location) override { delete location; }
+    // The pool takes the location, or deletes it when full.
+    void release_location(Cofs_location* location) override {
+        if (file_info) file_info->release_location(location);
+    }
 
     const Logging::ILoggerContext* get_logger_context() override {
         Cofs_target_reader_options_impl* impl = server ? server->impl() : nullptr;

@@ -215,8 +215,8 @@ TEST(GlobalsSections, CreatedSectionsAreDeletedUnlessTheFileInfoListsThem) {
     ASSERT_NE(load, nullptr);
     ASSERT_NE(loose, nullptr);
     listed->set_name(".text");
-    ASSERT_TRUE(info->add_section(listed));
-    ASSERT_TRUE(info->add_load_section(load));
+    ASSERT_EQ(info->add_section(listed), 0);
+    ASSERT_EQ(info->add_load_section(load), 0);
     globals.delete_section_info(listed);  // listed: stays
     globals.delete_section_info(load);    // a LOAD section is listed too: stays
     globals.delete_section_info(loose);   // deleted (ASan would report a leak otherwise)
@@ -238,7 +238,7 @@ TEST(GlobalsSections, DestroyingTheServerFreesUnsharedSectionBytes) {
     void* bytes = std::malloc(1000);
     section->set_size(1000);
     section->set_data(bytes, false);
-    ASSERT_TRUE(info->add_section(section));
+    ASSERT_EQ(info->add_section(section), 0);
     EXPECT_EQ(section->get_data(), bytes);
     delete server;
 }
