@@ -238,6 +238,24 @@ TEST_F(PagedFileTest, SegmentsAreNamedAfterTheFileAndReplaceLeftovers) {
     EXPECT_FALSE(ofs_platform::shared_segment::exists(first_name));
 }
 
+// A file larger than the memory file system: the opening fails where the
+// segment is sized, is logged, and leaves no segment behind.
+TEST_F(PagedFileTest, FullSharedMemoryFailsTheOpening) {
+    ofs_test::CaptureLogger logger;
+    const std::uint64_t size = boost::filesystem::space("/dev/shm").capacity * 4 + kPage;
+    const std::string path = make(unique_name("huge"), 0);
+    boost::filesystem::resize_file(path, size);  // sparse: nothing is written
+    std::string name;
+    {
+        Cofs_paged_file_impl file(nullptr, path, true);
+        EXPECT_FALSE(file.is_open());
+        name = file.get_segment_name();
+        ASSERT_FALSE(name.empty());
+        EXPECT_TRUE(logger.has_format("Paged file: failed to create file mapping %s what=%s"));
+    }
+    EXPECT_FALSE(ofs_platform::shared_segment::exists(name));
+}
+
 TEST_F(PagedFileTest, TraceLineWhenAsked) {
     ScopedEnv env("QZ_WX_OFS_TRACE", "1");
     ofs_test::CaptureLogger logger;

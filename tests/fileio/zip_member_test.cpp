@@ -1,6 +1,7 @@
 #include "fileio/file_reader.h"
 #include "fileio/file_registry.h"
 #include "fileio_test_util.h"
+#include "zip_fixture.h"
 #include "support/capture_logger.h"
 #include "support/staging.h"
 
@@ -16,76 +17,11 @@ namespace {
 using namespace ofs;
 using ofs_test::patterned;
 
-// Writes the fixtures with python3's zipfile: one archive with a member per
-// method, and damaged copies (an entry marked encrypted, a flipped data byte,
-// an entry that claims more bytes than its stream holds).
-const char* const kMakeArchives = R"PY(
-import sys, zipfile, struct
-out = sys.argv[1]
-def patterned(n):
-    return bytes(((i * 131 + (i >> 16) * 7 + 1) & 0xFF) for i in range(n))
-body = patterned(150000)
-with zipfile.ZipFile(out + '/methods.zip', 'w') as z:
-    z.writestr('stored.o', body, compress_type=zipfile.ZIP_STORED)
-    z.writestr('deflate.o', body, compress_type=zipfile.ZIP_DEFLATED)
-    z.writestr('bzip2.o', body, compress_type=zipfile.ZIP_BZIP2)
-    z.writestr('lzma.o', body, compress_type=zipfile.ZIP_LZMA)
-    z.writestr('dir/Mixed.o', b'mixed', compress_type=zipfile.ZIP_DEFLATED)
-    z.writestr('empty.o', b'', compress_type=zipfile.ZIP_STORED)
-
-def patch(src, dst, fn):
-    data = bytearray(open(src, 'rb').read())
-    fn(data)
-    open(dst, 'wb').write(bytes(data))
-
-def headers(data, name):
-    name = name.encode()
-    local = data.find(b'PK\x03\x04' + b'', 0)
-    found = []
-    pos = 0
-    while True:
-        pos = data.find(b'PK\x03\x04', pos)
-        if pos < 0: break
-        n = struct.unpack_from('<H', data, pos + 26)[0]
-        if data[pos + 30:pos + 30 + n] == name: found.append(('local', pos))
-        pos += 4
-    pos = 0
-    while True:
-        pos = data.find(b'PK\x01\x02', pos)
-        if pos < 0: break
-        n = struct.unpack_from('<H', data, pos + 28)[0]
-        if data[pos + 46:pos + 46 + n] == name: found.append(('central', pos))
-        pos += 4
-    return found
-
-with zipfile.ZipFile(out + '/plain.zip', 'w') as z:
-    z.writestr('secret.o', b'x' * 100, compress_type=zipfile.ZIP_STORED)
-    z.writestr('crc.o', b'hello world ' * 100, compress_type=zipfile.ZIP_STORED)
-    z.writestr('short.o', body, compress_type=zipfile.ZIP_DEFLATED)
-
-def encrypt(data):
-    for kind, pos in headers(data, 'secret.o'):
-        data[pos + (6 if kind == 'local' else 8)] |= 1
-patch(out + '/plain.zip', out + '/encrypted.zip', encrypt)
-
-def bad_crc(data):
-    pos = data.find(b'hello world ')
-    data[pos + 3] ^= 0x20
-patch(out + '/plain.zip', out + '/badcrc.zip', bad_crc)
-
-def short(data):
-    for kind, pos in headers(data, 'short.o'):
-        at = pos + (22 if kind == 'local' else 24)
-        struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 10)
-patch(out + '/plain.zip', out + '/short.zip', short)
-)PY";
-
 class ZipMemberTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new ofs_test::TempDir;
-        const std::string script = dir->write_file("make.py", kMakeArchives);
-        ASSERT_EQ(std::system(("python3 " + script + " " + dir->path()).c_str()), 0);
+        ASSERT_TRUE(ofs_test::make_zip_fixtures(*dir));
     }
     static void TearDownTestSuite() {
         delete dir;

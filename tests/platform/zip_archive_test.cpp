@@ -1,0 +1,77 @@
+#include "fileio/zip_fixture.h"
+#include "platform/zip_archive.h"
+#include "support/staging.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using ofs_platform::zip_archive;
+using Result = zip_archive::read_result;
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new ofs_test::TempDir;
+        ASSERT_TRUE(ofs_test::make_zip_fixtures(*dir));
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    static std::string at(const std::string& name) { return dir->path() + "/" + name; }
+    static ofs_test::TempDir* dir;
+};
+
+ofs_test::TempDir* ZipArchiveTest::dir = nullptr;
+
+// What the layer answers for each entry, before the registry decides.
+TEST_F(ZipArchiveTest, EntriesAnswerByTheirState) {
+    const struct {
+        const char* archive;
+        const char* entry;
+        bool found;
+        std::uint64_t size;
+        Result result;
+    } rows[] = {
+        {"methods.zip", "stored.o", true, 150000, Result::ok},
+        {"methods.zip", "lzma.o", true, 150000, Result::ok},
+        {"methods.zip", "empty.o", true, 0, Result::ok},
+        {"methods.zip", "STORED.O", false, 0, Result::ok},
+        {"encrypted.zip", "secret.o", true, 100, Result::no_stream},
+        {"badcrc.zip", "crc.o", true, 1200, Result::failed},
+        {"short.zip", "short.o", true, 150010, Result::failed},
+    };
+    for (const auto& row : rows) {
+        zip_archive archive(at(row.archive));
+        ASSERT_EQ(archive.find_entry(row.entry), row.found) << row.archive << "!" << row.entry;
+        if (!row.found) continue;
+        EXPECT_EQ(archive.entry_size(), row.size) << row.archive << "!" << row.entry;
+        std::vector<unsigned char> buffer(row.size + 1);
+        EXPECT_EQ(archive.read_entry(buffer.data(), row.size), row.result) << row.archive << "!" << row.entry;
+    }
+}
+
+TEST_F(ZipArchiveTest, StreamLongerThanTheBufferFails) {
+    zip_archive archive(at("methods.zip"));
+    ASSERT_TRUE(archive.find_entry("deflate.o"));
+    std::vector<unsigned char> buffer(100);
+    EXPECT_EQ(archive.read_entry(buffer.data(), buffer.size()), Result::failed);
+}
+
+TEST_F(ZipArchiveTest, WhatIsNoZipArchiveCannotBeOpened) {
+    for (const char* name : {"make.py", "missing.zip"}) {
+        try {
+            zip_archive archive(at(name));
+            ADD_FAILURE() << name << " opened";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "cannot open zip file") << name;
+        }
+    }
+}
+
+}  // namespace
