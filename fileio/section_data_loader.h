@@ -60,9 +60,9 @@ protected:
     void resize_shadow(std::uint64_t new_size);
     // Called when the range changes, to drop pointers into the old one.
     virtual void range_changed() = 0;
-    // Length of the text at range offset `at` in bytes[0, available), by the
-    // common rule (the NUL counts; a text cut by the range end counts one
-    // more than the bytes it has).
+    // Length of the text that starts at bytes and may run over at most
+    // available bytes (up to the end of the range): the NUL counts; a text
+    // cut by the end of the range counts one more than the bytes it has.
     static std::uint64_t text_length(const unsigned char* bytes, std::uint64_t available);
 
     boost::shared_ptr<Shadow> shadow;
