@@ -59,10 +59,10 @@ RawFileReader::RawFileReader(const Logging::ILoggerContext* context, const archi
 }
 
 RawFileReader::RawFileReader(const Logging::ILoggerContext*, std::unique_ptr<unsigned char[]> buffer,
-                             std::uint64_t size_)
-    : private_buffer(std::move(buffer)) {
-    if (private_buffer) {
-        data = private_buffer.get();
+                             std::uint64_t size_) {
+    if (buffer) {
+        raw_file.reset(new Cofs_raw_file(std::move(buffer), size_));
+        data = raw_file->data.get();
         size = size_;
     }
 }
@@ -73,7 +73,7 @@ void RawFileReader::create_data_loader(boost::shared_ptr<SectionDataLoader>& out
     // A section asks its factory only while it has neither installed bytes
     // nor a loader, so its own data is always null at this moment; the
     // range's bytes are found in the file buffer once the range is set.
-    out.reset(new RawPointerDataLoader(nullptr, data, size));
+    out.reset(new RawPointerDataLoader(nullptr, data, size, raw_file));
 }
 
 bool RawFileReader::is_bad() { return data == nullptr; }
@@ -90,7 +90,6 @@ bool RawFileReader::read_data(std::uint64_t offset, std::uint64_t size_, void* d
 
 void RawFileReader::release() {
     raw_file.reset();
-    private_buffer.reset();
     data = nullptr;
     size = 0;
 }

@@ -82,8 +82,10 @@ public:
     const unsigned char* get_entire_data() override;
 
 private:
+    // The registry's buffer, or the private one (which the registry does not
+    // know). The loaders made here share it, so that a section read after the
+    // reader was released finds its bytes instead of freed memory.
     boost::shared_ptr<Cofs_raw_file> raw_file;
-    std::unique_ptr<unsigned char[]> private_buffer;
     const unsigned char* data = nullptr;
     std::uint64_t size = 0;
 };

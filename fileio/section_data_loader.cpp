@@ -244,8 +244,8 @@ SectionDataLoaderBase* PagedFileSectionDataLoader::clone() const {
 // ---------------------------------------------------------------------------
 
 RawPointerDataLoader::RawPointerDataLoader(const unsigned char* data_, const unsigned char* file_base_,
-                                           std::uint64_t file_size_)
-    : data(data_), file_base(file_base_), file_size(file_size_), data_installed(data_ != nullptr) {}
+                                           std::uint64_t file_size_, const boost::shared_ptr<Cofs_raw_file>& owner_)
+    : data(data_), file_base(file_base_), file_size(file_size_), data_installed(data_ != nullptr), owner(owner_) {}
 
 RawPointerDataLoader::~RawPointerDataLoader() = default;
 
@@ -296,7 +296,7 @@ std::uint64_t RawPointerDataLoader::intern_string_at(Cofs_string_pool* pool, std
 }
 
 SectionDataLoaderBase* RawPointerDataLoader::clone() const {
-    RawPointerDataLoader* copy = new RawPointerDataLoader(data, file_base, file_size);
+    RawPointerDataLoader* copy = new RawPointerDataLoader(data, file_base, file_size, owner);
     copy->data_installed = data_installed;
     copy->shadow = shadow;
     copy->size = size;

@@ -20,6 +20,7 @@ namespace ofs {
 
 class Cofs_paged_file;
 class Cofs_mapped_region;
+class Cofs_raw_file;
 
 class SectionDataLoader : public Cofs_section_info::DataLoader {
 public:
@@ -102,8 +103,10 @@ public:
     // Over a file buffer of file_size bytes: the range's bytes are found at
     // file_base + offset once the range is set and lies inside the buffer.
     // With data not null, data is the range's first byte (bytes installed by
-    // the caller) and stays so whatever range is set.
-    RawPointerDataLoader(const unsigned char* data, const unsigned char* file_base, std::uint64_t file_size);
+    // the caller) and stays so whatever range is set. owner, when given, is
+    // the buffer at file_base, kept alive for as long as the loader.
+    RawPointerDataLoader(const unsigned char* data, const unsigned char* file_base, std::uint64_t file_size,
+                         const boost::shared_ptr<Cofs_raw_file>& owner = boost::shared_ptr<Cofs_raw_file>());
     ~RawPointerDataLoader() override;
 
     const unsigned char* get_data() override;
@@ -123,6 +126,7 @@ private:
     const unsigned char* file_base;
     std::uint64_t file_size;
     bool data_installed;
+    boost::shared_ptr<Cofs_raw_file> owner;
 };
 
 }  // namespace ofs

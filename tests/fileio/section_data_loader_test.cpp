@@ -209,6 +209,19 @@ TEST_P(LoaderTest, NewRangeDropsPointersIntoTheOldOne) {
     EXPECT_EQ(l->get_data(), nullptr);
 }
 
+// The globals release the reader before the sections go; a section read in
+// between still finds its bytes.
+TEST_P(LoaderTest, LoadersKeepTheirBytesAfterTheReaderIsReleased) {
+    open(patterned(2 * kPage));
+    auto l = loader(kPage - 4, 8);
+    reader->release();
+    reader.reset();
+    unsigned char buffer[8];
+    const unsigned char* bytes = l->get_data_at(0, buffer, 8);
+    ASSERT_NE(bytes, nullptr) << kind();
+    EXPECT_EQ(bytes[7], pattern_byte(kPage + 3)) << kind();
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, LoaderTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Paged" : "Raw"; });
 
