@@ -1,6 +1,8 @@
 // Construction, reset, destruction and the file-wide attributes.
 #include "symdb/file_info_impl.h"
 
+#include "symdb/symbol_lookup_impl.h"
+
 #include "server/globals_impl.h"
 #include "server/server_impl.h"
 #include "symdb/symbol_manager.h"
@@ -44,7 +46,7 @@ void Cofs_file_info_impl::reset_contents(bool new_type_package) {
     boost::shared_ptr<Cofs_symbol_manager> fresh(new Cofs_symbol_manager(server, this));
     symbol_manager.swap(fresh);
     fresh.reset();
-    symbol_lookup.reset();
+    symbol_lookup.reset(new Cofs_symbol_lookup_impl(this, &symbol_manager->placement_generation));
     if (new_type_package) rebuild_type_package();
 }
 
@@ -143,7 +145,7 @@ void Cofs_file_info_impl::get_file_value_and_flag(std::uint64_t& value, bool& fl
     flag = file_value_flag != 0;
 }
 
-Cofs_symbol_lookup* Cofs_file_info_impl::get_symbol_lookup() { return nullptr; }
+Cofs_symbol_lookup* Cofs_file_info_impl::get_symbol_lookup() { return symbol_lookup.get(); }
 Cofs_string_pool* Cofs_file_info_impl::get_string_pool() { return &strings; }
 
 std::uint32_t Cofs_file_info_impl::reserved_1() { return 0; }

@@ -297,6 +297,7 @@ public:
     bool refresh_frame_block(Cofs_symbol_func_info& info, Debugger::Address address);
 
 private:
+    class FileInfo_for_symbol_manager;
     struct Code_state_entry {
         Debugger::Address start;
         std::uint32_t state;

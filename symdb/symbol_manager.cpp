@@ -297,6 +297,7 @@ void Cofs_symbol_manager::note_section_exclusion(bool excluded) {
         ++excluded_section_count;
     else if (excluded_section_count > 0)
         --excluded_section_count;
+    ++placement_generation;
     clear_symbol_info();
     drop_index_tables();
     functions.clear();
@@ -312,6 +313,7 @@ void Cofs_symbol_manager::note_section_exclusion(bool excluded) {
 }
 
 void Cofs_symbol_manager::note_section_relocation() {
+    ++placement_generation;
     clear_symbol_info();
     drop_index_tables();
     apply_section_delta = 1;

@@ -247,6 +247,9 @@ public:
     Cofs_symbol_bundle first_bundle;
     Cofs_symbol_bundle second_bundle;
     std::multimap<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> extra_ranges;
+    // Changes whenever a section is excluded, included or moved, so that
+    // answers remembered outside the manager can tell they are stale.
+    std::uint32_t placement_generation = 0;
 
 private:
     // With the section filter on: the record's section is excluded.

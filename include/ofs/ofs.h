@@ -16,6 +16,8 @@
 #include <ofs/location.h>
 #include <ofs/section_info.h>
 #include <ofs/file_info.h>
+#include <ofs/file_range_listener.h>
+#include <ofs/symbol_lookup.h>
 #include <ofs/relocation_entry.h>
 #include <ofs/globals.h>
 #include <ofs/target_reader.h>

@@ -4,12 +4,20 @@
 // outcome of one read, one record per line:
 //   LOG|<code a>|<code b>|<level>|<server|null|other>|<format>|<text>
 //   RESULT|<info 0/1>|<code>|<message>|<reader path>|<reader version>
-// Arguments: <file> [--enhance] [--listener] [--twice]
+// Arguments: <file> [--enhance] [--listener] [--twice] [--lookup=<queries>]
+// With --lookup, after a successful read each line "<name> <first> <last>"
+// of the queries file (addresses in hex) is answered through the symbol
+// look-up, one line each:
+//   FN|<name>|<address of the function found by name, or "none">|
+//     <name of the function at first>|<name of the function at last>
+// and one line "COUNTS|<symbols>|<functions>|<address entries>".
 #include <ofs/ofs.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -71,15 +79,44 @@ void print_result(ofs::Cobject_file_server& server, ofs::Cofs_file_info* info) {
                 server.get_target_specific_reader_version());
 }
 
+const char* name_or_none(ofs::Cofs_file_info& info, ofs::ofs_sym sym) {
+    if (sym == 0) return "none";
+    const char* text = info.get_sym_name(sym).c_str();
+    return text ? text : "";
+}
+
+void answer_lookups(ofs::Cofs_file_info& info, const char* queries) {
+    ofs::Cofs_symbol_lookup* lookup = info.get_symbol_lookup();
+    std::printf("COUNTS|%u|%u|%u\n", info.get_num_symbols(), info.get_num_functions(), info.get_num_address_entries());
+    std::ifstream in(queries);
+    for (std::string line; lookup != nullptr && std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        unsigned long long first = 0, last = 0;
+        if (!(fields >> name >> std::hex >> first >> last)) continue;
+        std::uint32_t position = 0;
+        const ofs::ofs_sym by_name = lookup->find_function_by_name(name, position);
+        std::printf("FN|%s|", name.c_str());
+        if (by_name != 0)
+            std::printf("%llx", static_cast<unsigned long long>(info.get_sym_address(by_name)));
+        else
+            std::printf("none");
+        std::printf("|%s", name_or_none(info, lookup->find_function(first)));
+        std::printf("|%s\n", name_or_none(info, lookup->find_function(last)));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     bool enhance = false, listener = false, twice = false;
+    const char* queries = nullptr;
     for (int i = 2; i < argc; ++i) {
         enhance |= std::strcmp(argv[i], "--enhance") == 0;
         listener |= std::strcmp(argv[i], "--listener") == 0;
         twice |= std::strcmp(argv[i], "--twice") == 0;
+        if (std::strncmp(argv[i], "--lookup=", 9) == 0) queries = argv[i] + 9;
     }
     PrintingLogger logger;
     Logging::LoggerFactory::SetInstance(&logger);
@@ -91,6 +128,7 @@ int main(int argc, char** argv) {
         ofs::Cofs_file_info* info = listener ? server.read_object_file_interactive(argv[1], &counting)
                                              : server.read_object_file(argv[1]);
         print_result(server, info);
+        if (info != nullptr && queries != nullptr) answer_lookups(*info, queries);
         if (twice) print_result(server, server.read_object_file(argv[1]));
         std::fflush(stdout);
     }
