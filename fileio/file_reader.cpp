@@ -132,7 +132,13 @@ const unsigned char* PagedFileReader::window_address(boost::shared_ptr<Cofs_mapp
     if (!paged_file) return nullptr;
     // A window whose mapping failed is tried again rather than kept empty.
     if (!window || window->address == nullptr) paged_file->map_region(window, offset, size);
-    return window ? window->address : nullptr;
+    if (!window || window->address == nullptr) return nullptr;
+    // The window stays until release, because the plug-in may still read
+    // through the pointer it got first. A later request is answered from it
+    // only when its bytes lie inside: any other answer would be wrong bytes,
+    // or bytes past the end of the mapping.
+    if (offset < window->offset || !range_within(offset - window->offset, size, window->size)) return nullptr;
+    return window->address + (offset - window->offset);
 }
 
 const unsigned char* PagedFileReader::get_file_data_a(std::uint64_t offset, std::uint64_t size) {

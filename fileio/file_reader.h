@@ -99,8 +99,9 @@ public:
     void create_data_loader(boost::shared_ptr<SectionDataLoader>& out, Cofs_section_info* section) override;
     bool is_bad() override;
     std::uint64_t get_file_size() override;
-    // Each keeps one mapping, made by its first call, and answers it until
-    // release: a plug-in that needs another range releases first.
+    // Each keeps one mapping, made by its first call, until release: a
+    // plug-in that needs another range releases first. Requests that lie
+    // inside the mapping are answered from it, any other with null.
     const unsigned char* get_file_data_a(std::uint64_t offset, std::uint64_t size) override;
     const unsigned char* get_file_data_b(std::uint64_t offset, std::uint64_t size) override;
     bool read_data(std::uint64_t offset, std::uint64_t size, void* destination) override;

@@ -144,7 +144,12 @@ TEST_F(FileReaderTest, PagedWindowsKeepTheirFirstMappingUntilRelease) {
     const unsigned char* first = reader.get_file_data_a(0, 16);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first[5], pattern_byte(5));
-    EXPECT_EQ(reader.get_file_data_a(4096, 16), first);
+    EXPECT_EQ(reader.get_file_data_a(0, 16), first);
+    EXPECT_EQ(reader.get_file_data_a(4, 8), first + 4);
+    // Outside the kept mapping: no pointer rather than the wrong bytes, or
+    // bytes past the end of the mapping.
+    EXPECT_EQ(reader.get_file_data_a(4096, 16), nullptr);
+    EXPECT_EQ(reader.get_file_data_a(0, 17), nullptr);
     const unsigned char* b = reader.get_file_data_b(kPage + 3, 8);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b[0], pattern_byte(kPage + 3));
