@@ -217,15 +217,15 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
         record.flags |= SYMREC_CLASS1;
 
     w = symbol_info_of(handle);
-    // The global index numbers the first bundle's records before the
-    // second's, so a record added to the first bundle takes the place right
-    // after the first bundle's records; the second bundle's records move up
-    // by one.
     // Tables built before (by a query during the read) no longer cover
     // every record.
     address_map_dirty = 1;
     name_index_dirty = 1;
     categories_dirty = 1;
+    // The global index numbers the first bundle's records before the
+    // second's, so a record added to the first bundle takes the place right
+    // after the first bundle's records; the second bundle's records move up
+    // by one.
     std::uint64_t index;
     if (w->second_bundle) {
         index = first_count + second_count;
