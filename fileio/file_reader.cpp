@@ -78,11 +78,13 @@ void RawFileReader::create_data_loader(boost::shared_ptr<SectionDataLoader>& out
 
 bool RawFileReader::is_bad() { return data == nullptr; }
 std::uint64_t RawFileReader::get_file_size() { return size; }
-const unsigned char* RawFileReader::get_file_data_a(std::uint64_t offset, std::uint64_t) {
-    return get_data_pointer(offset);
+// The plug-in reads size bytes through the pointer: a range that does not
+// lie inside the buffer gets none.
+const unsigned char* RawFileReader::get_file_data_a(std::uint64_t offset, std::uint64_t size_) {
+    return range_within(offset, size_, size) ? get_data_pointer(offset) : nullptr;
 }
-const unsigned char* RawFileReader::get_file_data_b(std::uint64_t offset, std::uint64_t) {
-    return get_data_pointer(offset);
+const unsigned char* RawFileReader::get_file_data_b(std::uint64_t offset, std::uint64_t size_) {
+    return range_within(offset, size_, size) ? get_data_pointer(offset) : nullptr;
 }
 bool RawFileReader::read_data(std::uint64_t offset, std::uint64_t size_, void* destination) {
     return FileReader::read_data(offset, size_, destination);

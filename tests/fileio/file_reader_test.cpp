@@ -72,6 +72,9 @@ TEST_F(FileReaderTest, WholeFileReaderPointersAndRelease) {
     EXPECT_EQ(reader.get_file_data_a(10, 5), base + 10);
     EXPECT_EQ(reader.get_file_data_b(20, 5), base + 20);
     EXPECT_EQ(reader.get_data_pointer(301), nullptr);
+    EXPECT_EQ(reader.get_file_data_a(296, 4), base + 296);
+    EXPECT_EQ(reader.get_file_data_a(298, 4), nullptr) << "two bytes past the buffer";
+    EXPECT_EQ(reader.get_file_data_b(~std::uint64_t(0), 2), nullptr);
     reader.release();
     EXPECT_TRUE(reader.is_bad());
     EXPECT_EQ(reader.get_file_size(), 0u);
