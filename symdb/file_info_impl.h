@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 namespace Logging {
@@ -353,6 +354,9 @@ private:
     std::uint32_t default_code_state = 2;
     Cofs_symbol_sections sections;
     Cofs_symbol_sections load_sections;
+    // Every section of both lists: a file may have tens of thousands, and
+    // each addition asks whether the section is already owned.
+    std::unordered_set<const Cofs_section_info*> owned_sections;
     boost::shared_ptr<Cofs_symbol_lookup_impl> symbol_lookup;
     std::vector<std::uint64_t> file_list_values;
     Cofs_property<int> file_property;

@@ -67,7 +67,7 @@ bool Cofs_file_info_impl::is_valid_section_number(int number) {
 }
 
 bool Cofs_file_info_impl::owns_section(const Cofs_section_info* section) const {
-    return section && (sections.contains(section) || load_sections.contains(section));
+    return section && owned_sections.count(section) != 0;
 }
 
 void Cofs_file_info_impl::log_section(const char* prefix, Cofs_section_info* section) {
@@ -91,6 +91,9 @@ int Cofs_file_info_impl::add_section(Cofs_section_info* section) {
     try {
         log_section("OFS Section", section);
         std::uint32_t index = static_cast<std::uint32_t>(sections.size());
+        // Marked owned first: should the list fail to grow, the section is
+        // lost rather than deleted twice.
+        owned_sections.insert(section);
         sections.add(section);
         section->set_index(index);
         Cofs_target_reader_options_impl* impl = server ? server->impl() : nullptr;
@@ -114,6 +117,7 @@ int Cofs_file_info_impl::add_load_section(Cofs_section_info* section) {
     try {
         log_section("OFS LOAD Section", section);
         std::uint32_t index = static_cast<std::uint32_t>(load_sections.size());
+        owned_sections.insert(section);
         load_sections.add(section);
         section->set_index(index);
         demangler.set_ia64_mode(true);

@@ -30,14 +30,18 @@
 //     list_value <h> <n>  list_value_b <h> <n>  address_entry <h> <address> <nested>
 //     priority <h> <value> <priority>  func_address <h> <n>  func_pair <h> <a> <b>
 //     frame_record <w0,w1,..>
+//     line <line> <address> [column] [file] [dir]   a line-table entry
 //   end
 // A symbol's lines are replayed whole when the server asks to load it again.
 //
 // get_reader_info_c answers the test's questions: 1 the number of refill
 // calls, 2 the number of load_symbol calls, 3 the last set_value_a, 4 the
-// last set_value_b, each written to a std::uint64_t at data.
+// last set_value_b, each written to a std::uint64_t at data; 5 the line
+// table of a symbol: data is std::uint64_t[4], the handle in, then out the
+// number of entries, the number of files and the first line.
 #include <ofs/file_info.h>
 #include <ofs/globals.h>
+#include <ofs/lnno.h>
 #include <ofs/location.h>
 #include <ofs/section_info.h>
 #include <ofs/target_reader.h>
@@ -46,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -147,6 +152,7 @@ public:
     void release() override {
         m_symbols.clear();
         m_frames.clear();
+        m_lines.clear();
     }
 
     const char* get_version() override { return "script reader 1"; }
@@ -189,6 +195,7 @@ public:
 
     bool get_reader_info_c(std::uint32_t what, void* data) override {
         if (!data) return false;
+        if (what == 5) return describe_line_table(static_cast<std::uint64_t*>(data));
         std::uint64_t answer = 0;
         switch (what) {
             case 1:
@@ -373,10 +380,23 @@ private:
         }
     }
 
+    bool describe_line_table(std::uint64_t* data) {
+        auto it = m_lines.find(data[0]);
+        if (it == m_lines.end()) return false;
+        int start = 0, end = 0;
+        it->second->get_starting_and_ending_lnnos(start, end);
+        data[1] = static_cast<std::uint64_t>(it->second->get_num_lnnos());
+        data[2] = static_cast<std::uint64_t>(it->second->get_num_files());
+        data[3] = static_cast<std::uint64_t>(static_cast<std::int64_t>(start));
+        return true;
+    }
+
     void replay(const Symbol& symbol) {
         const Tokens& h = symbol.header;
         Options o(h, 3);
         std::uint64_t handle = h.size() > 1 ? number(h[1]) : 0;
+        m_handle = handle;
+        m_lines.erase(handle);
         std::uint64_t low = o.get("low", 0);
         std::uint64_t high = o.get("high", ~std::uint64_t(0));
         ofs::Cofs_location* loc = o.has("loc") ? location(o.text("loc"), low, high) : nullptr;
@@ -451,7 +471,14 @@ private:
             m_globals->add_func_address(arg(1), arg(2));
         else if (d == "func_pair")
             m_globals->add_func_address_pair(arg(1), arg(2), arg(3));
-        else if (d == "frame_record" && t.size() > 1)
+        else if (d == "line" && t.size() > 2) {
+            std::unique_ptr<ofs::Clnno>& table = m_lines[m_handle];
+            if (!table) {
+                table.reset(new ofs::Clnno());
+                table->set_ofs_sym(m_handle);
+            }
+            table->add_lnno(static_cast<int>(arg(1)), arg(2), static_cast<int>(arg(3)), str(4), str(5));
+        } else if (d == "frame_record" && t.size() > 1)
             m_globals->set_func_frame_block(record_of(number_list(t[1], ',')));
     }
 
@@ -459,6 +486,8 @@ private:
     ofs::Cofs_file_info* m_file_info = nullptr;
     std::map<std::uint64_t, Symbol> m_symbols;
     std::map<std::uint64_t, Frame> m_frames;
+    std::map<std::uint64_t, std::unique_ptr<ofs::Clnno>> m_lines;
+    std::uint64_t m_handle = 0;
     std::uint64_t m_refills = 0;
     std::uint64_t m_loads = 0;
     std::uint64_t m_value_a = 0;

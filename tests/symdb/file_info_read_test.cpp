@@ -198,6 +198,23 @@ TEST_F(ScriptRead, FrameBlocksAreRefilledThroughTheReaderOncePerAddress) {
     EXPECT_EQ(ask(REFILLS), refills + 3);
 }
 
+TEST_F(ScriptRead, ReaderLineTablesUseTheFilesStrings) {
+    ASSERT_NE(read("symbol 0x10 f class=4 loc=address:0x1000 low=0x1000 high=0x1100\n"
+                   "  line 10 0x1000 0 a.c src\n  line 11 0x1004 2 a.c src\n  line 30 0x1010 0 b.c src\n"
+                   "end\n"),
+              nullptr);
+    std::uint64_t table[4] = {0x10, 0, 0, 0};
+    ASSERT_TRUE(info().get_reader_info_c(5, table));
+    EXPECT_EQ(table[1], 3u);
+    EXPECT_EQ(table[2], 2u) << "two files";
+    EXPECT_EQ(table[3], 10u);
+    EXPECT_FALSE(info().get_string_pool()->find("b.c").is_null());
+    // Loading the symbol again rebuilds its table rather than adding to it.
+    ASSERT_TRUE(manager().select_symbol_info(0x10));
+    ASSERT_TRUE(info().get_reader_info_c(5, table));
+    EXPECT_EQ(table[1], 3u);
+}
+
 TEST_F(ScriptRead, ValuesHandedToTheReaderComeBackUnchanged) {
     ASSERT_NE(read("section .text size=4\n"), nullptr);
     EXPECT_EQ(info().set_value_a(7), 7u);
