@@ -10,11 +10,12 @@ namespace {
 
 constexpr std::uint64_t kAllOnes = ~std::uint64_t(0);
 
-// Built when the library loads, before any caller can reach it, and never
-// written: const, and every writer checks for the missing owner.
-const Cofs_symbol_func_info g_default_func_info(nullptr);
-
 }  // namespace
+
+// Built when the library loads (or earlier, at the first use by another
+// start-up static), and never written: const, and every writer checks for
+// the missing owner.
+static const Cofs_symbol_func_info* const g_default_func_info = Cofs_symbol_func_info::get_default();
 
 Cofs_symbol_func_info::SavedRegister::~SavedRegister() { delete object; }
 
@@ -32,7 +33,10 @@ Cofs_symbol_func_info::~Cofs_symbol_func_info() {
     delete register_location;
 }
 
-const Cofs_symbol_func_info* Cofs_symbol_func_info::get_default() { return &g_default_func_info; }
+const Cofs_symbol_func_info* Cofs_symbol_func_info::get_default() {
+    static const Cofs_symbol_func_info instance(nullptr);
+    return &instance;
+}
 
 void Cofs_symbol_func_info::clear_frame_block() {
     last_priority = 0;

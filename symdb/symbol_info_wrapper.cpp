@@ -22,8 +22,9 @@ Cofs_file_key empty_key(std::uint8_t unset) {
 
 }  // namespace
 
-// The default information: built when the library loads, never written
-// (const, and every writer is handed the wrappers of a cache only).
+// The default information: built when the library loads (or earlier, at the
+// first use by another start-up static), never written (const, and writers
+// are handed only the wrappers of a cache).
 static const Cofs_symbol_info_wrapper* const g_default_wrapper = Cofs_symbol_info_wrapper::get_default();
 
 Cofs_symbol_info_wrapper::Cofs_symbol_info_wrapper(default_tag)
