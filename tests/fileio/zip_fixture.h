@@ -27,6 +27,7 @@ with zipfile.ZipFile(out + '/methods.zip', 'w') as z:
     z.writestr('lzma.o', body, compress_type=zipfile.ZIP_LZMA)
     z.writestr('dir/Mixed.o', b'mixed', compress_type=zipfile.ZIP_DEFLATED)
     z.writestr('empty.o', b'', compress_type=zipfile.ZIP_STORED)
+    z.writestr('magic.o', b'OFSTEST and more', compress_type=zipfile.ZIP_BZIP2)
 
 def patch(src, dst, fn):
     data = bytearray(open(src, 'rb').read())

@@ -1,9 +1,14 @@
 #include "fileio/file_reader.h"
 #include "fileio/file_registry.h"
+#include "server/globals_impl.h"
+#include "server/plugin_loader.h"
+#include "server/server_impl.h"
 #include "fileio_test_util.h"
 #include "zip_fixture.h"
 #include "support/capture_logger.h"
 #include "support/staging.h"
+
+#include <ofs/object_file_server.h>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,34 @@ TEST_F(ZipMemberTest, ReadersOfOneMemberShareItsBuffer) {
     ASSERT_FALSE(a.is_bad());
     EXPECT_EQ(a.get_entire_data(), b.get_entire_data());
     EXPECT_NE(a.get_entire_data(), c.get_entire_data());
+}
+
+// A server reads a ZIP member named in the archive member notation: the
+// "magic" plug-in accepts only bytes that begin with "OFSTEST", so an
+// accepted read means the decompressed member reached it.
+ofs_test::Staging* g_staging = nullptr;
+std::unique_ptr<TSRLibFinder> staged_finder() { return create_tsr_lib_finder_in(g_staging->dir() + "/"); }
+
+TEST_F(ZipMemberTest, ServerReadsAMemberNamedWithTheArchive) {
+    ofs_test::Staging staging({"magic"});
+    g_staging = &staging;
+    // The plug-in clears the error code its own failed attempt left, so only
+    // acceptance tells the rows apart.
+    const struct {
+        std::string name;
+        bool accepted;
+    } rows[] = {
+        {at("methods.zip") + "!magic.o", true},
+        {at("methods.zip") + "!stored.o", false},  // read, then refused
+        {at("methods.zip") + "!MAGIC.O", false},
+        {at("make.py") + "!magic.o", false},
+    };
+    for (const auto& row : rows) {
+        Cobject_file_server server;
+        server.impl()->finder_factory = &staged_finder;
+        EXPECT_EQ(server.read_object_file(row.name.c_str()) != nullptr, row.accepted) << row.name;
+    }
+    g_staging = nullptr;
 }
 
 }  // namespace
