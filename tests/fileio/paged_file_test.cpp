@@ -130,13 +130,11 @@ TEST_F(PagedFileTest, EqualRangesShareOneLiveMapping) {
     EXPECT_EQ(a->address[0], pattern_byte(100));
     EXPECT_EQ(a->end, 100 + 3 * kPage);
     EXPECT_EQ(a->data_end, a->end);
-    const Cofs_mapped_region* first = a.get();
     a.reset();
     b.reset();
     file.map_region(c, 100, 3 * kPage);
     ASSERT_TRUE(c && c->address);
     EXPECT_EQ(c->address[1], pattern_byte(101));
-    (void)first;
 }
 
 TEST_F(PagedFileTest, RangesPastTheEndAreRefusedBeforeTheyAreTouched) {
