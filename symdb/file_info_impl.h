@@ -321,6 +321,7 @@ private:
     const char* page_string(const std::map<int, Cofs_string>& table, int page) const;
     void set_page_string(std::map<int, Cofs_string>& table, int page, const char* text);
     int place_sections_of(Cofs_section_info* load_section, Debugger::Address run_base);
+    bool select_sections(const char* pattern, std::vector<unsigned>& indexes);
 
     Cobject_file_server* server;
     Cofs_globals* globals;

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <vector>
 
 namespace ofs {
 
@@ -160,12 +162,23 @@ bool Cofs_file_info_impl::set_section_run_address(Debugger::Address address, std
     return true;
 }
 
+// The indexes a pattern selects; false when it selects none (or the list of
+// them could not be made).
+bool Cofs_file_info_impl::select_sections(const char* pattern, std::vector<unsigned>& indexes) {
+    try {
+        sections.find_section_indexes(pattern, indexes);
+    } catch (const std::exception&) {
+        OFS_LOG(logger_context(), 1u, "Internal error: could not select the sections %s", pattern);
+        indexes.clear();
+    }
+    return !indexes.empty();
+}
+
 int Cofs_file_info_impl::include_sections_by_name(const char* pattern, Debugger::Address code_base,
                                                   Debugger::Address data_base) {
     if (!pattern) return -1;
     std::vector<unsigned> indexes;
-    sections.find_section_indexes(pattern, indexes);
-    if (indexes.empty()) return -1;
+    if (!select_sections(pattern, indexes)) return -1;
     bool changed = false;
     for (unsigned index : indexes) {
         Cofs_section_info* section = get_section(index);
@@ -194,8 +207,7 @@ int Cofs_file_info_impl::include_section(std::uint32_t index, Debugger::Address 
 int Cofs_file_info_impl::exclude_sections_by_name(const char* pattern) {
     if (!pattern) return -1;
     std::vector<unsigned> indexes;
-    sections.find_section_indexes(pattern, indexes);
-    if (indexes.empty()) return -1;
+    if (!select_sections(pattern, indexes)) return -1;
     bool changed = false;
     for (unsigned index : indexes) changed |= set_section_excluded(true, index);
     return changed ? 0 : 1;
@@ -210,7 +222,11 @@ int Cofs_file_info_impl::exclude_section(std::uint32_t index) {
 int Cofs_file_info_impl::place_sections_of(Cofs_section_info* load_section, Debugger::Address run_base) {
     std::uint64_t low = load_section->get_load_address();
     std::uint64_t span = load_section->get_size();
-    if (Cofs_section_info* linked = load_section->get_linked_section()) span += linked->get_size();
+    if (Cofs_section_info* linked = load_section->get_linked_section()) {
+        // Sizes come from the file: a sum that wraps reaches the top instead.
+        std::uint64_t more = linked->get_size();
+        span = span > ~std::uint64_t(0) - more ? ~std::uint64_t(0) : span + more;
+    }
     bool any = false;
     bool changed = false;
     for (std::uint32_t i = 0; i < sections.size(); ++i) {

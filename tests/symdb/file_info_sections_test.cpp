@@ -255,6 +255,21 @@ TEST_F(FileInfoSections, PlacingALoadSectionMovesTheSectionsInItsSpan) {
     EXPECT_EQ(info().find_load_section_index(0x2001), -1);
 }
 
+TEST_F(FileInfoSections, SpanOfHugeSizesDoesNotWrapAround) {
+    add({".low", 0x10, 0x2000, 0x2000});
+    add({".high", 0x10, 0xFFFFFFFFFFFF0000ull, 0xFFFFFFFFFFFF0000ull});
+    // The two sizes add up past the top of the address space; a wrapped sum
+    // would leave a span of a few bytes.
+    ofs::Cofs_section_info* linked = make_section({"LINKED", 0x2000});
+    info().add_section(linked);
+    ofs::Cofs_section_info* load = make_section({"LOAD0", k_all_ones - 0x1010, 0x1000, 0x1000});
+    load->set_linked_section(linked);
+    info().add_load_section(load);
+    EXPECT_EQ(info().place_load_section(0, 0x1100), 1);
+    EXPECT_EQ(info().get_section(0)->get_run_address(), 0x2100u);
+    EXPECT_EQ(info().get_section(1)->get_run_address(), 0xFFFFFFFFFFFF0100ull);
+}
+
 TEST_F(FileInfoSections, PaddingLoadSectionIsNotPlaced) {
     add({".in", 0x10, 0x1000, 0x1000});
     ofs::Cofs_section_info* padding = make_section({"padding", 0x100, 0x1000, 0x1000, 0, k_data, true});
