@@ -2,6 +2,7 @@
 // scheme, full_decode and whether the 256-character limit applies; the rest
 // up to the first NUL is the name. A decoding must not crash, read outside
 // its input or run away, and must give the same text every time.
+#include "demangle/decoder.h"
 #include "demangle/demangler.h"
 #include "fileio/string_pool.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
@@ -29,5 +31,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Equal texts of one pool give equal handles.
     if (first != second) std::abort();
     if (!first.is_null() && std::strlen(first.c_str()) == 0) std::abort();
+
+    // The IA-64 decoder's buffer contract: a text that fits in a large
+    // buffer fits in exactly its required size, overflows one byte less with
+    // the same required size, and leaves that buffer holding its beginning.
+    if ((mode & 1) != 0) {
+        auto decode = [&](std::size_t out_size, std::string* text, std::uint32_t* overflow) {
+            std::vector<char> work(name.begin(), name.end());
+            work.push_back('\0');
+            work.push_back('\0');
+            std::vector<char> out(out_size);
+            std::uint32_t error = 0;
+            std::size_t required = 0;
+            ofs::decode_ia64_name(work.data(), out.data(), out_size, &error, overflow, &required, full_decode);
+            if (*overflow != 0 && error == 0) std::abort();
+            if (out_size != 0 && (error == 0 || *overflow != 0)) text->assign(out.data(), strnlen(out.data(), out_size));
+            return error == 0 ? required : (*overflow != 0 ? required : 0);
+        };
+        std::string whole, exact, cut;
+        std::uint32_t overflow = 0;
+        const std::size_t required = decode(1 << 16, &whole, &overflow);
+        if (required != 0 && overflow == 0) {
+            if (required != whole.size() + 1) std::abort();
+            if (decode(required, &exact, &overflow) != required || overflow != 0 || exact != whole) std::abort();
+            if (decode(required - 1, &cut, &overflow) != required || overflow == 0) std::abort();
+            if (cut != whole.substr(0, required - 2)) std::abort();
+        }
+    }
     return 0;
 }
