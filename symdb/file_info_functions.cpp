@@ -282,10 +282,13 @@ std::uint64_t Cofs_file_info_impl::get_func_value_a(ofs_sym sym) {
 
 bool Cofs_file_info_impl::get_func_details(ofs_sym sym, std::uint32_t a, std::uint64_t b, Debugger::Address* address,
                                            std::uint64_t* out1, std::uint64_t* out2, std::uint64_t* out3) {
+    // The reader writes the address it finds: without a place for it there
+    // is nothing to ask.
+    if (address == nullptr) return false;
     const ofs_sym h = reader_subject(*symbol_manager, sym);
     Cofs_target_reader_interface* r = reader();
     if (h == 0 || r == nullptr || !r->get_func_details(h, a, b, address, out1, out2, out3)) return false;
-    if (address != nullptr && symbol_manager->apply_section_delta) {
+    if (symbol_manager->apply_section_delta) {
         // A number that passes the range check may still name no section.
         const std::uint32_t number = symbol_manager->symbol_info_of(h)->section_number;
         if (is_valid_section_number(static_cast<int>(number))) {

@@ -165,9 +165,13 @@ public:
     std::uint32_t get_num_global_types() override { return 0; }
     std::uint64_t get_global_type(int) override { return 0; }
     std::uint64_t get_func_value_a(std::uint64_t) override { return 0; }
-    bool get_func_details(std::uint64_t, std::uint32_t, std::uint64_t, Debugger::Address*, std::uint64_t*,
-                          std::uint64_t*, std::uint64_t*) override {
-        return false;
+    // Like a reader that trusts its caller: it writes the address it finds
+    // without looking at the pointer.
+    bool get_func_details(std::uint64_t function, std::uint32_t, std::uint64_t, Debugger::Address* address,
+                          std::uint64_t*, std::uint64_t*, std::uint64_t*) override {
+        if (m_symbols.count(function) == 0) return false;
+        *address = 0x500 + function;
+        return true;
     }
     bool get_next_file_range(std::uint64_t, const char**, const char**, std::uint32_t*, std::uint32_t*, std::uint64_t*,
                              std::uint64_t*, std::uint32_t*) override {

@@ -215,6 +215,18 @@ TEST_F(ScriptRead, ReaderLineTablesUseTheFilesStrings) {
     EXPECT_EQ(table[1], 3u);
 }
 
+TEST_F(ScriptRead, FunctionDetailsNeedAPlaceForTheAddress) {
+    ASSERT_NE(read("symbol 0x10 f class=4 loc=address:0x1000 low=0x1000 high=0x1100\n"
+                   "  func\n"
+                   "end\n"),
+              nullptr);
+    Debugger::Address address = 0;
+    std::uint64_t a = 0, b = 0, c = 0;
+    ASSERT_TRUE(info().get_func_details(0x10, 1, 2, &address, &a, &b, &c));
+    EXPECT_EQ(address, 0x510u);
+    EXPECT_FALSE(info().get_func_details(0x10, 1, 2, nullptr, &a, &b, &c));
+}
+
 TEST_F(ScriptRead, ValuesHandedToTheReaderComeBackUnchanged) {
     ASSERT_NE(read("section .text size=4\n"), nullptr);
     EXPECT_EQ(info().set_value_a(7), 7u);
