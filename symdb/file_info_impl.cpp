@@ -44,6 +44,8 @@ Cofs_file_info_impl::~Cofs_file_info_impl() {
 
 void Cofs_file_info_impl::reset_contents(bool new_type_package) {
     boost::shared_ptr<Cofs_symbol_manager> fresh(new Cofs_symbol_manager(server, this));
+    // The old look-up reads the old manager, so it goes before it.
+    symbol_lookup.reset();
     symbol_manager.swap(fresh);
     fresh.reset();
     symbol_lookup.reset(new Cofs_symbol_lookup_impl(this, &symbol_manager->placement_generation));

@@ -5,6 +5,7 @@
 #include "server/location_pool.h"
 #include "symdb/func_info.h"
 #include "symdb/location.h"
+#include "symdb/symbol_info_wrapper.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/location.h>
@@ -135,6 +136,20 @@ TEST_F(FileInfoLocations, ReleaseTakesOnlyFreeLocationsOfItsOwnClass) {
     EXPECT_EQ(pool().count, 0);
     EXPECT_EQ(info().get_sym_frame_location(0x77), frame);
     EXPECT_EQ(frame->get_register_inf()->get_register(), 6u);
+
+    // So do a symbol's location ranges and its function's register location.
+    Cofs_location* range = info().create_address_location(0x40, 0, k_all_ones);
+    globals().add_symbol(0x78, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0, range, 0, k_all_ones, 0, false);
+    globals().set_func_info(0, 0, false, false, 0, 0, 0, 0, 0, 0, 0);
+    ofs::Cofs_address_range span{0, 0x10};
+    globals().add_func_range(&span, 0, 9, nullptr, nullptr);
+    Cofs_location* reg = info().get_symbol_manager()->get_current()->func_info->register_location;
+    ASSERT_NE(reg, nullptr);
+    info().release_location(range);
+    info().release_location(reg);
+    EXPECT_EQ(pool().count, 0);
+    EXPECT_EQ(range->get_address_inf()->get_address(), 0x40u);
+    EXPECT_EQ(reg->get_register_inf()->get_register(), 9u);
 }
 
 TEST_F(FileInfoLocations, ReleaseWhenFullDeletesOnlyFreeObjects) {
