@@ -8,6 +8,7 @@
 #include "symdb/symbol_info_wrapper.h"
 #include "symdb/symbol_manager.h"
 
+#include <ofs/demangler.h>
 #include <ofs/location.h>
 
 #include <gtest/gtest.h>
@@ -264,7 +265,8 @@ TEST_F(FileInfoLocations, DemanglingFollowsTheLoadSections) {
         EXPECT_STREQ(r.ok ? result.c_str() : "", r.expected) << r.title;
     };
     ASSERT_NE(info().get_demangler(), nullptr);
-    info().set_target_magic(161);
+    info().get_demangler()->set_ia64_mode(true);
+    info().set_target_magic(161);  // no LOAD section yet: IA-64 mode off
     check({"native scheme before any LOAD section", "foo__Fv", "foo()", true});
     EXPECT_STRNE(info().demangle("_Z3foov", true, nullptr), "foo()") << "not the IA-64 scheme yet";
     add_load({"LOAD0", 0x10});

@@ -3,6 +3,7 @@
 
 #include "support/capture_logger.h"
 #include "symdb/section_info_impl.h"
+#include "symdb/symbol_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -217,14 +218,23 @@ TEST_F(FileInfoSections, ExcludeAndIncludeAnswerWhetherAnythingChanged) {
 
 TEST_F(FileInfoSections, ExclusionStateChangesOnlyOnRealChanges) {
     add({".text", 0x10});
+    add({".data", 0x10});
+    ofs::Cofs_symbol_manager& tables = *info().get_symbol_manager();
     EXPECT_TRUE(info().set_section_excluded(true, 0));
+    EXPECT_EQ(tables.excluded_section_count, 1u);
     EXPECT_FALSE(info().set_section_excluded(true, 0));
+    EXPECT_EQ(tables.excluded_section_count, 1u) << "a repeated exclusion leaves the tables alone";
+    EXPECT_TRUE(info().set_section_excluded(true, 1));
+    EXPECT_EQ(tables.excluded_section_count, 2u);
     EXPECT_TRUE(info().set_section_excluded(false, 0));
     EXPECT_FALSE(info().set_section_excluded(false, 0));
-    EXPECT_FALSE(info().set_section_excluded(true, 1));
+    EXPECT_EQ(tables.excluded_section_count, 1u);
+    EXPECT_FALSE(info().set_section_excluded(true, 2));
+    EXPECT_EQ(tables.apply_section_delta, 0);
     EXPECT_TRUE(info().set_section_run_address(0x100, 0));
+    EXPECT_EQ(tables.apply_section_delta, 1) << "symbol addresses follow moved sections";
     EXPECT_FALSE(info().set_section_run_address(0x100, 0));
-    EXPECT_FALSE(info().set_section_run_address(0x100, 1));
+    EXPECT_FALSE(info().set_section_run_address(0x100, 2));
 }
 
 TEST_F(FileInfoSections, PlacingALoadSectionMovesTheSectionsInItsSpan) {
