@@ -23,7 +23,13 @@ using u32 = std::uint32_t;
 
 // One recorded candidate for a back reference: a position in the name with
 // enough to decode it again. No decoded text is kept.
-struct ia64_plain_name;
+// The last plain name of a nested name, which a constructor or destructor
+// prints again: a position in the name, or the identifier behind a standard
+// abbreviation ("allocator" for "Sa"; empty for the letters without one).
+struct ia64_plain_name {
+  const char* text = nullptr;    // mangled component in the name
+  const char* abbrev = nullptr;  // identifier of a standard abbreviation
+};
 
 // One recorded candidate for a back reference: a position in the name with
 // enough to decode it again. No decoded text is kept, but the output buffer
@@ -64,14 +70,6 @@ struct ia64_substitution_table {
   u32 count = 0;
   u32 capacity = 0;
   ia64_substitution_entry inline_entries[ia64_inline_substitutions];
-};
-
-// The last plain name of a nested name, which a constructor or destructor
-// prints again: a position in the name, or the identifier behind a standard
-// abbreviation ("allocator" for "Sa"; empty for the letters without one).
-struct ia64_plain_name {
-  const char* text = nullptr;    // mangled component in the name
-  const char* abbrev = nullptr;  // identifier of a standard abbreviation
 };
 
 // The head (output rule, failure rule, bounded reading, work and depth
@@ -234,13 +232,42 @@ const char* decode_ia64_unnamed_index(const char* p, u32* instance, ia64_decode_
 const char* decode_ia64_unnamed_type_name(const char* p, ia64_decode_control_block* c);
 
 // Substitutions, template parameters and arguments.
-void decode_ia64_add_substitution(const char* text, u32 kind, u32 components, u32 template_args_allowed,
-                                  ia64_decode_control_block* c);
+// Room for one more entry (the table grows when it is full); null when
+// growing failed, which is a failure.
+ia64_substitution_entry* decode_ia64_grow_substitutions(ia64_decode_control_block* c);
+
+inline ia64_substitution_entry* decode_ia64_new_substitution(ia64_decode_control_block* c) {
+  if (c->no_substitution != 0) return nullptr;
+  ia64_substitution_table& t = c->substitutions;
+  return t.count < t.capacity ? &t.entries[t.count++] : decode_ia64_grow_substitutions(c);
+}
+
+inline void decode_ia64_add_substitution(const char* text, u32 kind, u32 components, u32 template_args_allowed,
+                                         ia64_decode_control_block* c) {
+  if (ia64_substitution_entry* e = decode_ia64_new_substitution(c))
+    *e = ia64_substitution_entry{text, kind, components, template_args_allowed, 0, 0, 0, 0, 0, nullptr, nullptr};
+}
+
 // Adds an entry whose complete printing is the buffer's [text_start,
 // text_end) (when printing is on) and remembers it as a bare memo.
-void decode_ia64_add_printed_substitution(const char* text, u32 kind, u32 components, u32 template_args_allowed,
-                                          u32 simple, size_t text_start, size_t text_end,
-                                          const ia64_plain_name* last, ia64_decode_control_block* c);
+inline void decode_ia64_add_printed_substitution(const char* text, u32 kind, u32 components,
+                                                 u32 template_args_allowed, u32 simple, size_t text_start,
+                                                 size_t text_end, const ia64_plain_name* last,
+                                                 ia64_decode_control_block* c) {
+  ia64_substitution_entry* e = decode_ia64_new_substitution(c);
+  if (e == nullptr) return;
+  *e = ia64_substitution_entry{text, kind, components, template_args_allowed, simple, 0, 0, 0, 0, nullptr, nullptr};
+  if (c->suppress != 0 || c->overflow != 0 || c->error != 0) return;
+  e->memo_key = 1;
+  e->memo_bare = 1;
+  e->memo_offset = text_start;
+  e->memo_len = text_end - text_start;
+  if (last != nullptr) {
+    e->memo_last_text = last->text;
+    e->memo_last_abbrev = last->abbrev;
+  }
+}
+
 void decode_ia64_release_substitutions(ia64_decode_control_block* c);
 // After the buffer's characters [from, to) were rotated so that [split, to)
 // comes first: moves the remembered texts with them.

@@ -342,11 +342,17 @@ const char* decode_sized_integer(const char* p, size_t len, ia64_decode_control_
 
 const char* decode_ia64_source_name(const char* p, ia64_decode_control_block* c, int sized_integer) {
   std::int32_t value = 0;
-  if (c->at(p) >= '1' && c->at(p) <= '9' && !ia64_is_digit(c->at(p, 1))) {
-    // The usual one-digit length.
-    value = *p - '0';
-    ++p;
-    c->charge(1);
+  // The usual short length, read here; up to eight digits cannot wrap.
+  const char* q = p;
+  u32 v = 0;
+  while (q - p < 8 && ia64_is_digit(c->at(q))) {
+    v = v * 10u + static_cast<u32>(*q - '0');
+    ++q;
+  }
+  if (q != p && !ia64_is_digit(c->at(q))) {
+    value = static_cast<std::int32_t>(v);
+    c->charge(static_cast<size_t>(q - p));
+    p = q;
   } else {
     p = decode_ia64_number(p, &value, c);
   }
@@ -389,12 +395,27 @@ const char* decode_ia64_source_name(const char* p, ia64_decode_control_block* c,
     return stop;
   }
   bool valid = true;
-  for (const char* q = p; q < stop; ++q) valid &= is_identifier_char(*q);
-  if (!valid) {
-    c->fail();
-    return stop;
+  if (c->suppress == 0 && c->overflow == 0 && c->out_len + len < c->out_size && c->exhausted == 0 &&
+      decode_work_limit - c->work >= len) {
+    // Checked while copied; a failure discards the text anyway.
+    char* to = c->out + c->out_len;
+    for (size_t i = 0; i < len; ++i) {
+      to[i] = p[i];
+      valid &= is_identifier_char(p[i]);
+    }
+    if (valid) {
+      c->out_len += len;
+      c->work += len;
+      return stop;
+    }
+  } else {
+    for (const char* q = p; q < stop; ++q) valid &= is_identifier_char(*q);
+    if (valid) {
+      decode_emit_chars(p, len, c);
+      return stop;
+    }
   }
-  decode_emit_chars(p, len, c);
+  c->fail();
   return stop;
 }
 

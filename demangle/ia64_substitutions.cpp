@@ -35,9 +35,7 @@ int base36_digit(char ch) {
 
 }  // namespace
 
-void decode_ia64_add_substitution(const char* text, u32 kind, u32 components, u32 template_args_allowed,
-                                  ia64_decode_control_block* c) {
-  if (c->no_substitution != 0) return;
+ia64_substitution_entry* decode_ia64_grow_substitutions(ia64_decode_control_block* c) {
   ia64_substitution_table& t = c->substitutions;
   if (t.entries == nullptr) {
     t.entries = t.inline_entries;
@@ -50,34 +48,13 @@ void decode_ia64_add_substitution(const char* text, u32 kind, u32 components, u3
                           : std::malloc(capacity * sizeof(ia64_substitution_entry));
     if (grown == nullptr) {
       c->fail();
-      return;
+      return nullptr;
     }
     if (!on_heap) std::memcpy(grown, t.entries, t.count * sizeof(ia64_substitution_entry));
     t.entries = static_cast<ia64_substitution_entry*>(grown);
     t.capacity = capacity;
   }
-  t.entries[t.count++] =
-      ia64_substitution_entry{text, kind, components, template_args_allowed, 0, 0, 0, 0, 0, nullptr, nullptr};
-}
-
-void decode_ia64_add_printed_substitution(const char* text, u32 kind, u32 components, u32 template_args_allowed,
-                                          u32 simple, size_t text_start, size_t text_end,
-                                          const ia64_plain_name* last, ia64_decode_control_block* c) {
-  if (c->no_substitution != 0) return;
-  const u32 before = c->substitutions.count;
-  decode_ia64_add_substitution(text, kind, components, template_args_allowed, c);
-  if (c->substitutions.count == before) return;
-  ia64_substitution_entry& e = c->substitutions.entries[before];
-  e.simple = simple;
-  if (c->suppress != 0 || c->overflow != 0 || c->error != 0) return;
-  e.memo_key = 1;
-  e.memo_bare = 1;
-  e.memo_offset = text_start;
-  e.memo_len = text_end - text_start;
-  if (last != nullptr) {
-    e.memo_last_text = last->text;
-    e.memo_last_abbrev = last->abbrev;
-  }
+  return &t.entries[t.count++];
 }
 
 void decode_ia64_release_substitutions(ia64_decode_control_block* c) {

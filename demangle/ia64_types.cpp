@@ -132,7 +132,8 @@ const char* decode_ia64_type_prefix(const char* p, u32 cv, int in_declarator, in
                                     int template_args_allowed, ia64_decode_control_block* c) {
   Ia64_level level(c);
   if (c->error) return p;
-  const char* t = read_qualifiers(p, &cv, c);
+  const char first = c->at(p);
+  const char* t = first == 'K' || first == 'V' || first == 'r' ? read_qualifiers(p, &cv, c) : p;
   const bool qualified = t != p;
   const u32 targs = template_args_allowed ? 1 : 0;
   char ch = c->at(t);
