@@ -24,7 +24,7 @@ Cofs_location_list* Cofs_file_info::create_a_location_set() { return nullptr; }
 Cofs_file_info_impl::Cofs_file_info_impl(Cobject_file_server* server)
     : server(server),
       globals(server && server->impl() ? server->impl()->globals : nullptr),
-      pool(server && server->impl() ? server->impl()->location_pool : nullptr),
+      server_pool(server && server->impl() ? server->impl()->location_pool : nullptr),
       log_context(server && server->impl() ? server->impl()->logger_context : nullptr),
       demangler(&strings) {
     target_endian = globals ? globals->get_target_endian() : false;
@@ -58,7 +58,7 @@ Cofs_target_reader_interface* Cofs_file_info_impl::reader() const {
     return server && server->impl() ? server->impl()->reader : nullptr;
 }
 
-Cofs_location_pool* Cofs_file_info_impl::location_pool() const { return pool; }
+Cofs_location_pool* Cofs_file_info_impl::location_pool() const { return server_pool; }
 
 const Logging::ILoggerContext* Cofs_file_info_impl::logger_context() const { return log_context; }
 

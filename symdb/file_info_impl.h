@@ -328,7 +328,7 @@ private:
     // Taken at construction: the server's implementation is already out of
     // reach while it destroys the file info, and the symbol manager hands
     // its locations back to the pool just then.
-    Cofs_location_pool* pool;
+    Cofs_location_pool* server_pool;
     const Logging::ILoggerContext* log_context;
     std::uint32_t file_u32_attr = 0;
     std::uint8_t file_flag1 = 0;
