@@ -146,7 +146,6 @@ const char* decode_ia64_encoding(const char* p, int full_decode, ia64_decode_con
 }
 
 const char* decode_ia64_nested_encoding(const char* p, int full_decode, ia64_decode_control_block* c) {
-  Ia64_level level(c);
   if (c->error) return p;
   char ch = c->at(p);
   if (ch == 'T' || (ch == 'G' && c->at(p, 1) == 'V')) return decode_ia64_special_name(p, c);

@@ -261,7 +261,6 @@ const char* decode_ia64_expression(const char* p, ia64_decode_control_block* c) 
 }
 
 const char* decode_ia64_expr_primary(const char* p, ia64_decode_control_block* c) {
-  Ia64_level level(c);
   if (c->error) return p;
   ++p;
   if (two(p, "_Z", c)) {

@@ -78,7 +78,6 @@ void decode_ia64_shift_memos(size_t from, size_t split, size_t to, ia64_decode_c
 const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_declarator, int trailing_blank,
                                      ia64_plain_name* text_out, const char** start_out,
                                      ia64_decode_control_block* c) {
-  Ia64_level level(c);
   if (text_out != nullptr) *text_out = ia64_plain_name();
   if (c->error) return p;
   char code = c->at(p, 1);
@@ -117,7 +116,9 @@ const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_dec
     return q;
   }
   ++q;
-  const ia64_substitution_entry entry = c->substitutions.entries[index];
+  // Nothing is added while an entry is decoded again, so the table (and
+  // this reference into it) stays where it is.
+  const ia64_substitution_entry& entry = c->substitutions.entries[index];
   if (start_out != nullptr) *start_out = entry.text;
   if (mode == 2 && entry.kind != ia64_sub_type) return q;
 
@@ -203,10 +204,11 @@ const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_dec
   }
   if (printing && c->error == 0 && c->overflow == 0) {
     ia64_substitution_entry& e = c->substitutions.entries[index];
+    const size_t end_of_text = entry.kind == ia64_sub_type && entry.simple ? bare_end : c->out_len;
     e.memo_bare = bare_form ? 1 : 0;
     e.memo_key = bare_form ? 1 : key;
     e.memo_offset = start;
-    e.memo_len = (entry.kind == ia64_sub_type && entry.simple ? bare_end : c->out_len) - start;
+    e.memo_len = end_of_text - start;
     e.memo_last_text = last.text;
     e.memo_last_abbrev = last.abbrev;
   }

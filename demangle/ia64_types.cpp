@@ -384,7 +384,6 @@ const D_simple_row d_simple_types[] = {
 }  // namespace
 
 const char* decode_ia64_builtin_type(const char* p, int template_args_allowed, ia64_decode_control_block* c) {
-  Ia64_level level(c);
   if (c->error) return p;
   char ch = c->at(p);
   if (ch >= 'a' && ch <= 'z') {
