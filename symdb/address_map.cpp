@@ -44,19 +44,32 @@ std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, C
 
 void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value) {
     if (lo >= hi) return;
-    if (!m_segments.empty() && m_segments.back().hi == lo && m_segments.back().value == value) {
-        m_segments.back().hi = hi;
+    if (!m_lo.empty() && m_hi.back() == lo && m_value.back() == value) {
+        m_hi.back() = hi;
         return;
     }
-    m_segments.push_back({lo, hi, value});
+    m_lo.push_back(lo);
+    m_hi.push_back(hi);
+    m_value.push_back(value);
 }
 
 std::uint32_t Cofs_function_segments::find(std::uint64_t address) const {
-    auto it = std::upper_bound(m_segments.begin(), m_segments.end(), address,
-                               [](std::uint64_t a, const Segment& s) { return a < s.lo; });
-    if (it == m_segments.begin()) return 0;
-    --it;
-    return address < it->hi ? it->value : 0;
+    const auto it = std::upper_bound(m_lo.begin(), m_lo.end(), address);
+    if (it == m_lo.begin()) return 0;
+    const std::size_t i = static_cast<std::size_t>(it - m_lo.begin()) - 1;
+    return address < m_hi[i] ? m_value[i] : 0;
+}
+
+void Cofs_function_segments::clear() {
+    m_lo.clear();
+    m_hi.clear();
+    m_value.clear();
+}
+
+void Cofs_function_segments::shrink_to_fit() {
+    m_lo.shrink_to_fit();
+    m_hi.shrink_to_fit();
+    m_value.shrink_to_fit();
 }
 
 Cofs_section_info* Cofs_symbol_manager::section_of_number(std::uint32_t number) {
@@ -183,16 +196,18 @@ void Cofs_symbol_manager::build_function_segments() {
     }
 }
 
+// Entries hold their records' pointers, which stay valid until the next
+// bundle rebuild; the map is marked for rebuild then.
 Cofs_symbol_record* Cofs_symbol_manager::record_at_address_entry(std::uint64_t position) {
     build_address_map(true);
     if (position >= address_map.size()) return nullptr;
-    return record_at_index(address_map[static_cast<std::size_t>(position)].index);
+    return address_map[static_cast<std::size_t>(position)].record;
 }
 
 Cofs_section_info* Cofs_symbol_manager::section_of_address_entry(std::uint32_t position) {
     build_address_map(true);
     if (position >= address_map.size()) return nullptr;
-    const Cofs_symbol_record* r = record_at_index(address_map[position].index);
+    const Cofs_symbol_record* r = address_map[position].record;
     if (r == nullptr || file_info == nullptr) return nullptr;
     return file_info->get_section(r->section_number - 1);
 }

@@ -23,14 +23,17 @@ public:
     // The value of the segment holding the address, 0 when none does.
     std::uint32_t find(std::uint64_t address) const;
 
-    void clear() { m_segments.clear(); }
-    bool empty() const { return m_segments.empty(); }
-    std::size_t size() const { return m_segments.size(); }
-    const Segment& operator[](std::size_t i) const { return m_segments[i]; }
-    void shrink_to_fit() { m_segments.shrink_to_fit(); }
+    void clear();
+    bool empty() const { return m_lo.empty(); }
+    std::size_t size() const { return m_lo.size(); }
+    Segment operator[](std::size_t i) const { return {m_lo[i], m_hi[i], m_value[i]}; }
+    void shrink_to_fit();
 
 private:
-    std::vector<Segment> m_segments;
+    // Kept apart so that the binary search reads only the low bounds.
+    std::vector<std::uint64_t> m_lo;
+    std::vector<std::uint64_t> m_hi;
+    std::vector<std::uint32_t> m_value;
 };
 
 }  // namespace ofs

@@ -6,13 +6,17 @@
 // names (and different mangled names, where both have one) are never taken
 // for copies of each other, and of records that are copies of each other at
 // least one stays.
+#include "symdb/duplicate_removal.h"
+
 #include "symdb/symbol_manager.h"
 
 #include <ofs/globals.h>
 #include <ofs/listener.h>
 
+#include <algorithm>
 #include <cstring>
-#include <set>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ofs {
@@ -68,6 +72,155 @@ bool Cofs_symbol_manager::records_match(const Cofs_symbol_record& a, const Cofs_
     return names_match_ignoring_numeric_suffix(a.name, b.name);
 }
 
+std::size_t duplicate_group_hash_threshold = 16;
+
+namespace {
+
+// The entries of one group of the address map, with what is needed to find
+// the entries whose records can match a given one without comparing every
+// pair: large groups (thousands of symbols at one address) hash their names.
+class Group_matcher {
+public:
+    void reset(std::size_t n) {
+        records.assign(n, nullptr);
+        indexes.assign(n, 0);
+        for (auto* m : maps()) m->clear();
+        hashed = n >= duplicate_group_hash_threshold;
+    }
+
+    void set(std::size_t i, Cofs_symbol_record* r, std::uint32_t index) {
+        records[i] = r;
+        indexes[i] = index;
+    }
+
+    void index_names() {
+        if (!hashed) return;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const Cofs_symbol_record* r = records[i];
+            if (r == nullptr) continue;
+            const std::string_view name = text(r->name);
+            add(name_equal, name, i);
+            add_stripped(name_stripped, name, i);
+            if (r->mangled_name == nullptr) {
+                add(plain_name_equal, name, i);
+                add_stripped(plain_name_stripped, name, i);
+            } else {
+                const std::string_view mangled = r->mangled_name;
+                add(mangled_equal, mangled, i);
+                add_stripped(mangled_stripped, mangled, i);
+            }
+        }
+    }
+
+    // The first entry y other than x (and not of x's record) whose record
+    // matches x's and for which ok(y) holds; -1 when none.
+    template <class Ok>
+    std::ptrdiff_t first_match(std::size_t x, Ok ok) const {
+        const Cofs_symbol_record* r = records[x];
+        if (!hashed) {
+            for (std::size_t y = 0; y < records.size(); ++y)
+                if (usable(x, y) && Cofs_symbol_manager::records_match(*r, *records[y]) && ok(y))
+                    return static_cast<std::ptrdiff_t>(y);
+            return -1;
+        }
+        std::ptrdiff_t best = -1;
+        auto scan = [&](const Lists& lists, std::string_view key) {
+            auto it = lists.find(key);
+            if (it == lists.end()) return;
+            for (std::size_t y : it->second) {
+                if (best >= 0 && static_cast<std::ptrdiff_t>(y) >= best) return;
+                if (usable(x, y) && ok(y)) {
+                    best = static_cast<std::ptrdiff_t>(y);
+                    return;
+                }
+            }
+        };
+        const std::string_view name = text(r->name);
+        if (r->mangled_name != nullptr) {
+            const std::string_view mangled = r->mangled_name;
+            scan(mangled_equal, mangled);
+            scan(mangled_stripped, mangled);
+            if (has_suffix(mangled)) scan(mangled_equal, strip(mangled));
+            scan(plain_name_equal, name);
+            scan(plain_name_stripped, name);
+            if (has_suffix(name)) scan(plain_name_equal, strip(name));
+        } else {
+            scan(name_equal, name);
+            scan(name_stripped, name);
+            if (has_suffix(name)) scan(name_equal, strip(name));
+        }
+        return best;
+    }
+
+    // The first entry y whose name matches the given one by the name rule
+    // alone and for which ok(y) holds; -1 when none.
+    template <class Ok>
+    std::ptrdiff_t first_name_match(const char* name_text, Ok ok) const {
+        if (!hashed) {
+            for (std::size_t y = 0; y < records.size(); ++y)
+                if (records[y] != nullptr && ok(y) &&
+                    Cofs_symbol_manager::names_match_ignoring_numeric_suffix(name_text, records[y]->name))
+                    return static_cast<std::ptrdiff_t>(y);
+            return -1;
+        }
+        std::ptrdiff_t best = -1;
+        auto scan = [&](const Lists& lists, std::string_view key) {
+            auto it = lists.find(key);
+            if (it == lists.end()) return;
+            for (std::size_t y : it->second) {
+                if (best >= 0 && static_cast<std::ptrdiff_t>(y) >= best) return;
+                if (ok(y)) {
+                    best = static_cast<std::ptrdiff_t>(y);
+                    return;
+                }
+            }
+        };
+        const std::string_view name = text(name_text);
+        scan(name_equal, name);
+        scan(name_stripped, name);
+        if (has_suffix(name)) scan(name_equal, strip(name));
+        return best;
+    }
+
+    Cofs_symbol_record* record(std::size_t i) const { return records[i]; }
+
+private:
+    using Lists = std::unordered_map<std::string_view, std::vector<std::size_t>>;
+
+    // A numbered copy: the name, '.', and nothing but digits after it.
+    static bool has_suffix(std::string_view s) {
+        const std::size_t dot = s.rfind('.');
+        if (dot == std::string_view::npos) return false;
+        for (std::size_t i = dot + 1; i < s.size(); ++i)
+            if (s[i] < '0' || s[i] > '9') return false;
+        return true;
+    }
+    static std::string_view strip(std::string_view s) { return s.substr(0, s.rfind('.')); }
+
+    static void add(Lists& lists, std::string_view key, std::size_t i) { lists[key].push_back(i); }
+    static void add_stripped(Lists& lists, std::string_view key, std::size_t i) {
+        if (has_suffix(key)) lists[strip(key)].push_back(i);
+    }
+
+    bool usable(std::size_t x, std::size_t y) const {
+        return y != x && records[y] != nullptr && indexes[y] != indexes[x];
+    }
+
+    std::vector<Lists*> maps() {
+        return {&name_equal, &name_stripped, &plain_name_equal, &plain_name_stripped, &mangled_equal,
+                &mangled_stripped};
+    }
+
+    std::vector<Cofs_symbol_record*> records;
+    std::vector<std::uint32_t> indexes;
+    bool hashed = false;
+    Lists name_equal, name_stripped;              // every entry
+    Lists plain_name_equal, plain_name_stripped;  // entries without a mangled name
+    Lists mangled_equal, mangled_stripped;        // entries with one
+};
+
+}  // namespace
+
 void Cofs_symbol_manager::sort_and_remove_duplicates() {
     if (globals == nullptr || !globals->get_optional_enhancements()) return;
     if (Cofs_loading_status_listener* listener = globals->get_loading_status_listener())
@@ -77,30 +230,34 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
     address_map_dirty = 1;
     build_address_map(false);
 
-    std::set<std::uint32_t> removals;
-    std::vector<std::uint32_t> candidates;  // S, in group order
-    std::vector<Cofs_symbol_record*> matchable, counted;
-    std::vector<bool> in_s;
+    std::vector<std::uint32_t> removals;
+    std::vector<std::size_t> counted;
+    std::vector<char> in_s, copy, matchable;
+    Group_matcher group;
     const std::size_t n = address_map.size();
     for (std::size_t first = 0; first < n;) {
         std::size_t last = first + 1;
         while (last < n && address_map[last].start == address_map[first].start) ++last;
-        const std::size_t m = last - first - 1;
+        const std::size_t size = last - first;
+        const std::size_t m = size - 1;
         if (m == 0) {
             first = last;
             continue;
         }
-        candidates.clear();
-        matchable.clear();
-        counted.clear();
-        in_s.assign(last - first, false);
-        bool blocked = false;
+        group.reset(size);
+        for (std::size_t i = 0; i < size; ++i)
+            group.set(i, record_at_index(address_map[first + i].index), address_map[first + i].index);
+        group.index_names();
+        in_s.assign(size, 0);
         // Entries that are copies of another entry of the group, by the match
         // rule (as opposed to the void-typed symbols, removed for sharing the
         // address at all).
-        std::vector<bool> copy(last - first, false);
-        for (std::size_t x = first; x < last && !blocked; ++x) {
-            Cofs_symbol_record* r = record_at_index(address_map[x].index);
+        copy.assign(size, 0);
+        matchable.assign(size, 0);
+        counted.clear();
+        bool blocked = false;
+        for (std::size_t x = 0; x < size; ++x) {
+            Cofs_symbol_record* r = group.record(x);
             if (r == nullptr) continue;
             const char* t = text(r->name);
             if (is_never_removed(t)) continue;
@@ -108,54 +265,41 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
                 blocked = true;
                 break;
             }
-            if (r->flags & SYMREC_COUNTED) counted.push_back(r);
+            if (r->flags & SYMREC_COUNTED) counted.push_back(x);
             if (!(r->flags & (SYMREC_CLASS5 | SYMREC_FUNCTION))) {
-                if (r->flags & SYMREC_VOID_TYPE) in_s[x - first] = true;
+                if (r->flags & SYMREC_VOID_TYPE) in_s[x] = 1;
                 continue;
             }
             if (r->flags & (SYMREC_COUNTED | SYMREC_CLASS5_NO_SECTION)) continue;
-            matchable.push_back(r);
-            for (std::size_t y = first; y < last; ++y) {
-                if (y == x || address_map[y].index == address_map[x].index) continue;
-                const Cofs_symbol_record* o = record_at_index(address_map[y].index);
-                if (o == nullptr || !records_match(*r, *o)) continue;
-                if (!((o->flags & SYMREC_CLASS5) && y < x)) {
-                    in_s[x - first] = true;
-                    copy[x - first] = true;
-                }
-                break;
-            }
+            matchable[x] = 1;
+            const std::ptrdiff_t y = group.first_match(x, [](std::size_t) { return true; });
+            if (y < 0) continue;
+            const Cofs_symbol_record* o = group.record(static_cast<std::size_t>(y));
+            if (!((o->flags & SYMREC_CLASS5) && static_cast<std::size_t>(y) < x)) in_s[x] = copy[x] = 1;
         }
+        // A counted symbol takes the section of the first candidate of its name.
         for (auto b = counted.rbegin(); b != counted.rend(); ++b) {
-            for (Cofs_symbol_record* a : matchable) {
-                if (names_match_ignoring_numeric_suffix((*b)->name, a->name)) {
-                    (*b)->section_number = a->section_number;
-                    break;
-                }
-            }
+            Cofs_symbol_record* counted_record = group.record(*b);
+            const std::ptrdiff_t a =
+                group.first_name_match(counted_record->name, [&](std::size_t y) { return matchable[y] != 0; });
+            if (a >= 0) counted_record->section_number = group.record(static_cast<std::size_t>(a))->section_number;
         }
         std::size_t s_count = 0;
-        for (bool in : in_s) s_count += in;
+        for (char in : in_s) s_count += in != 0;
         if (s_count != 0 && s_count <= m && !blocked) {
             // A copy goes only when a record it copies stays; walking in
             // group order keeps the first of a set of mutual copies.
-            for (std::size_t x = first; x < last; ++x) {
-                const std::size_t i = x - first;
-                if (!in_s[i] || !copy[i]) continue;
-                const Cofs_symbol_record* r = record_at_index(address_map[x].index);
-                bool survivor = false;
-                for (std::size_t y = first; y < last && !survivor; ++y) {
-                    if (y == x || in_s[y - first] || address_map[y].index == address_map[x].index) continue;
-                    const Cofs_symbol_record* o = record_at_index(address_map[y].index);
-                    survivor = o != nullptr && records_match(*r, *o);
-                }
-                if (!survivor) in_s[i] = false;
+            for (std::size_t x = 0; x < size; ++x) {
+                if (!in_s[x] || !copy[x]) continue;
+                if (group.first_match(x, [&](std::size_t y) { return in_s[y] == 0; }) < 0) in_s[x] = 0;
             }
-            for (std::size_t x = first; x < last; ++x)
-                if (in_s[x - first]) removals.insert(address_map[x].index);
+            for (std::size_t x = 0; x < size; ++x)
+                if (in_s[x]) removals.push_back(address_map[first + x].index);
         }
         first = last;
     }
+    std::sort(removals.begin(), removals.end());
+    removals.erase(std::unique(removals.begin(), removals.end()), removals.end());
 
     // Entries point into the bundles, which the rebuild below rearranges.
     address_map.clear();

@@ -45,6 +45,7 @@ public:
         m_globals = nullptr;
         m_file_info = nullptr;
         m_image = elf_fixture::Image();
+        m_names.clear();
     }
     const char* get_version() override { return "elf fixture 1.0"; }
 
@@ -124,6 +125,12 @@ private:
             section->set_flags(flags);
             m_file_info->add_section(section);
         }
+        // The names are interned once; a later load_symbol reuses them.
+        ofs::Cofs_string_pool* pool = m_file_info->get_string_pool();
+        m_names.clear();
+        m_names.reserve(m_image.symbols.size());
+        for (const elf_fixture::Symbol& s : m_image.symbols)
+            m_names.push_back(pool ? pool->intern(s.name.c_str()) : ofs::Cofs_string());
         for (std::uint64_t h = 1; h <= m_image.symbols.size(); ++h) {
             add(h);
             m_file_info->commit_sym(h);
@@ -134,8 +141,7 @@ private:
 
     void add(std::uint64_t handle) {
         const elf_fixture::Symbol& s = m_image.symbols[static_cast<std::size_t>(handle - 1)];
-        ofs::Cofs_string_pool* pool = m_file_info->get_string_pool();
-        const ofs::Cofs_string name = pool ? pool->intern(s.name.c_str()) : ofs::Cofs_string();
+        const ofs::Cofs_string name = m_names[static_cast<std::size_t>(handle - 1)];
         const std::uint64_t limit = ~std::uint64_t(0);
         const std::uint64_t size = s.size > limit - s.address ? limit - s.address : s.size;
         const std::uint64_t high = s.function ? s.address + size : s.address;
@@ -149,6 +155,7 @@ private:
     ofs::Cofs_globals* m_globals = nullptr;
     ofs::Cofs_file_info* m_file_info = nullptr;
     elf_fixture::Image m_image;
+    std::vector<ofs::Cofs_string> m_names;  // interned, one per symbol
 };
 
 }  // namespace

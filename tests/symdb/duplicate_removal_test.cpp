@@ -1,4 +1,5 @@
 #include "index_test_support.h"
+#include "symdb/duplicate_removal.h"
 
 #include <ofs/listener.h>
 
@@ -121,7 +122,11 @@ TEST(DuplicateRemovalTest, GroupsSharingAnAddress) {
          {{FUNCTION, "foo"}, {FUNCTION, "foo"}, {PLAIN, "$b"}},
          {0, 2}},
     };
+    // Small groups compare pairs, large ones hash their names: both ways.
+    const std::size_t saved = duplicate_group_hash_threshold;
+    for (std::size_t threshold : {saved, std::size_t(1)})
     for (const GroupRow& row : rows) {
+        duplicate_group_hash_threshold = threshold;
         IndexFixture f;
         f.globals->set_optional_enhancements(true);
         const std::uint32_t code = f.add_section(true);
@@ -130,15 +135,19 @@ TEST(DuplicateRemovalTest, GroupsSharingAnAddress) {
         f.manager->sort_and_remove_duplicates();
         std::vector<std::uint64_t> want;
         for (int i : row.survivors) want.push_back(made[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(sorted(f.handles()), sorted(want)) << row.what;
+        EXPECT_EQ(sorted(f.handles()), sorted(want)) << row.what << (threshold == 1 ? " (hashed)" : "");
         EXPECT_EQ(f.manager->state, 2u) << row.what;
         for (std::uint64_t h : want) EXPECT_NE(f.manager->find_record(h), nullptr) << row.what << " handle " << h;
     }
+    duplicate_group_hash_threshold = saved;
 }
 
 // The counted copy stands for its function from then on: it keeps the
 // function's section and the function record goes as its copy.
 TEST(DuplicateRemovalTest, CountedSymbolTakesTheSectionOfItsFunctionAndStays) {
+    const std::size_t saved = duplicate_group_hash_threshold;
+    for (std::size_t threshold : {saved, std::size_t(1)}) {
+    duplicate_group_hash_threshold = threshold;
     IndexFixture f;
     f.globals->set_optional_enhancements(true);
     const std::uint32_t code = f.add_section(true);
@@ -149,6 +158,8 @@ TEST(DuplicateRemovalTest, CountedSymbolTakesTheSectionOfItsFunctionAndStays) {
     EXPECT_EQ(sorted(f.handles()), (std::vector<std::uint64_t>{made[1], made[2]}));
     ASSERT_NE(f.manager->find_record(made[1]), nullptr);
     EXPECT_EQ(f.manager->find_record(made[1])->section_number, code);
+    }
+    duplicate_group_hash_threshold = saved;
 }
 
 TEST(DuplicateRemovalTest, RemovalReachesEveryIndexAndTheListener) {

@@ -171,7 +171,9 @@ TEST_F(SymbolLookup, SourceByAddressClimbsToTheLevelAndRemembersTheAnswer) {
         path.clear();
         lookup().get_source_file_by_address(function, 0x244, row.level, path, name);
         EXPECT_EQ(function, row.expected) << "level " << row.level;
-        if (row.expected == 0) EXPECT_TRUE(path.empty() && name.empty());
+        if (row.expected == 0) {
+            EXPECT_TRUE(path.empty() && name.empty());
+        }
     }
     // The same question again is answered from memory, a path passed in stays.
     const int asked = reader.details_calls;

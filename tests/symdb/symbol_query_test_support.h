@@ -100,6 +100,10 @@ protected:
     ~SymbolQueryTest() override { server->impl()->reader = nullptr; }
 
     struct Sym {
+        Sym(const char* name = "sym", std::uint32_t symbol_class = 4, std::uint64_t low = 0, std::uint64_t high = 0,
+            std::uint32_t section = 1, const char* mangled = nullptr, std::uint32_t subclass = 0)
+            : name(name), symbol_class(symbol_class), low(low), high(high), section(section), mangled(mangled),
+              subclass(subclass) {}
         const char* name;
         std::uint32_t symbol_class = 4;
         std::uint64_t low = 0;

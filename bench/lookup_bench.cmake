@@ -1,0 +1,25 @@
+# lookup_bench reads a generated executable of 50 000 small functions through
+# the ELF fixture reader (built with the tests), so it needs both.
+if(TARGET lookup_bench AND TARGET qzofr_elf)
+  set(subject_dir ${CMAKE_CURRENT_BINARY_DIR}/lookup_subject)
+  set(subject_sources "")
+  foreach(f RANGE 9)
+    list(APPEND subject_sources ${subject_dir}/subject_${f}.cpp)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${subject_sources}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${subject_dir}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${subject_dir} -DCOUNT=50000 -DFILES=10
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/lookup_subject/generate.cmake
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/lookup_subject/generate.cmake
+    COMMENT "Generating the look-up benchmark's 50 000 functions"
+    VERBATIM)
+  add_executable(lookup_bench_subject ${subject_sources})
+  # Its own flags: optimised like ordinary code, without sanitizers.
+  set_source_files_properties(${subject_sources} PROPERTIES COMPILE_OPTIONS "-O1")
+  target_compile_options(lookup_bench_subject PRIVATE -w)
+  add_dependencies(lookup_bench lookup_bench_subject qzofr_elf)
+  target_compile_definitions(lookup_bench PRIVATE
+    LOOKUP_BENCH_SUBJECT="$<TARGET_FILE:lookup_bench_subject>"
+    LOOKUP_BENCH_PLUGIN_DIR="${CMAKE_BINARY_DIR}/plugins")
+endif()

@@ -1,0 +1,259 @@
+// Symbol look-up speed and the cost of the sorted tables.
+//  1. Function at address: a generated executable of 50 000 functions read
+//     through the ELF fixture reader; 10^6 random addresses answered by the
+//     symbol look-up and, as the yardstick, by a bare std::upper_bound over a
+//     sorted vector of (start, end) of the same functions.
+//  2. Building: synthetic symbols (10% duplicates, one group of 10 000 at one
+//     address) committed, then duplicate removal, address map, name index and
+//     the first look-up; time and bytes per symbol.
+//  3. Name look-up of every function of the executable by name.
+#include "plugins/elf_image.h"
+#include "server/plugin_loader.h"
+#include "server/server_impl.h"
+#include "symdb/index_test_support.h"
+#include "symdb/symbol_manager.h"
+
+#include <ofs/ofs.h>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+// Live heap bytes, counted by the global allocation functions.
+namespace {
+std::atomic<long long> g_live_bytes{0};
+}
+
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (p == nullptr) throw std::bad_alloc();
+    g_live_bytes += static_cast<long long>(malloc_usable_size(p));
+    return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    g_live_bytes -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+constexpr std::size_t k_addresses = 1000000;
+
+// A directory holding only the ELF fixture reader: the build's plug-in
+// directory also holds the trial variants, which would refuse or fail.
+const std::string& plugin_dir() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/ofs_lookup_bench_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (made == nullptr) return std::string();
+        std::filesystem::copy_file(std::string(LOOKUP_BENCH_PLUGIN_DIR) + "/qzofr_elf.dll",
+                                   std::string(made) + "/qzofr_elf.dll");
+        return std::string(made);
+    }();
+    return dir;
+}
+
+std::unique_ptr<TSRLibFinder> bench_finder() { return create_tsr_lib_finder_in(plugin_dir()); }
+
+// The executable read once, its functions as the ELF parser sees them, and
+// the random addresses every run uses.
+struct Subject {
+    Subject() : server(nullptr) {
+        server.impl()->finder_factory = &bench_finder;
+        info = server.read_object_file(LOOKUP_BENCH_SUBJECT);
+        if (info == nullptr) {
+            const char* message = nullptr;
+            const int code = static_cast<int>(server.get_ofs_error_msg(message));
+            std::fprintf(stderr, "reading %s failed: %d %s\n", LOOKUP_BENCH_SUBJECT, code, message ? message : "");
+        }
+        std::ifstream in(LOOKUP_BENCH_SUBJECT, std::ios::binary);
+        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        elf_fixture::Image image;
+        std::string why;
+        if (info == nullptr || !elf_fixture::parse(bytes, image, why)) return;
+        for (const elf_fixture::Symbol& s : image.symbols) {
+            if (!s.function || s.size == 0) continue;
+            ranges.push_back({s.address, s.address + s.size});
+            names.push_back(s.name);
+        }
+        std::sort(ranges.begin(), ranges.end());
+        std::mt19937_64 random(42);
+        std::uniform_int_distribution<std::uint64_t> pick(ranges.front().first, ranges.back().second - 1);
+        for (std::size_t i = 0; i < k_addresses; ++i) addresses.push_back(pick(random));
+    }
+
+    ~Subject() {
+        std::error_code ec;
+        std::filesystem::remove_all(plugin_dir(), ec);
+    }
+
+    ofs::Cobject_file_server server;
+    ofs::Cofs_file_info* info = nullptr;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    std::vector<std::string> names;
+    std::vector<std::uint64_t> addresses;
+};
+
+Subject& subject() {
+    static Subject s;
+    return s;
+}
+
+void BM_FunctionAtAddress_Lookup(benchmark::State& state) {
+    Subject& s = subject();
+    if (s.info == nullptr) return state.SkipWithError("the subject was not read");
+    ofs::Cofs_symbol_lookup* lookup = s.info->get_symbol_lookup();
+    lookup->find_function(s.addresses[0]);  // builds the tables
+    std::uint64_t found = 0;
+    for (auto _ : state)
+        for (std::uint64_t a : s.addresses) found += lookup->find_function(a) != 0;
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.addresses.size()));
+    state.counters["functions"] = static_cast<double>(s.ranges.size());
+    state.counters["found"] = static_cast<double>(found / state.iterations());
+}
+BENCHMARK(BM_FunctionAtAddress_Lookup)->Unit(benchmark::kMillisecond);
+
+// The index part of the look-up alone: the function segments and the
+// address map, without reading the function's information for nested
+// functions (which, for a symbol the cache does not hold, asks the reader).
+void BM_FunctionAtAddress_IndexOnly(benchmark::State& state) {
+    Subject& s = subject();
+    if (s.info == nullptr) return state.SkipWithError("the subject was not read");
+    ofs::Cofs_file_info* info = s.info;
+    std::uint64_t found = 0;
+    for (auto _ : state) {
+        for (std::uint64_t a : s.addresses) {
+            const int p = info->find_func_address_index(a, 0xFFFFFFFFu);
+            found += p >= 0 && info->get_sym_by_address_index(static_cast<std::uint32_t>(p)) != 0;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.addresses.size()));
+    state.counters["found"] = static_cast<double>(found / state.iterations());
+}
+BENCHMARK(BM_FunctionAtAddress_IndexOnly)->Unit(benchmark::kMillisecond);
+
+void BM_FunctionAtAddress_BareVector(benchmark::State& state) {
+    Subject& s = subject();
+    if (s.info == nullptr) return state.SkipWithError("the subject was not read");
+    const auto& ranges = s.ranges;
+    std::uint64_t found = 0;
+    for (auto _ : state) {
+        for (std::uint64_t a : s.addresses) {
+            auto it = std::upper_bound(ranges.begin(), ranges.end(), a,
+                                       [](std::uint64_t v, const std::pair<std::uint64_t, std::uint64_t>& r) {
+                                           return v < r.first;
+                                       });
+            found += it != ranges.begin() && a < (it - 1)->second;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.addresses.size()));
+    state.counters["found"] = static_cast<double>(found / state.iterations());
+}
+BENCHMARK(BM_FunctionAtAddress_BareVector)->Unit(benchmark::kMillisecond);
+
+void BM_FunctionByName(benchmark::State& state) {
+    Subject& s = subject();
+    if (s.info == nullptr) return state.SkipWithError("the subject was not read");
+    ofs::Cofs_symbol_lookup* lookup = s.info->get_symbol_lookup();
+    std::uint64_t found = 0;
+    for (auto _ : state) {
+        for (const std::string& name : s.names) {
+            std::uint32_t position = 0;
+            found += lookup->find_function_by_name(name, position) != 0;
+        }
+    }
+    benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.names.size()));
+    state.counters["found"] = static_cast<double>(found / state.iterations());
+}
+BENCHMARK(BM_FunctionByName)->Unit(benchmark::kMillisecond);
+
+// Synthetic symbols as a reader would commit them: unique functions, groups
+// of a function, its numbered copy and an object at one address (the copy
+// is a duplicate), and one group of 10 000 at a single address.
+void commit_synthetic(ofs::test::IndexFixture& f, std::size_t n, std::vector<std::string>& names) {
+    const std::size_t big = 10000;
+    const std::size_t big_functions = big / 2;
+    const std::size_t copies = n / 10;
+    const std::size_t small_groups = copies - (big_functions - 1);
+    const std::size_t unique = n - big - 3 * small_groups;
+    names.reserve(n);
+    std::uint64_t address = 0x10000;
+    auto add = [&](const std::string& name, std::uint32_t symbol_class, std::uint64_t at, std::uint64_t size) {
+        names.push_back(name);
+        ofs::test::IndexFixture::Symbol s;
+        s.name = names.back().c_str();
+        s.symbol_class = symbol_class;
+        s.start = at;
+        s.end = at + size;
+        f.add(s);
+    };
+    add("anchor", ofs::test::k_class_object, 0x1000, 0);
+    for (std::size_t k = 0; k < big_functions; ++k) add("big_" + std::to_string(k), 4, 0x1000, 0x40);
+    for (std::size_t k = 0; k + 1 < big_functions; ++k) add("big_" + std::to_string(k) + ".1", 4, 0x1000, 0x40);
+    for (std::size_t i = 0; i < small_groups; ++i, address += 0x40) {
+        const std::string name = "dup_" + std::to_string(i);
+        add(name, 4, address, 0x40);
+        add(name + ".1", 4, address, 0x40);
+        add("obj_" + std::to_string(i), ofs::test::k_class_object, address, 0);
+    }
+    for (std::size_t i = 0; i < unique; ++i, address += 0x20) add("fn_" + std::to_string(i), 4, address, 0x20);
+}
+
+void BM_BuildTables(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    double bytes_per_symbol = 0, records = 0;
+    for (auto _ : state) {
+        const long long before = g_live_bytes.load();
+        auto f = std::make_unique<ofs::test::IndexFixture>();
+        f->globals->set_optional_enhancements(true);
+        f->add_section(true);
+        f->manager->set_symbol_info_cache_kind(0);  // as during a read
+        std::vector<std::string> names;
+        commit_synthetic(*f, n, names);
+        // The names stand for the reader's string pool, which the real read
+        // fills too; they are not the tables' cost.
+        const long long names_bytes = static_cast<long long>(names.capacity() * sizeof(std::string));
+        f->manager->sort_and_remove_duplicates();
+        f->manager->set_symbol_info_cache_kind(1);
+        f->manager->build_address_map(true);
+        f->manager->build_name_index();
+        benchmark::DoNotOptimize(f->function_at(0x10000 + 0x40 * 7 + 3));
+        state.PauseTiming();
+        records = f->manager->get_num_records();
+        long long string_bytes = 0;
+        for (const std::string& s : names) string_bytes += s.capacity() > 15 ? static_cast<long long>(s.capacity() + 1) : 0;
+        bytes_per_symbol =
+            static_cast<double>(g_live_bytes.load() - before - names_bytes - string_bytes) / static_cast<double>(n);
+        f.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_symbol"] = bytes_per_symbol;
+    state.counters["records_after_removal"] = records;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_BuildTables)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

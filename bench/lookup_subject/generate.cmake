@@ -1,0 +1,21 @@
+# Writes the sources of the look-up benchmark's subject: COUNT small
+# functions spread over FILES translation units, and a main that calls one.
+# Run with cmake -DOUT=<dir> -DCOUNT=<n> -DFILES=<k> -P this file.
+math(EXPR per_file "${COUNT} / ${FILES}")
+math(EXPR last_file "${FILES} - 1")
+foreach(f RANGE ${last_file})
+  set(text "// Generated for the look-up benchmark.\nint lookup_bench_sink;\n")
+  if(NOT f EQUAL 0)
+    set(text "// Generated for the look-up benchmark.\nextern int lookup_bench_sink;\n")
+  endif()
+  math(EXPR first "${f} * ${per_file}")
+  math(EXPR last "${first} + ${per_file} - 1")
+  foreach(i RANGE ${first} ${last})
+    math(EXPR m "${i} % 7 + 2")
+    string(APPEND text "int fn_${i}(int x) { lookup_bench_sink += x; return x * ${m} + (x >> ${m}); }\n")
+  endforeach()
+  if(f EQUAL 0)
+    string(APPEND text "int main(int argc, char**) { return fn_0(argc); }\n")
+  endif()
+  file(WRITE ${OUT}/subject_${f}.cpp "${text}")
+endforeach()
