@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -191,22 +192,23 @@ BENCHMARK(BM_FunctionByName)->Unit(benchmark::kMillisecond);
 // Synthetic symbols as a reader would commit them: unique functions, groups
 // of a function, its numbered copy and an object at one address (the copy
 // is a duplicate), and one group of 10 000 at a single address.
-void commit_synthetic(ofs::test::IndexFixture& f, std::size_t n, std::vector<std::string>& names) {
+struct Synthetic {
+    const char* name;  // interned
+    std::uint32_t symbol_class;
+    std::uint64_t start, end;
+};
+
+std::vector<Synthetic> describe_synthetic(ofs::test::IndexFixture& f, std::size_t n) {
     const std::size_t big = 10000;
     const std::size_t big_functions = big / 2;
     const std::size_t copies = n / 10;
     const std::size_t small_groups = copies - (big_functions - 1);
     const std::size_t unique = n - big - 3 * small_groups;
-    names.reserve(n);
+    std::vector<Synthetic> out;
+    out.reserve(n);
     std::uint64_t address = 0x10000;
     auto add = [&](const std::string& name, std::uint32_t symbol_class, std::uint64_t at, std::uint64_t size) {
-        names.push_back(name);
-        ofs::test::IndexFixture::Symbol s;
-        s.name = names.back().c_str();
-        s.symbol_class = symbol_class;
-        s.start = at;
-        s.end = at + size;
-        f.add(s);
+        out.push_back({f.intern(name.c_str()), symbol_class, at, at + size});
     };
     add("anchor", ofs::test::k_class_object, 0x1000, 0);
     for (std::size_t k = 0; k < big_functions; ++k) add("big_" + std::to_string(k), 4, 0x1000, 0x40);
@@ -218,38 +220,68 @@ void commit_synthetic(ofs::test::IndexFixture& f, std::size_t n, std::vector<std
         add("obj_" + std::to_string(i), ofs::test::k_class_object, address, 0);
     }
     for (std::size_t i = 0; i < unique; ++i, address += 0x20) add("fn_" + std::to_string(i), 4, address, 0x20);
+    return out;
+}
+
+// What the reader's add_symbol and commit_sym do for each symbol.
+void commit_all(ofs::test::IndexFixture& f, const std::vector<Synthetic>& symbols) {
+    ofs::ofs_sym handle = 1;
+    for (const Synthetic& s : symbols) {
+        ofs::Cofs_symbol_description d;
+        d.handle = handle;
+        d.name = s.name;
+        d.section_number = 1;
+        d.symbol_class = s.symbol_class;
+        d.value = s.start;
+        f.manager->store_symbol_info(d, ofs::test::range_of(s.start, s.end, ofs::test::address_location(s.start, nullptr)));
+        f.manager->commit_symbol(handle++);
+    }
+}
+
+double ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
 void BM_BuildTables(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
-    double bytes_per_symbol = 0, records = 0;
+    double bytes_per_symbol = 0, records = 0, commit_ms = 0, tables_ms = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         const long long before = g_live_bytes.load();
         auto f = std::make_unique<ofs::test::IndexFixture>();
         f->globals->set_optional_enhancements(true);
         f->add_section(true);
         f->manager->set_symbol_info_cache_kind(0);  // as during a read
-        std::vector<std::string> names;
-        commit_synthetic(*f, n, names);
-        // The names stand for the reader's string pool, which the real read
-        // fills too; they are not the tables' cost.
-        const long long names_bytes = static_cast<long long>(names.capacity() * sizeof(std::string));
+        // The reader interns its names while it parses, before committing.
+        const std::vector<Synthetic> symbols = describe_synthetic(*f, n);
+        const long long description_bytes = static_cast<long long>(symbols.capacity() * sizeof(Synthetic));
+        state.ResumeTiming();
+
+        const auto t0 = std::chrono::steady_clock::now();
+        commit_all(*f, symbols);
+        const auto t1 = std::chrono::steady_clock::now();
         f->manager->sort_and_remove_duplicates();
         f->manager->set_symbol_info_cache_kind(1);
         f->manager->build_address_map(true);
         f->manager->build_name_index();
         benchmark::DoNotOptimize(f->function_at(0x10000 + 0x40 * 7 + 3));
+        const auto t2 = std::chrono::steady_clock::now();
+
         state.PauseTiming();
+        commit_ms = ms_between(t0, t1);
+        tables_ms = ms_between(t1, t2);
         records = f->manager->get_num_records();
-        long long string_bytes = 0;
-        for (const std::string& s : names) string_bytes += s.capacity() > 15 ? static_cast<long long>(s.capacity() + 1) : 0;
-        bytes_per_symbol =
-            static_cast<double>(g_live_bytes.load() - before - names_bytes - string_bytes) / static_cast<double>(n);
+        // Everything the server holds for the symbols, the interned names
+        // included; the benchmark's own description list is not.
+        bytes_per_symbol = static_cast<double>(g_live_bytes.load() - before - description_bytes) /
+                           static_cast<double>(n);
         f.reset();
         state.ResumeTiming();
     }
     state.counters["bytes_per_symbol"] = bytes_per_symbol;
     state.counters["records_after_removal"] = records;
+    state.counters["commit_ms"] = commit_ms;
+    state.counters["tables_ms"] = tables_ms;
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 BENCHMARK(BM_BuildTables)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <queue>
 #include <utility>
 
 namespace ofs {
@@ -108,15 +110,15 @@ void Cofs_symbol_manager::build_address_map(bool unique) {
         const std::uint64_t delta =
             apply_section_delta && section != nullptr ? std::uint64_t(section->get_address_delta()) : 0;
         if (r->start != r->end && r->end != k_all_ones) {
-            address_map.push_back({r->start + delta, r->end + delta, priority, r, i});
+            address_map.push_back({r->start + delta, r->end + delta, r, priority, i});
             if (i >= first_count) {
                 extra.clear();
                 get_extra_address_ranges(r->handle, extra);
                 for (const auto& range : extra)
-                    address_map.push_back({range.first + delta, range.second + delta, priority, r, i});
+                    address_map.push_back({range.first + delta, range.second + delta, r, priority, i});
             }
         } else {
-            address_map.push_back({r->start + delta, r->start + delta, priority, r, i});
+            address_map.push_back({r->start + delta, r->start + delta, r, priority, i});
         }
     }
     std::stable_sort(address_map.begin(), address_map.end(), address_entry_less);
@@ -143,22 +145,19 @@ void Cofs_symbol_manager::build_address_map(bool unique) {
 // position among equal extents, a zero extent only when nothing else covers
 // the segment. Done as a sweep over the boundaries of all function entries.
 void Cofs_symbol_manager::build_function_segments() {
-    struct Event {
-        std::uint64_t at;
-        std::uint32_t position;
-        bool opens;
-    };
-    std::vector<Event> events;
+    // Function entries in address order (the map is sorted by start) with
+    // the end of the interval each covers.
+    std::vector<std::uint32_t> opens;
+    std::vector<std::uint64_t> ends(address_map.size());
     for (std::size_t p = 0; p < address_map.size(); ++p) {
         const Cofs_address_entry& e = address_map[p];
         if (e.record == nullptr || (e.record->flags & SYMREC_FUNCTION) == 0) continue;
         const std::uint64_t hi = e.start == e.end ? e.start + 1 : e.end;
         if (hi <= e.start) continue;  // an inverted extent, or one address past the top
-        events.push_back({e.start, static_cast<std::uint32_t>(p), true});
-        events.push_back({hi, static_cast<std::uint32_t>(p), false});
+        ends[p] = hi;
+        opens.push_back(static_cast<std::uint32_t>(p));
     }
-    if (events.empty()) return;
-    std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+    if (opens.empty()) return;
 
     // The covering entries ordered by the choice rule, so the winner is the
     // first; zero extents sort after every non-zero one.
@@ -173,27 +172,37 @@ void Cofs_symbol_manager::build_function_segments() {
         std::uint64_t lo, hi;
         std::uint32_t position;
     };
+    using Close = std::pair<std::uint64_t, std::uint32_t>;  // (end, position)
+    std::priority_queue<Close, std::vector<Close>, std::greater<Close>> closing;
     std::vector<Choice> chosen;
+    chosen.reserve(opens.size() * 2);
     std::vector<std::uint32_t> active;  // kept ordered by `better`
-    std::size_t i = 0;
-    while (i < events.size()) {
-        const std::uint64_t at = events[i].at;
-        for (; i < events.size() && events[i].at == at; ++i) {
-            const std::uint32_t p = events[i].position;
-            auto place = std::lower_bound(active.begin(), active.end(), p, better);
-            if (events[i].opens)
-                active.insert(place, p);
-            else if (place != active.end() && *place == p)
-                active.erase(place);
+    std::size_t k = 0;
+    auto next_boundary = [&] {
+        std::uint64_t at = k < opens.size() ? address_map[opens[k]].start : k_all_ones;
+        if (!closing.empty() && closing.top().first < at) at = closing.top().first;
+        return at;
+    };
+    while (k < opens.size() || !closing.empty()) {
+        const std::uint64_t at = next_boundary();
+        for (; !closing.empty() && closing.top().first == at; closing.pop()) {
+            auto place = std::lower_bound(active.begin(), active.end(), closing.top().second, better);
+            if (place != active.end() && *place == closing.top().second) active.erase(place);
         }
-        if (!active.empty() && i < events.size()) chosen.push_back({at, events[i].at, active.front()});
+        for (; k < opens.size() && address_map[opens[k]].start == at; ++k) {
+            const std::uint32_t p = opens[k];
+            active.insert(std::lower_bound(active.begin(), active.end(), p, better), p);
+            closing.push({ends[p], p});
+        }
+        if (!active.empty()) chosen.push_back({at, next_boundary(), active.front()});
     }
-    for (std::size_t k = 0; k < chosen.size(); ++k) {
-        std::uint64_t hi = chosen[k].hi;
+    for (std::size_t c = 0; c < chosen.size(); ++c) {
+        std::uint64_t hi = chosen[c].hi;
         // A segment of one address reaches up to the next segment.
-        if (hi == chosen[k].lo + 1) hi = k + 1 < chosen.size() ? chosen[k + 1].lo : k_all_ones;
-        function_segments.append(chosen[k].lo, hi, chosen[k].position + 1);
+        if (hi == chosen[c].lo + 1) hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
+        function_segments.append(chosen[c].lo, hi, chosen[c].position + 1);
     }
+    function_segments.shrink_to_fit();
 }
 
 // Entries hold their records' pointers, which stay valid until the next

@@ -84,7 +84,13 @@ public:
     void reset(std::size_t n) {
         records.assign(n, nullptr);
         indexes.assign(n, 0);
-        for (auto* m : maps()) m->clear();
+        // Only a hashed group filled the tables; clearing them costs their
+        // bucket arrays, so the many small groups leave them alone.
+        if (hashed) {
+            for (Lists* m : {&name_equal, &name_stripped, &plain_name_equal, &plain_name_stripped, &mangled_equal,
+                             &mangled_stripped})
+                Lists().swap(*m);
+        }
         hashed = n >= duplicate_group_hash_threshold;
     }
 
@@ -204,11 +210,6 @@ private:
 
     bool usable(std::size_t x, std::size_t y) const {
         return y != x && records[y] != nullptr && indexes[y] != indexes[x];
-    }
-
-    std::vector<Lists*> maps() {
-        return {&name_equal, &name_stripped, &plain_name_equal, &plain_name_stripped, &mangled_equal,
-                &mangled_stripped};
     }
 
     std::vector<Cofs_symbol_record*> records;

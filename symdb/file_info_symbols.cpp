@@ -123,7 +123,7 @@ ofs_sym Cofs_file_info_impl::get_sym_by_address_index(std::uint32_t position) {
 std::uint32_t Cofs_file_info_impl::lower_bound_address_index(Debugger::Address address) {
     Cofs_symbol_manager& m = *symbol_manager;
     m.build_address_map(true);
-    const Cofs_address_entry key{address, address, 0, nullptr, 0};
+    const Cofs_address_entry key{address, address, nullptr, 0, 0};
     auto it = std::lower_bound(m.address_map.begin(), m.address_map.end(), key,
                                Cofs_symbol_manager::address_entry_less);
     return static_cast<std::uint32_t>(it - m.address_map.begin());

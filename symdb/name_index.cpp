@@ -264,9 +264,13 @@ void Cofs_symbol_manager::build_file_index() {
     Cofs_target_reader_interface* reader = get_host() ? get_host()->get_reader() : nullptr;
     // The reader is asked for a file table's whole key list once per build.
     std::unordered_map<std::uint32_t, std::vector<Cofs_file_key>> tables;
+    const Cofs_function_record missing;
     for (const Cofs_symbol_record* r : functions) {
         const std::uint64_t h = r->handle;
-        Cofs_function_record& rec = function_records[h];
+        // A function without a record of its own reads as a new record.
+        auto found_record = function_records.find(h);
+        Cofs_function_record local = missing;
+        Cofs_function_record& rec = found_record != function_records.end() ? found_record->second : local;
         Cofs_file_key key;
         if (reader != nullptr && rec.file_table_index != k_none &&
             reader->get_extra_file_key(rec.file_table_index, 0, &rec.file_table_value, &key)) {

@@ -194,10 +194,18 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
         record.flags |= SYMREC_FUNCTION;
         const Cofs_symbol_func_info* info = w->get_func_info();
         if (info->default_attrs_flag == 0) {
-            Cofs_function_record& f = function_records[handle];
-            f.own_file = w->own_file;
-            f.file_table_index = w->file_table_index;
-            f.file_table_value = w->file_table_value;
+            // A record that would hold only what a missing one means (no
+            // file, no file table) is not kept: most functions have none,
+            // and the file index treats both alike.
+            if (w->own_file.file.is_null() && w->own_file.directory.is_null() &&
+                w->file_table_index == kNoIndex) {
+                function_records.erase(handle);
+            } else {
+                Cofs_function_record& f = function_records[handle];
+                f.own_file = w->own_file;
+                f.file_table_index = w->file_table_index;
+                f.file_table_value = w->file_table_value;
+            }
         }
         if (info->priority_mark)
             record.flags |= SYMREC_PRIORITY;

@@ -35,11 +35,13 @@ class Cofs_target_reader_interface;
 class Cofs_file_range_listener;
 
 // One entry of the address map.
+// The record pointer sits before the two 32-bit fields so that an entry
+// takes 32 bytes.
 struct Cofs_address_entry {
     std::uint64_t start;
     std::uint64_t end;
-    std::uint32_t priority_class;
     Cofs_symbol_record* record;
+    std::uint32_t priority_class;
     std::uint32_t index;  // global symbol index
 };
 
