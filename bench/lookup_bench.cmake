@@ -1,6 +1,12 @@
 # lookup_bench reads a generated executable of 50 000 small functions through
-# the ELF fixture reader (built with the tests), so it needs both.
+# the ELF fixture reader (built with the tests), so it needs both. Compiling
+# the subject takes a while, so neither is part of the default build:
+#   cmake --build build/release --target lookup_bench
+if(TARGET lookup_bench AND NOT TARGET qzofr_elf)
+  set_target_properties(lookup_bench PROPERTIES EXCLUDE_FROM_ALL TRUE)
+endif()
 if(TARGET lookup_bench AND TARGET qzofr_elf)
+  set_target_properties(lookup_bench PROPERTIES EXCLUDE_FROM_ALL TRUE)
   set(subject_dir ${CMAKE_CURRENT_BINARY_DIR}/lookup_subject)
   set(subject_sources "")
   foreach(f RANGE 9)
@@ -14,7 +20,7 @@ if(TARGET lookup_bench AND TARGET qzofr_elf)
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/lookup_subject/generate.cmake
     COMMENT "Generating the look-up benchmark's 50 000 functions"
     VERBATIM)
-  add_executable(lookup_bench_subject ${subject_sources})
+  add_executable(lookup_bench_subject EXCLUDE_FROM_ALL ${subject_sources})
   # Its own flags: optimised like ordinary code, without sanitizers.
   set_source_files_properties(${subject_sources} PROPERTIES COMPILE_OPTIONS "-O1")
   target_compile_options(lookup_bench_subject PRIVATE -w)

@@ -135,6 +135,27 @@ TEST_F(SymbolLookup, PrefixSearchTakesFileScopeSymbolsOnlyInTheirFile) {
         << "the second prefix finds the function";
 }
 
+TEST_F(SymbolLookup, PrefixSearchFindsAMangledNameAmongTheSecondCategory) {
+    std::string demangled;
+    lookup().get_demangled_name(demangled, "x__3Foo", false);
+    if (demangled.empty()) GTEST_SKIP() << "the demangler does not decode x__3Foo";
+    Sym before{"Aaa", 0, 0x20000, 0x20000, data};
+    add_symbol(20, before);
+    // Sorted by mangled name within the run: "Ax" first.
+    Sym first{demangled.c_str(), 0, 0x20010, 0x20010, data, "Ax"};
+    add_symbol(21, first);
+    Sym wanted{demangled.c_str(), 0, 0x20020, 0x20020, data, "x__3Foo"};
+    add_symbol(22, wanted);
+    bool in_file = true;
+    EXPECT_EQ(lookup().find_symbol_with_prefixes("x__3Foo", {""}, "*", false, &in_file), 22u)
+        << "the entry after the run's first one carries the mangled name";
+    EXPECT_FALSE(in_file);
+    EXPECT_EQ(lookup().find_symbol_with_prefixes("x__3Foo", {""}, "*", true, &in_file), 0u)
+        << "exact: the mangled text itself names no symbol";
+    EXPECT_EQ(lookup().find_symbol_with_prefixes(demangled, {""}, "*", true, &in_file), 21u)
+        << "exact: the first of the run";
+}
+
 TEST_F(SymbolLookup, SourceLineSearchUsesOnlyTheFirstMatchingFile) {
     function(10, "first", 0x100, 0x110, [&](ofs::ofs_sym) {
         func_info(0, 1, 10);
