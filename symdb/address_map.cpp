@@ -4,12 +4,14 @@
 // address to its innermost function.
 #include "symdb/address_map.h"
 
+#include "server/log.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/file_info.h>
 #include <ofs/section_info.h>
 
 #include <algorithm>
+#include <exception>
 #include <cstring>
 #include <functional>
 #include <queue>
@@ -91,53 +93,62 @@ bool Cofs_symbol_manager::address_entry_less(const Cofs_address_entry& a, const 
 
 void Cofs_symbol_manager::build_address_map(bool unique) {
     if (!address_map_dirty) return;
-    address_map.clear();
-    function_segments.clear();
+    try {
+        address_map.clear();
+        function_segments.clear();
 
-    const std::uint32_t total = get_num_records();
-    const std::uint64_t first_count = first_bundle.get_count();
-    address_map.reserve(total);
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> extra;
-    for (std::uint32_t i = 0; i < total; ++i) {
-        Cofs_symbol_record* r = record_at_index(i);
-        if (r == nullptr || r->handle == 0 || (r->flags & SYMREC_FLAG_C)) continue;
-        if (!section_number_passes(r->section_number)) continue;
-        Cofs_section_info* section = section_of_number(r->section_number);
-        if (excluded_section_count != 0 && section != nullptr && section->is_excluded()) continue;
-        const char* name = r->name ? r->name : "";
-        if (is_code_marker(name)) continue;
-        const std::uint32_t priority = priority_class_of(*r, name, section);
-        const std::uint64_t delta =
-            apply_section_delta && section != nullptr ? std::uint64_t(section->get_address_delta()) : 0;
-        if (r->start != r->end && r->end != k_all_ones) {
-            address_map.push_back({r->start + delta, r->end + delta, r, priority, i});
-            if (i >= first_count) {
-                extra.clear();
-                get_extra_address_ranges(r->handle, extra);
-                for (const auto& range : extra)
-                    address_map.push_back({range.first + delta, range.second + delta, r, priority, i});
+        const std::uint32_t total = get_num_records();
+        const std::uint64_t first_count = first_bundle.get_count();
+        address_map.reserve(total);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> extra;
+        for (std::uint32_t i = 0; i < total; ++i) {
+            Cofs_symbol_record* r = record_at_index(i);
+            if (r == nullptr || r->handle == 0 || (r->flags & SYMREC_FLAG_C)) continue;
+            if (!section_number_passes(r->section_number)) continue;
+            Cofs_section_info* section = section_of_number(r->section_number);
+            if (excluded_section_count != 0 && section != nullptr && section->is_excluded()) continue;
+            const char* name = r->name ? r->name : "";
+            if (is_code_marker(name)) continue;
+            const std::uint32_t priority = priority_class_of(*r, name, section);
+            const std::uint64_t delta =
+                apply_section_delta && section != nullptr ? std::uint64_t(section->get_address_delta()) : 0;
+            if (r->start != r->end && r->end != k_all_ones) {
+                address_map.push_back({r->start + delta, r->end + delta, r, priority, i});
+                if (i >= first_count) {
+                    extra.clear();
+                    get_extra_address_ranges(r->handle, extra);
+                    for (const auto& range : extra)
+                        address_map.push_back({range.first + delta, range.second + delta, r, priority, i});
+                }
+            } else {
+                address_map.push_back({r->start + delta, r->start + delta, r, priority, i});
             }
-        } else {
-            address_map.push_back({r->start + delta, r->start + delta, r, priority, i});
         }
-    }
-    std::stable_sort(address_map.begin(), address_map.end(), address_entry_less);
+        std::stable_sort(address_map.begin(), address_map.end(), address_entry_less);
 
-    if (unique && !address_map.empty()) {
-        // A run of equal (start, end, class) entries keeps its first, unless
-        // the class is 0: symbols that match their section all stay.
-        std::size_t kept = 0;
-        for (std::size_t i = 1; i < address_map.size(); ++i) {
-            const Cofs_address_entry& e = address_map[i];
-            const Cofs_address_entry& k = address_map[kept];
-            if (e.priority_class != 0 && e.start == k.start && e.end == k.end && e.priority_class == k.priority_class)
-                continue;
-            address_map[++kept] = e;
+        if (unique && !address_map.empty()) {
+            // A run of equal (start, end, class) entries keeps its first, unless
+            // the class is 0: symbols that match their section all stay.
+            std::size_t kept = 0;
+            for (std::size_t i = 1; i < address_map.size(); ++i) {
+                const Cofs_address_entry& e = address_map[i];
+                const Cofs_address_entry& k = address_map[kept];
+                if (e.priority_class != 0 && e.start == k.start && e.end == k.end && e.priority_class == k.priority_class)
+                    continue;
+                address_map[++kept] = e;
+            }
+            address_map.resize(kept + 1);
         }
-        address_map.resize(kept + 1);
+        build_function_segments();
+        address_map_dirty = 0;
+    } catch (...) {
+        // Out of memory: no entries, and another try on the next query.
+        address_map.clear();
+        function_segments.clear();
+        address_map_dirty = 1;
+        OFS_LOG(get_host() ? get_host()->get_logger_context() : nullptr, 1u,
+                "Internal error: could not build the address map");
     }
-    build_function_segments();
-    address_map_dirty = 0;
 }
 
 // The segments over which the set of covering functions is constant, each

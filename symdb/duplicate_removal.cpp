@@ -8,6 +8,7 @@
 // least one stays.
 #include "symdb/duplicate_removal.h"
 
+#include "server/log.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/globals.h>
@@ -235,69 +236,76 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
     std::vector<std::size_t> counted;
     std::vector<char> in_s, copy, matchable;
     Group_matcher group;
-    const std::size_t n = address_map.size();
-    for (std::size_t first = 0; first < n;) {
-        std::size_t last = first + 1;
-        while (last < n && address_map[last].start == address_map[first].start) ++last;
-        const std::size_t size = last - first;
-        const std::size_t m = size - 1;
-        if (m == 0) {
-            first = last;
-            continue;
-        }
-        group.reset(size);
-        for (std::size_t i = 0; i < size; ++i)
-            group.set(i, record_at_index(address_map[first + i].index), address_map[first + i].index);
-        group.index_names();
-        in_s.assign(size, 0);
-        // Entries that are copies of another entry of the group, by the match
-        // rule (as opposed to the void-typed symbols, removed for sharing the
-        // address at all).
-        copy.assign(size, 0);
-        matchable.assign(size, 0);
-        counted.clear();
-        bool blocked = false;
-        for (std::size_t x = 0; x < size; ++x) {
-            Cofs_symbol_record* r = group.record(x);
-            if (r == nullptr) continue;
-            const char* t = text(r->name);
-            if (is_never_removed(t)) continue;
-            if (blocks_group(t)) {
-                blocked = true;
-                break;
-            }
-            if (r->flags & SYMREC_COUNTED) counted.push_back(x);
-            if (!(r->flags & (SYMREC_CLASS5 | SYMREC_FUNCTION))) {
-                if (r->flags & SYMREC_VOID_TYPE) in_s[x] = 1;
+    try {
+        const std::size_t n = address_map.size();
+        for (std::size_t first = 0; first < n;) {
+            std::size_t last = first + 1;
+            while (last < n && address_map[last].start == address_map[first].start) ++last;
+            const std::size_t size = last - first;
+            const std::size_t m = size - 1;
+            if (m == 0) {
+                first = last;
                 continue;
             }
-            if (r->flags & (SYMREC_COUNTED | SYMREC_CLASS5_NO_SECTION)) continue;
-            matchable[x] = 1;
-            const std::ptrdiff_t y = group.first_match(x, [](std::size_t) { return true; });
-            if (y < 0) continue;
-            const Cofs_symbol_record* o = group.record(static_cast<std::size_t>(y));
-            if (!((o->flags & SYMREC_CLASS5) && static_cast<std::size_t>(y) < x)) in_s[x] = copy[x] = 1;
-        }
-        // A counted symbol takes the section of the first candidate of its name.
-        for (auto b = counted.rbegin(); b != counted.rend(); ++b) {
-            Cofs_symbol_record* counted_record = group.record(*b);
-            const std::ptrdiff_t a =
-                group.first_name_match(counted_record->name, [&](std::size_t y) { return matchable[y] != 0; });
-            if (a >= 0) counted_record->section_number = group.record(static_cast<std::size_t>(a))->section_number;
-        }
-        std::size_t s_count = 0;
-        for (char in : in_s) s_count += in != 0;
-        if (s_count != 0 && s_count <= m && !blocked) {
-            // A copy goes only when a record it copies stays; walking in
-            // group order keeps the first of a set of mutual copies.
+            group.reset(size);
+            for (std::size_t i = 0; i < size; ++i)
+                group.set(i, record_at_index(address_map[first + i].index), address_map[first + i].index);
+            group.index_names();
+            in_s.assign(size, 0);
+            // Entries that are copies of another entry of the group, by the match
+            // rule (as opposed to the void-typed symbols, removed for sharing the
+            // address at all).
+            copy.assign(size, 0);
+            matchable.assign(size, 0);
+            counted.clear();
+            bool blocked = false;
             for (std::size_t x = 0; x < size; ++x) {
-                if (!in_s[x] || !copy[x]) continue;
-                if (group.first_match(x, [&](std::size_t y) { return in_s[y] == 0; }) < 0) in_s[x] = 0;
+                Cofs_symbol_record* r = group.record(x);
+                if (r == nullptr) continue;
+                const char* t = text(r->name);
+                if (is_never_removed(t)) continue;
+                if (blocks_group(t)) {
+                    blocked = true;
+                    break;
+                }
+                if (r->flags & SYMREC_COUNTED) counted.push_back(x);
+                if (!(r->flags & (SYMREC_CLASS5 | SYMREC_FUNCTION))) {
+                    if (r->flags & SYMREC_VOID_TYPE) in_s[x] = 1;
+                    continue;
+                }
+                if (r->flags & (SYMREC_COUNTED | SYMREC_CLASS5_NO_SECTION)) continue;
+                matchable[x] = 1;
+                const std::ptrdiff_t y = group.first_match(x, [](std::size_t) { return true; });
+                if (y < 0) continue;
+                const Cofs_symbol_record* o = group.record(static_cast<std::size_t>(y));
+                if (!((o->flags & SYMREC_CLASS5) && static_cast<std::size_t>(y) < x)) in_s[x] = copy[x] = 1;
             }
-            for (std::size_t x = 0; x < size; ++x)
-                if (in_s[x]) removals.push_back(address_map[first + x].index);
+            // A counted symbol takes the section of the first candidate of its name.
+            for (auto b = counted.rbegin(); b != counted.rend(); ++b) {
+                Cofs_symbol_record* counted_record = group.record(*b);
+                const std::ptrdiff_t a =
+                    group.first_name_match(counted_record->name, [&](std::size_t y) { return matchable[y] != 0; });
+                if (a >= 0) counted_record->section_number = group.record(static_cast<std::size_t>(a))->section_number;
+            }
+            std::size_t s_count = 0;
+            for (char in : in_s) s_count += in != 0;
+            if (s_count != 0 && s_count <= m && !blocked) {
+                // A copy goes only when a record it copies stays; walking in
+                // group order keeps the first of a set of mutual copies.
+                for (std::size_t x = 0; x < size; ++x) {
+                    if (!in_s[x] || !copy[x]) continue;
+                    if (group.first_match(x, [&](std::size_t y) { return in_s[y] == 0; }) < 0) in_s[x] = 0;
+                }
+                for (std::size_t x = 0; x < size; ++x)
+                    if (in_s[x]) removals.push_back(address_map[first + x].index);
+            }
+            first = last;
         }
-        first = last;
+    } catch (...) {
+        // Out of memory while deciding: nothing is removed.
+        removals.clear();
+        OFS_LOG(get_host() ? get_host()->get_logger_context() : nullptr, 1u,
+                "Internal error: could not look for duplicate symbols");
     }
     std::sort(removals.begin(), removals.end());
     removals.erase(std::unique(removals.begin(), removals.end()), removals.end());

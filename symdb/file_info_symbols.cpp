@@ -397,7 +397,12 @@ void Cofs_file_info_impl::find_file_range(const char* path, std::uint32_t& first
 bool Cofs_file_info_impl::enumerate_file_ranges(std::uint32_t file_index, Cofs_file_range_listener& listener) {
     FileInfo_for_symbol_manager adaptor(this);
     const std::int32_t i = file_index > 0x7FFFFFFFu ? -1 : static_cast<std::int32_t>(file_index);
-    return symbol_manager->enumerate_file_ranges(i, adaptor, listener);
+    try {
+        return symbol_manager->enumerate_file_ranges(i, adaptor, listener);
+    } catch (...) {
+        // From the reader or the host's listener; nothing may reach the host.
+        return false;
+    }
 }
 
 // ---- per-symbol attributes --------------------------------------------------------

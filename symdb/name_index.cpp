@@ -3,6 +3,7 @@
 // (the functions of each source file, with the files sorted by base name).
 #include "symdb/name_index.h"
 
+#include "server/log.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/file_info.h>
@@ -11,6 +12,7 @@
 #include <ofs/target_reader.h>
 
 #include <algorithm>
+#include <exception>
 #include <cstring>
 #include <unordered_map>
 
@@ -94,22 +96,30 @@ bool Cofs_symbol_manager::is_filtered_out(const Cofs_symbol_record& r) {
 
 void Cofs_symbol_manager::build_name_index() {
     if (!name_index_dirty) return;
-    const std::uint32_t total = get_num_records();
-    if (name_index_count != total || !name_index) {
-        name_index.reset(new Cofs_name_index_entry[total ? total : 1]);
+    try {
+        const std::uint32_t total = get_num_records();
+        if (name_index_count != total || !name_index) {
+            name_index.reset(new Cofs_name_index_entry[total ? total : 1]);
+        }
+        std::uint32_t n = 0;
+        for (std::uint32_t i = 0; i < total; ++i) {
+            const Cofs_symbol_record* r = record_at_index(i);
+            if (r == nullptr || is_filtered_out(*r)) continue;
+            name_index[n++] = {r->name, i};
+        }
+        name_index_count = n;
+        std::stable_sort(name_index.get(), name_index.get() + n,
+                         [](const Cofs_name_index_entry& a, const Cofs_name_index_entry& b) {
+                             return name_index_less(a.name, b.name);
+                         });
+        name_index_dirty = 0;
+    } catch (...) {
+        name_index.reset();
+        name_index_count = 0;
+        name_index_dirty = 1;
+        OFS_LOG(get_host() ? get_host()->get_logger_context() : nullptr, 1u,
+                "Internal error: could not build the name index");
     }
-    std::uint32_t n = 0;
-    for (std::uint32_t i = 0; i < total; ++i) {
-        const Cofs_symbol_record* r = record_at_index(i);
-        if (r == nullptr || is_filtered_out(*r)) continue;
-        name_index[n++] = {r->name, i};
-    }
-    name_index_count = n;
-    std::stable_sort(name_index.get(), name_index.get() + n,
-                     [](const Cofs_name_index_entry& a, const Cofs_name_index_entry& b) {
-                         return name_index_less(a.name, b.name);
-                     });
-    name_index_dirty = 0;
 }
 
 std::uint64_t Cofs_symbol_manager::handle_at_name_slot(std::uint32_t i) {
@@ -160,30 +170,38 @@ void Cofs_symbol_manager::drop_categories() {
 
 void Cofs_symbol_manager::build_categories() {
     if (!categories_dirty) return;
-    drop_categories();
-    flagged_function_count = 0;
-    flagged_cursor_position = k_none;
-    flagged_cursor_ordinal = -1;
-    const std::uint32_t total = get_num_records();
-    for (std::uint32_t i = 0; i < total; ++i) {
-        Cofs_symbol_record* r = record_at_index(i);
-        if (r == nullptr || r->handle == 0 || is_filtered_out(*r)) continue;
-        if (r->flags & SYMREC_FUNCTION) {
-            functions.push_back(r);
-            if (r->mangled_name) functions_by_mangled_name.push_back(r);
-            if (r->flags & SYMREC_PRIORITY) ++flagged_function_count;
-        } else if ((r->flags & SYMREC_CLASS1) && !(r->flags & SYMREC_VOID_TYPE)) {
-            category_1.push_back(r);
-        } else if (!is_code_marker(text(r->name))) {
-            category_2.push_back(r);
+    try {
+        drop_categories();
+        flagged_function_count = 0;
+        flagged_cursor_position = k_none;
+        flagged_cursor_ordinal = -1;
+        const std::uint32_t total = get_num_records();
+        for (std::uint32_t i = 0; i < total; ++i) {
+            Cofs_symbol_record* r = record_at_index(i);
+            if (r == nullptr || r->handle == 0 || is_filtered_out(*r)) continue;
+            if (r->flags & SYMREC_FUNCTION) {
+                functions.push_back(r);
+                if (r->mangled_name) functions_by_mangled_name.push_back(r);
+                if (r->flags & SYMREC_PRIORITY) ++flagged_function_count;
+            } else if ((r->flags & SYMREC_CLASS1) && !(r->flags & SYMREC_VOID_TYPE)) {
+                category_1.push_back(r);
+            } else if (!is_code_marker(text(r->name))) {
+                category_2.push_back(r);
+            }
         }
+        categories_dirty = 0;
+        build_file_index();
+        std::stable_sort(functions.begin(), functions.end(), category_less);
+        std::stable_sort(functions_by_mangled_name.begin(), functions_by_mangled_name.end(), mangled_name_less);
+        std::stable_sort(category_1.begin(), category_1.end(), category_less);
+        std::stable_sort(category_2.begin(), category_2.end(), category_less);
+    } catch (...) {
+        drop_categories();
+        flagged_function_count = 0;
+        categories_dirty = 1;
+        OFS_LOG(get_host() ? get_host()->get_logger_context() : nullptr, 1u,
+                "Internal error: could not build the symbol tables");
     }
-    categories_dirty = 0;
-    build_file_index();
-    std::stable_sort(functions.begin(), functions.end(), category_less);
-    std::stable_sort(functions_by_mangled_name.begin(), functions_by_mangled_name.end(), mangled_name_less);
-    std::stable_sort(category_1.begin(), category_1.end(), category_less);
-    std::stable_sort(category_2.begin(), category_2.end(), category_less);
 }
 
 const std::vector<Cofs_symbol_record*>* Cofs_symbol_manager::category_vector(std::uint32_t category) const {

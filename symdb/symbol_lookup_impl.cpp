@@ -1,6 +1,7 @@
 #include "symdb/symbol_lookup_impl.h"
 
 #include "fileio/path_utils.h"
+#include "server/log.h"
 #include "symdb/name_index.h"
 
 #include <ofs/file_info.h>
@@ -8,6 +9,7 @@
 #include <ofs/string_pool.h>
 
 #include <cctype>
+#include <exception>
 #include <unordered_set>
 
 namespace ofs {
@@ -25,6 +27,10 @@ bool equals_ignoring_case(const char* a, const std::string& b) {
             return false;
     return a[i] == '\0' && i == b.size();
 }
+
+// Nothing may leave an operation the debugger calls; an allocation that
+// fails answers the neutral value.
+void note_failure(const char* what) { OFS_LOG(nullptr, 1u, "Internal error in the symbol look-up: %s", what); }
 
 }  // namespace
 
@@ -53,13 +59,18 @@ std::string Cofs_symbol_lookup_impl::mangled_name_of(ofs_sym sym) {
 // ---- by address --------------------------------------------------------------
 
 ofs_sym Cofs_symbol_lookup_impl::find_function_in_section(Debugger::Address address, int section) {
-    std::uint64_t at = address;
-    if (file_info->has_code_address_mode_bit()) at &= ~std::uint64_t(1);
-    const int p = file_info->find_func_address_index(at, static_cast<std::uint32_t>(section));
-    if (p < 0) return 0;
-    const ofs_sym f = file_info->get_sym_by_address_index(static_cast<std::uint32_t>(p));
-    const ofs_sym nested = f ? file_info->find_func_list_value_b(f, at) : 0;
-    return nested ? nested : f;
+    try {
+        std::uint64_t at = address;
+        if (file_info->has_code_address_mode_bit()) at &= ~std::uint64_t(1);
+        const int p = file_info->find_func_address_index(at, static_cast<std::uint32_t>(section));
+        if (p < 0) return 0;
+        const ofs_sym f = file_info->get_sym_by_address_index(static_cast<std::uint32_t>(p));
+        const ofs_sym nested = f ? file_info->find_func_list_value_b(f, at) : 0;
+        return nested ? nested : f;
+    } catch (...) {
+        note_failure("find_function_in_section");
+        return 0;
+    }
 }
 
 ofs_sym Cofs_symbol_lookup_impl::find_function(Debugger::Address address) {
@@ -69,10 +80,15 @@ ofs_sym Cofs_symbol_lookup_impl::find_function(Debugger::Address address) {
 // ---- by name -----------------------------------------------------------------
 
 ofs_sym Cofs_symbol_lookup_impl::find_function_by_name(const std::string& name, std::uint32_t& position) {
-    ofs_sym out = 0;
-    const int p = file_info->find_function(name.c_str(), out);
-    position = p < 0 ? k_none : static_cast<std::uint32_t>(p);
-    return out;
+    try {
+        ofs_sym out = 0;
+        const int p = file_info->find_function(name.c_str(), out);
+        position = p < 0 ? k_none : static_cast<std::uint32_t>(p);
+        return out;
+    } catch (...) {
+        note_failure("find_function_by_name");
+        return 0;
+    }
 }
 
 std::uint32_t Cofs_symbol_lookup_impl::category_count(int category) {
@@ -126,73 +142,94 @@ ofs_sym Cofs_symbol_lookup_impl::find_in_category(int category, const std::strin
 
 ofs_sym Cofs_symbol_lookup_impl::find_category_1_symbol(const std::string& name, std::uint32_t& position,
                                                         bool exact_only) {
-    return find_in_category(1, name, position, exact_only);
+    try {
+        return find_in_category(1, name, position, exact_only);
+    } catch (...) {
+        note_failure("find_category_1_symbol");
+        return 0;
+    }
 }
 
 ofs_sym Cofs_symbol_lookup_impl::find_category_2_symbol(const std::string& name, std::uint32_t& position,
                                                         bool exact_only) {
-    return find_in_category(2, name, position, exact_only);
+    try {
+        return find_in_category(2, name, position, exact_only);
+    } catch (...) {
+        note_failure("find_category_2_symbol");
+        return 0;
+    }
 }
 
 const std::string& Cofs_symbol_lookup_impl::get_demangled_name(std::string& out, const std::string& name,
                                                                bool full_decode) {
-    out.clear();
-    bool ok = false;
-    const char* text = file_info->demangle(name.c_str(), full_decode, &ok);
-    if (ok && text != nullptr) out = text;
-    return out;
+    try {
+        out.clear();
+        bool ok = false;
+        const char* text = file_info->demangle(name.c_str(), full_decode, &ok);
+        if (ok && text != nullptr) out = text;
+        return out;
+    } catch (...) {
+        note_failure("get_demangled_name");
+        out.clear();
+        return out;
+    }
 }
 
 // ---- nested symbols ------------------------------------------------------------
 
 ofs_sym Cofs_symbol_lookup_impl::find_local_symbol(ofs_sym function, const std::string& name, Debugger::Address pc,
                                                    bool compare_text) {
-    Debugger::Address lo = 0, hi = 0;
-    bool narrow = file_info->get_sym_location_range(function, 0, lo, hi);
-    Cofs_string key;
-    if (!compare_text) {
-        Cofs_string_pool* pool = file_info->get_string_pool();
-        key = pool ? pool->find(name.c_str()) : Cofs_string();
-        // No symbol can bear a name that was never interned.
-        if (key.is_null()) return 0;
-    }
-    ofs_sym result = 0;
-    const std::uint64_t at = pc;
-    for (std::uint32_t i = file_info->get_num_func_address_entries(function); i-- > 0;) {
-        const ofs_sym e = file_info->get_func_address_entry(function, i);
-        bool match;
-        if (compare_text) {
-            std::string demangled;
-            match = get_demangled_name(demangled, name_of(e), false) == name;
-        } else {
-            match = file_info->get_sym_name(e) == key;
+    try {
+        Debugger::Address lo = 0, hi = 0;
+        bool narrow = file_info->get_sym_location_range(function, 0, lo, hi);
+        Cofs_string key;
+        if (!compare_text) {
+            Cofs_string_pool* pool = file_info->get_string_pool();
+            key = pool ? pool->find(name.c_str()) : Cofs_string();
+            // No symbol can bear a name that was never interned.
+            if (key.is_null()) return 0;
         }
-        if (!match) continue;
-        const std::uint32_t locations = file_info->get_num_sym_locations(e);
-        for (std::uint32_t j = 0; j < locations; ++j) {
-            const Cofs_location* location = file_info->get_sym_location(e, j);
-            if (location == nullptr) continue;
-            const std::uint64_t l = location->get_loc_low_pc();
-            const std::uint64_t h = location->get_loc_high_pc();
-            if (at < l || at >= h) continue;
-            if (result != 0 && !(l >= std::uint64_t(lo) && h <= std::uint64_t(hi))) continue;
-            if (file_info->get_sym_class(e) == 3) {
-                Debugger::Address d = 0;
-                if (file_info->get_func_value_a(function) > 0) {
-                    std::uint64_t o1 = 0, o2 = 0, o3 = 0;
-                    narrow = file_info->get_func_details(function, 0, 0, &d, &o1, &o2, &o3);
-                }
-                if (std::uint64_t(d) == at || result == 0) result = e;
+        ofs_sym result = 0;
+        const std::uint64_t at = pc;
+        for (std::uint32_t i = file_info->get_num_func_address_entries(function); i-- > 0;) {
+            const ofs_sym e = file_info->get_func_address_entry(function, i);
+            bool match;
+            if (compare_text) {
+                std::string demangled;
+                match = get_demangled_name(demangled, name_of(e), false) == name;
             } else {
-                result = e;
+                match = file_info->get_sym_name(e) == key;
             }
-            if (narrow) {
-                lo = l;
-                hi = h;
+            if (!match) continue;
+            const std::uint32_t locations = file_info->get_num_sym_locations(e);
+            for (std::uint32_t j = 0; j < locations; ++j) {
+                const Cofs_location* location = file_info->get_sym_location(e, j);
+                if (location == nullptr) continue;
+                const std::uint64_t l = location->get_loc_low_pc();
+                const std::uint64_t h = location->get_loc_high_pc();
+                if (at < l || at >= h) continue;
+                if (result != 0 && !(l >= std::uint64_t(lo) && h <= std::uint64_t(hi))) continue;
+                if (file_info->get_sym_class(e) == 3) {
+                    Debugger::Address d = 0;
+                    if (file_info->get_func_value_a(function) > 0) {
+                        std::uint64_t o1 = 0, o2 = 0, o3 = 0;
+                        narrow = file_info->get_func_details(function, 0, 0, &d, &o1, &o2, &o3);
+                    }
+                    if (std::uint64_t(d) == at || result == 0) result = e;
+                } else {
+                    result = e;
+                }
+                if (narrow) {
+                    lo = l;
+                    hi = h;
+                }
             }
         }
+        return result;
+    } catch (...) {
+        note_failure("find_local_symbol");
+        return 0;
     }
-    return result;
 }
 
 // ---- under prefixes -----------------------------------------------------------
@@ -200,19 +237,24 @@ ofs_sym Cofs_symbol_lookup_impl::find_local_symbol(ofs_sym function, const std::
 ofs_sym Cofs_symbol_lookup_impl::find_symbol_with_prefixes(const std::string& name,
                                                            const std::vector<std::string>& prefixes,
                                                            const std::string& file, bool exact, bool* found_in_file) {
-    for (const std::string& prefix : prefixes) {
-        const std::string n = prefix + name;
-        ofs_sym h = 0;
-        if (exact) {
-            h = prefix_pass(n, n, prefix, file, exact, found_in_file);
-        } else {
-            std::string c;
-            h = prefix_pass(n, get_demangled_name(c, n, true), prefix, file, exact, found_in_file);
-            if (h == 0) h = prefix_pass(n, get_demangled_name(c, n, false), prefix, file, exact, found_in_file);
+    try {
+        for (const std::string& prefix : prefixes) {
+            const std::string n = prefix + name;
+            ofs_sym h = 0;
+            if (exact) {
+                h = prefix_pass(n, n, prefix, file, exact, found_in_file);
+            } else {
+                std::string c;
+                h = prefix_pass(n, get_demangled_name(c, n, true), prefix, file, exact, found_in_file);
+                if (h == 0) h = prefix_pass(n, get_demangled_name(c, n, false), prefix, file, exact, found_in_file);
+            }
+            if (h != 0) return h;
         }
-        if (h != 0) return h;
+        return 0;
+    } catch (...) {
+        note_failure("find_symbol_with_prefixes");
+        return 0;
     }
-    return 0;
 }
 
 ofs_sym Cofs_symbol_lookup_impl::prefix_pass(const std::string& n, const std::string& c, const std::string& p,
@@ -284,94 +326,106 @@ ofs_sym Cofs_symbol_lookup_impl::prefix_pass(const std::string& n, const std::st
 // ---- source files ------------------------------------------------------------
 
 ofs_sym Cofs_symbol_lookup_impl::find_symbol_in_source_file(const std::string& file, int line) {
-    const std::uint32_t files = file_info->get_num_source_files();
-    int chosen = -1;
-    for (std::uint32_t i = 0; i < files && i <= 0x7FFFFFFFu && chosen < 0; ++i) {
-        const int index = static_cast<int>(i);
-        const char* base = file_info->get_source_file_name(index);
-        const char* path = nullptr;
-        const char* dir = nullptr;
-        if ((base != nullptr && equals_ignoring_case(base, file)) ||
-            (file_info->get_source_file_and_dir(index, path, dir) && make_full_path(path, dir) == file))
-            chosen = index;
+    try {
+        const std::uint32_t files = file_info->get_num_source_files();
+        int chosen = -1;
+        for (std::uint32_t i = 0; i < files && i <= 0x7FFFFFFFu && chosen < 0; ++i) {
+            const int index = static_cast<int>(i);
+            const char* base = file_info->get_source_file_name(index);
+            const char* path = nullptr;
+            const char* dir = nullptr;
+            if ((base != nullptr && equals_ignoring_case(base, file)) ||
+                (file_info->get_source_file_and_dir(index, path, dir) && make_full_path(path, dir) == file))
+                chosen = index;
+        }
+        if (chosen < 0) return 0;
+        const std::uint32_t syms = file_info->get_num_source_file_syms(chosen);
+        for (std::uint32_t j = 0; j < syms && j <= 0x7FFFFFFFu; ++j) {
+            ofs_sym sym = 0;
+            if (!file_info->get_source_file_sym(chosen, static_cast<int>(j), sym)) continue;
+            std::uint32_t first = 0, last = 0;
+            if (!file_info->get_func_u32_pair(sym, first, last)) continue;
+            if (static_cast<std::int32_t>(first) <= line && line <= static_cast<std::int32_t>(last)) return sym;
+        }
+        return 0;
+    } catch (...) {
+        note_failure("find_symbol_in_source_file");
+        return 0;
     }
-    if (chosen < 0) return 0;
-    const std::uint32_t syms = file_info->get_num_source_file_syms(chosen);
-    for (std::uint32_t j = 0; j < syms && j <= 0x7FFFFFFFu; ++j) {
-        ofs_sym sym = 0;
-        if (!file_info->get_source_file_sym(chosen, static_cast<int>(j), sym)) continue;
-        std::uint32_t first = 0, last = 0;
-        if (!file_info->get_func_u32_pair(sym, first, last)) continue;
-        if (static_cast<std::int32_t>(first) <= line && line <= static_cast<std::int32_t>(last)) return sym;
-    }
-    return 0;
 }
 
 void Cofs_symbol_lookup_impl::get_source_file_by_address(ofs_sym& function, Debugger::Address address,
                                                          std::uint32_t level, std::string& path,
                                                          std::string& name) {
-    // Moving or excluding a section changes which function an address
-    // names, so the remembered answer goes with it.
-    if (placement_generation != nullptr && *placement_generation != seen_generation) {
-        seen_generation = *placement_generation;
-        remembered = false;
-    }
-    if (remembered && std::uint64_t(address) == std::uint64_t(last_address) && level == last_level) {
-        function = last_function;
-        if (path.empty()) path = last_path;
-        name = last_name;
-        return;
-    }
-    const ofs_sym f = find_function_in_section(address, -1);
-    function = f;
-
-    // Parent links above f; a chain that comes back to a function already
-    // seen ends there.
-    std::uint32_t depth = 0;
-    {
-        std::unordered_set<ofs_sym> seen{f};
-        for (ofs_sym at = f; at != 0 && file_info->has_func_parent(at);) {
-            const ofs_sym parent = file_info->get_func_parent(at);
-            if (parent == 0 || !seen.insert(parent).second) break;
-            at = parent;
-            ++depth;
+    try {
+        // Moving or excluding a section changes which function an address
+        // names, so the remembered answer goes with it.
+        if (placement_generation != nullptr && *placement_generation != seen_generation) {
+            seen_generation = *placement_generation;
+            remembered = false;
         }
-    }
-    if (depth < level) {
+        if (remembered && std::uint64_t(address) == std::uint64_t(last_address) && level == last_level) {
+            function = last_function;
+            if (path.empty()) path = last_path;
+            name = last_name;
+            return;
+        }
+        const ofs_sym f = find_function_in_section(address, -1);
+        function = f;
+
+        // Parent links above f; a chain that comes back to a function already
+        // seen ends there.
+        std::uint32_t depth = 0;
+        {
+            std::unordered_set<ofs_sym> seen{f};
+            for (ofs_sym at = f; at != 0 && file_info->has_func_parent(at);) {
+                const ofs_sym parent = file_info->get_func_parent(at);
+                if (parent == 0 || !seen.insert(parent).second) break;
+                at = parent;
+                ++depth;
+            }
+        }
+        if (depth < level) {
+            function = 0;
+            path.clear();
+            name.clear();
+            return;
+        }
+        ofs_sym at = f;
+        for (std::uint32_t k = depth - level; k > 0 && at != 0; --k) {
+            const ofs_sym parent = file_info->get_func_parent(at);
+            if (parent == 0) break;
+            at = parent;
+        }
+        function = at;
+        last_address = address;
+        last_level = level;
+        last_function = at;
+        path.clear();
+        name.clear();
+        last_path.clear();
+        last_name.clear();
+        remembered = true;
+        if (at == 0) return;
+        name = name_of(at);
+        last_name = name;
+        const std::uint64_t entries = file_info->get_func_value_a(at);
+        for (std::uint64_t i = 0; i < entries && i <= 0xFFFFFFFFu && path.empty(); ++i) {
+            Debugger::Address start = 0;
+            std::uint64_t unused = 0, file = 0, directory = 0;
+            if (!file_info->get_func_details(at, static_cast<std::uint32_t>(i), 0, &start, &unused, &file, &directory))
+                break;
+            if (std::uint64_t(start) > std::uint64_t(address)) break;
+            path = make_full_path(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(file)),
+                                  reinterpret_cast<const char*>(static_cast<std::uintptr_t>(directory)));
+        }
+        last_path = path;
+    } catch (...) {
+        note_failure("get_source_file_by_address");
         function = 0;
         path.clear();
         name.clear();
-        return;
     }
-    ofs_sym at = f;
-    for (std::uint32_t k = depth - level; k > 0 && at != 0; --k) {
-        const ofs_sym parent = file_info->get_func_parent(at);
-        if (parent == 0) break;
-        at = parent;
-    }
-    function = at;
-    last_address = address;
-    last_level = level;
-    last_function = at;
-    path.clear();
-    name.clear();
-    last_path.clear();
-    last_name.clear();
-    remembered = true;
-    if (at == 0) return;
-    name = name_of(at);
-    last_name = name;
-    const std::uint64_t entries = file_info->get_func_value_a(at);
-    for (std::uint64_t i = 0; i < entries && i <= 0xFFFFFFFFu && path.empty(); ++i) {
-        Debugger::Address start = 0;
-        std::uint64_t unused = 0, file = 0, directory = 0;
-        if (!file_info->get_func_details(at, static_cast<std::uint32_t>(i), 0, &start, &unused, &file, &directory))
-            break;
-        if (std::uint64_t(start) > std::uint64_t(address)) break;
-        path = make_full_path(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(file)),
-                              reinterpret_cast<const char*>(static_cast<std::uintptr_t>(directory)));
-    }
-    last_path = path;
 }
 
 void Cofs_symbol_lookup_impl::get_source_path_by_address(ofs_sym& function, Debugger::Address address,
