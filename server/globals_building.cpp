@@ -11,6 +11,7 @@
 #include "server/log.h"
 #include "symdb/file_info_impl.h"
 #include "symdb/func_info.h"
+#include "symdb/location.h"
 #include "symdb/section_info_impl.h"
 #include "symdb/symbol_info_cache.h"
 #include "symdb/symbol_info_wrapper.h"
@@ -60,6 +61,18 @@ Cofs_symbol_func_info* owned_function_info_of(Cofs_symbol_manager* manager, ofs_
     return info && info->has_owner() ? info : nullptr;
 }
 
+// A location handed over that no record takes: the factory's own objects go
+// back to its pool, anything else the plug-in made is deleted, so that the
+// hand-over never leaks.
+void discard_location(Cofs_file_info_impl* info, Cofs_location* location) {
+    if (location == nullptr) return;
+    if (info != nullptr && dynamic_cast<Cofs_priv_location*>(location) != nullptr) {
+        info->release_location(location);
+        return;
+    }
+    delete location;
+}
+
 Cofs_symbol_info_wrapper* current_of(const Cofs_globals_impl& globals) {
     return current_record_of(globals.symbol_manager());
 }
@@ -89,7 +102,10 @@ void Cofs_globals_impl::add_symbol(ofs_sym handle, const Cofs_string& name, cons
                                    std::uint32_t subclass, Cofs_location* location, Debugger::Address low,
                                    Debugger::Address high, std::uint64_t value, bool second_bundle) {
     Cofs_symbol_manager* manager = symbol_manager();
-    if (!manager) return;
+    if (!manager) {
+        discard_location(file_info(), location);
+        return;
+    }
     try {
         Cofs_symbol_description description;
         description.handle = handle;
@@ -115,8 +131,7 @@ void Cofs_globals_impl::add_symbol(ofs_sym handle, const Cofs_string& name, cons
 void Cofs_globals_impl::add_sym_location_range(Debugger::Address low, Debugger::Address high, Cofs_location* location) {
     Cofs_symbol_info_wrapper* current = current_of(*this);
     if (!current) {
-        // Nobody takes the location over: back to the factory's pool.
-        if (Cofs_file_info_impl* info = file_info()) info->release_location(location);
+        discard_location(file_info(), location);
         return;
     }
     try {
@@ -131,6 +146,9 @@ void Cofs_globals_impl::add_sym_location_range(Debugger::Address low, Debugger::
 }
 
 void Cofs_globals_impl::clear_sym_locations() {
+    // Only a record that is already current is cleared; none is made current.
+    Cofs_symbol_manager* manager = symbol_manager();
+    if (manager == nullptr || manager->get_current() == nullptr) return;
     if (Cofs_symbol_info_wrapper* current = current_of(*this)) current->clear_locations();
 }
 

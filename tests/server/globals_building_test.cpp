@@ -346,3 +346,39 @@ TEST(GlobalsBuildingWithoutRead, CallsBeforeAnyReadChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A location the plug-in made itself (not one of the factory's).
+struct PluginLocation final : ofs::Cofs_location {
+    explicit PluginLocation(int* deaths) : Cofs_location(LOC_CONST, 0, 1), deaths(deaths) {}
+    ~PluginLocation() override { ++*deaths; }
+    Cofs_location* clone_impl() const override { return nullptr; }
+    int* deaths;
+};
+
+TEST_F(GlobalsBuilding, LocationsNoRecordTakesAreNotLeaked) {
+    int deaths = 0;
+    ASSERT_EQ(manager().get_current(), nullptr);
+    globals().add_sym_location_range(0, 1, new PluginLocation(&deaths));
+    EXPECT_EQ(deaths, 1);
+    // The factory's own objects go back to the pool instead.
+    globals().add_sym_location_range(0, 1, info().create_address_location(1, 0, 1));
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(GlobalsBuilding, ClearingLocationsWithNothingCurrentMakesNothingCurrent) {
+    ASSERT_EQ(manager().get_current(), nullptr);
+    globals().clear_sym_locations();
+    EXPECT_EQ(manager().get_current(), nullptr);
+}
+
+TEST(GlobalsBuildingWithoutFileInfo, HandedOverLocationIsDeleted) {
+    int deaths = 0;
+    ofs::Cobject_file_server server;
+    server.impl()->globals->add_symbol(1, Cofs_string(), Cofs_string(), 0, 1, 4, 0, new PluginLocation(&deaths), 0,
+                                       1, 0, false);
+    EXPECT_EQ(deaths, 1);
+}
+
+}  // namespace
