@@ -81,7 +81,10 @@ Cofs_section_info* Cofs_symbol_manager::section_of_number(std::uint32_t number) 
     return file_info->get_section(number - 1);
 }
 
+// The file info's rule (its limit depends on whether it has LOAD sections);
+// the host's where there is no file info.
 bool Cofs_symbol_manager::section_number_passes(std::uint32_t number) {
+    if (file_info != nullptr) return number <= 0x7FFFFFFFu && file_info->is_valid_section_number(static_cast<int>(number));
     return get_host() != nullptr && get_host()->is_valid_section_number(number);
 }
 
