@@ -122,3 +122,26 @@ TEST(ElfFixtureTrialTest, RefusesWhatIsNotAWholeElfFileWithoutFailingTheRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ElfFixtureTrialTest, DuplicateRemovalReportsOnlyWithTheEnhancements) {
+    ofs_test::TempDir dir;
+    const std::string object = dir.path() + "/unit.o";
+    ASSERT_TRUE(ofs_test::compile_source(k_unit_a, object, "-O1 -c"));
+    ofs_test::Staging staging({"elf"});
+    const struct {
+        std::vector<std::string> options;
+        std::size_t reports;
+    } rows[] = {{{"--listener", "--enhance"}, 1}, {{"--listener"}, 0}};
+    for (const auto& row : rows) {
+        const ofs_test::ProbeRun run = staging.run(object, row.options);
+        ASSERT_EQ(run.results.size(), 1u) << run.raw;
+        EXPECT_TRUE(run.results[0].info);
+        std::size_t reports = 0;
+        for (const std::string& line : run.other_lines) reports += line == "STATUS|sorting and removing duplicate symbols";
+        EXPECT_EQ(reports, row.reports) << run.raw;
+    }
+}
+
+}  // namespace
