@@ -50,6 +50,15 @@ public:
     std::vector<std::string> texts;
 };
 
+// Sets the size from which groups hash their names, for one scope.
+struct HashThreshold {
+    explicit HashThreshold(std::size_t threshold) : saved(duplicate_group_hash_threshold) {
+        duplicate_group_hash_threshold = threshold;
+    }
+    ~HashThreshold() { duplicate_group_hash_threshold = saved; }
+    std::size_t saved;
+};
+
 // The rebuild after a removal moves records into the holes, so survivors
 // are compared as sets.
 std::vector<std::uint64_t> sorted(std::vector<std::uint64_t> v) {
@@ -123,43 +132,60 @@ TEST(DuplicateRemovalTest, GroupsSharingAnAddress) {
          {0, 2}},
     };
     // Small groups compare pairs, large ones hash their names: both ways.
-    const std::size_t saved = duplicate_group_hash_threshold;
-    for (std::size_t threshold : {saved, std::size_t(1)})
-    for (const GroupRow& row : rows) {
-        duplicate_group_hash_threshold = threshold;
-        IndexFixture f;
-        f.globals->set_optional_enhancements(true);
-        const std::uint32_t code = f.add_section(true);
-        const std::uint32_t data = f.add_section(false);
-        const std::vector<std::uint64_t> made = add_group(f, row.members, code, data);
-        f.manager->sort_and_remove_duplicates();
-        std::vector<std::uint64_t> want;
-        for (int i : row.survivors) want.push_back(made[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(sorted(f.handles()), sorted(want)) << row.what << (threshold == 1 ? " (hashed)" : "");
-        EXPECT_EQ(f.manager->state, 2u) << row.what;
-        for (std::uint64_t h : want) EXPECT_NE(f.manager->find_record(h), nullptr) << row.what << " handle " << h;
+    for (std::size_t threshold : {duplicate_group_hash_threshold, std::size_t(1)}) {
+        HashThreshold hashed(threshold);
+        for (const GroupRow& row : rows) {
+            IndexFixture f;
+            f.globals->set_optional_enhancements(true);
+            const std::uint32_t code = f.add_section(true);
+            const std::uint32_t data = f.add_section(false);
+            const std::vector<std::uint64_t> made = add_group(f, row.members, code, data);
+            f.manager->sort_and_remove_duplicates();
+            std::vector<std::uint64_t> want;
+            for (int i : row.survivors) want.push_back(made[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(sorted(f.handles()), sorted(want)) << row.what << (threshold == 1 ? " (hashed)" : "");
+            EXPECT_EQ(f.manager->state, 2u) << row.what;
+            for (std::uint64_t h : want)
+                EXPECT_NE(f.manager->find_record(h), nullptr) << row.what << " handle " << h;
+        }
     }
-    duplicate_group_hash_threshold = saved;
 }
 
 // The counted copy stands for its function from then on: it keeps the
 // function's section and the function record goes as its copy.
 TEST(DuplicateRemovalTest, CountedSymbolTakesTheSectionOfItsFunctionAndStays) {
-    const std::size_t saved = duplicate_group_hash_threshold;
-    for (std::size_t threshold : {saved, std::size_t(1)}) {
-    duplicate_group_hash_threshold = threshold;
+    for (std::size_t threshold : {duplicate_group_hash_threshold, std::size_t(1)}) {
+        HashThreshold hashed(threshold);
+        IndexFixture f;
+        f.globals->set_optional_enhancements(true);
+        const std::uint32_t code = f.add_section(true);
+        const std::uint32_t data = f.add_section(false);
+        const std::vector<std::uint64_t> made =
+            add_group(f, {{FUNCTION, "foo"}, {COUNTED, "foo.3", true}, {OBJECT, "var"}}, code, data);
+        f.manager->sort_and_remove_duplicates();
+        EXPECT_EQ(sorted(f.handles()), (std::vector<std::uint64_t>{made[1], made[2]}));
+        ASSERT_NE(f.manager->find_record(made[1]), nullptr);
+        EXPECT_EQ(f.manager->find_record(made[1])->section_number, code);
+    }
+}
+
+TEST(DuplicateRemovalTest, LargeGroupKeepsOneOfEachSetOfCopies) {
     IndexFixture f;
     f.globals->set_optional_enhancements(true);
     const std::uint32_t code = f.add_section(true);
-    const std::uint32_t data = f.add_section(false);
-    const std::vector<std::uint64_t> made =
-        add_group(f, {{FUNCTION, "foo"}, {COUNTED, "foo.3", true}, {OBJECT, "var"}}, code, data);
+    std::vector<Member> members = {{OBJECT, "anchor"}};
+    std::vector<std::string> names;
+    for (int k = 0; k < 40; ++k) names.push_back("f_" + std::to_string(k));
+    for (int k = 0; k < 40; ++k) names.push_back("f_" + std::to_string(k) + ".1");
+    names.push_back("f_0.2");
+    names.push_back("lonely");
+    for (const std::string& n : names) members.push_back({FUNCTION, n.c_str()});
+    const std::vector<std::uint64_t> made = add_group(f, members, code, code);
     f.manager->sort_and_remove_duplicates();
-    EXPECT_EQ(sorted(f.handles()), (std::vector<std::uint64_t>{made[1], made[2]}));
-    ASSERT_NE(f.manager->find_record(made[1]), nullptr);
-    EXPECT_EQ(f.manager->find_record(made[1])->section_number, code);
-    }
-    duplicate_group_hash_threshold = saved;
+    std::vector<std::uint64_t> want = {made[0]};
+    for (int k = 0; k < 40; ++k) want.push_back(made[1 + static_cast<std::size_t>(k)]);  // the originals
+    want.push_back(made.back());                                                        // "lonely"
+    EXPECT_EQ(sorted(f.handles()), sorted(want));
 }
 
 TEST(DuplicateRemovalTest, RemovalReachesEveryIndexAndTheListener) {
