@@ -151,7 +151,9 @@ TEST(PluginTrialLog, FinderAndLoaderLinesCarryTheirCodesAndNoContext) {
         EXPECT_EQ(found->code_b, e.code_b) << e.format;
         EXPECT_EQ(found->level, e.level) << e.format;
         EXPECT_EQ(found->context, e.context) << e.format;
-        if (!e.text.empty()) EXPECT_EQ(found->text, e.text);
+        if (!e.text.empty()) {
+            EXPECT_EQ(found->text, e.text);
+        }
     }
 }
 
