@@ -6,6 +6,7 @@
 
 #include <ofs/object_file_server.h>
 
+#include <cctype>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -45,7 +46,10 @@ std::string ar_member_header::name(const unsigned char* header) {
 bool ar_member_header::size(const unsigned char* header, std::uint64_t& value) {
     const unsigned char* field = header + 48;
     std::size_t i = 0;
-    while (i < 10 && (field[i] == ' ' || field[i] == '\t')) ++i;
+    while (i < 10 && std::isspace(field[i])) ++i;
+    // A plus sign may come before the digits; a size with a minus sign is
+    // no size.
+    if (i < 10 && field[i] == '+') ++i;
     std::uint64_t number = 0;
     std::size_t digits = 0;
     for (; i < 10 && field[i] >= '0' && field[i] <= '9'; ++i, ++digits) {
@@ -110,6 +114,9 @@ ofslib_error_codes Cofs_lib_impl::read_symbol_table() {
         return ofslib_bad_symbol_table;
     }
     if (!read_exactly(stream, raw_offsets.data(), raw_offsets.size())) return ofslib_bad_symbol_table;
+    // The offsets are kept from here on, so that they stay readable when the
+    // name area turns out to be damaged.
+    for (std::uint32_t i = 0; i < count; ++i) symbol_offsets[i] = big_endian_32(&raw_offsets[std::size_t(i) * 4]);
     num_symbols = count;
 
     const std::uint64_t fixed = 4 + std::uint64_t(count) * 4;
@@ -128,7 +135,6 @@ ofslib_error_codes Cofs_lib_impl::read_symbol_table() {
     const char* const area_end = next + symbol_name_table.size();
     for (std::uint32_t i = 0; i < count; ++i) {
         if (next >= area_end) return ofslib_bad_symbol_names;
-        symbol_offsets[i] = big_endian_32(&raw_offsets[std::size_t(i) * 4]);
         symbol_names[i] = next;
         symbol_index.emplace(next, i);
         // The area ends with a NUL, so every name found here ends inside it.

@@ -65,8 +65,9 @@ struct ar_member_header {
     // The name field up to its last '/'; without one, the field with its
     // trailing blanks removed.
     static std::string name(const unsigned char* header);
-    // The size field as an unsigned decimal number: leading blanks skipped,
-    // digits up to the first non-digit or the end of the field. False when
+    // The size field as an unsigned decimal number: leading white space and
+    // a plus sign skipped, digits up to the first non-digit or the end of the
+    // field. False when
     // there is no digit or the number does not fit a signed 32-bit size.
     static bool size(const unsigned char* header, std::uint64_t& value);
     static bool has_terminator(const unsigned char* header) { return header[58] == 0x60 && header[59] == 0x0A; }

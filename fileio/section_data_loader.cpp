@@ -3,6 +3,8 @@
 #include "fileio/paged_file.h"
 #include "fileio/range_check.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -50,6 +52,12 @@ std::uint64_t copy_text(SectionDataLoader& loader, std::uint64_t at, std::uint64
 
 }  // namespace
 
+SectionDataLoaderBase::Shadow::Shadow(std::uint64_t size_) : size(size_) {
+    // The size is the plug-in's: one that no array can have gets no copy.
+    const std::uint64_t largest = std::min<std::uint64_t>(SIZE_MAX, PTRDIFF_MAX);
+    if (size_ <= largest) data.reset(new (std::nothrow) unsigned char[size_ ? static_cast<std::size_t>(size_) : 1]());
+}
+
 SectionDataLoaderBase::Shadow::~Shadow() = default;
 
 std::uint64_t SectionDataLoaderBase::text_length(const unsigned char* bytes, std::uint64_t available) {
@@ -62,6 +70,7 @@ unsigned char* SectionDataLoaderBase::get_writable_data() {
     if (shadow) return shadow->data.get();
     try {
         boost::shared_ptr<Shadow> copy(new Shadow(size));
+        if (!copy->data) return nullptr;
         const unsigned char* bytes = map_data();
         // A section without file data gets a copy of zeros.
         if (bytes != nullptr && size != 0) std::memcpy(copy->data.get(), bytes, static_cast<std::size_t>(size));
@@ -87,6 +96,7 @@ void SectionDataLoaderBase::resize_shadow(std::uint64_t new_size) {
     shadow.reset();
     try {
         boost::shared_ptr<Shadow> copy(new Shadow(new_size));
+        if (!copy->data) return;
         const unsigned char* bytes = map_data();
         if (bytes != nullptr && new_size != 0) std::memcpy(copy->data.get(), bytes, static_cast<std::size_t>(new_size));
         unmap_data();
@@ -175,8 +185,6 @@ const unsigned char* PagedFileSectionDataLoader::get_data_at(std::uint64_t at, v
         const std::uint64_t n = std::min(page->data_end - next, length - copied);
         std::memcpy(to + copied, page->address + (next - page->offset), static_cast<std::size_t>(n));
         copied += n;
-        // The next small read most likely lies in the page reached last.
-        window = page;
     }
     return to;
 }

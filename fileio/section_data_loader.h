@@ -36,7 +36,8 @@ public:
     // range of every loader that holds it.
     class Shadow {
     public:
-        explicit Shadow(std::uint64_t size_) : data(new unsigned char[size_ ? size_ : 1]()), size(size_) {}
+        // data stays null when no zeroed array of size_ bytes can be had.
+        explicit Shadow(std::uint64_t size_);
         virtual ~Shadow();
         std::unique_ptr<unsigned char[]> data;
         std::uint64_t size;

@@ -87,6 +87,7 @@ TEST_F(LibraryReaderTest, OpenAnswersTheCodes) {
     std::string bad_member_size = archive({{"f", 0}}, {{"a.o/", "OBJ"}}) + header("b.o/", "x") + "??";
     std::string member_past_end = archive({{"f", 0}}, {{"a.o/", "OBJ"}}) + header("b.o/", "2000000000") + "??";
     std::string negative_member = archive({{"f", 0}}, {{"a.o/", "OBJ"}}) + header("b.o/", "-60") + "??";
+    std::string signed_member = archive({{"f", 0}}, {{"a.o/", "OBJ"}}) + header("b.o/", "\r\v+2") + "??";
     const struct {
         const char* title;
         std::string contents;
@@ -109,6 +110,7 @@ TEST_F(LibraryReaderTest, OpenAnswersTheCodes) {
         {"member size not a number", bad_member_size, ofslib_read_error},
         {"member size past the end", member_past_end, ofslib_read_error},
         {"negative member size", negative_member, ofslib_read_error},
+        {"member size after white space and a plus sign", signed_member, ofslib_ok},
     };
     for (const auto& row : rows) {
         Cofs_library_reader reader;
@@ -123,6 +125,78 @@ TEST_F(LibraryReaderTest, OpenAnswersTheCodes) {
     }
     Cofs_library_reader missing;
     EXPECT_EQ(missing.open_library_file((dir.path() + "/none.a").c_str()), ofslib_read_error);
+}
+
+// The size field is read as a signed decimal with leading white space; a
+// negative size is no size.
+TEST(ArMemberHeaderTest, SizeFieldIsReadLikeADecimal) {
+    const struct {
+        const char* field;
+        bool answers;
+        std::uint64_t value;
+    } rows[] = {
+        {"42", true, 42},
+        {"\t\n\v\f\r 42", true, 42},
+        {"+42", true, 42},
+        {" \n+7x", true, 7},
+        {"12 34", true, 12},
+        {"0000000012", true, 12},
+        {"2147483647", true, 2147483647},
+        {"2147483648", false, 0},
+        {"-42", false, 0},
+        {" \t-1", false, 0},
+        {"+", false, 0},
+        {"+-1", false, 0},
+        {"-+1", false, 0},
+        {"+ 1", false, 0},
+        {" \n", false, 0},
+        {"x1", false, 0},
+    };
+    for (const auto& row : rows) {
+        const std::string h = header("a.o/", row.field);
+        std::uint64_t value = 99;
+        EXPECT_EQ(ar_member_header::size(reinterpret_cast<const unsigned char*>(h.data()), value), row.answers)
+            << "\"" << row.field << "\"";
+        if (row.answers) {
+            EXPECT_EQ(value, row.value) << "\"" << row.field << "\"";
+        }
+    }
+}
+
+// A damaged name area fails the open, but the offsets were read before it:
+// they, and the names found before the damage, stay readable.
+TEST_F(LibraryReaderTest, OffsetsStayReadableWhenTheNamesAreDamaged) {
+    std::string not_nul = archive({{"f", 0}, {"g", 1}}, {{"a.o/", "OBJ"}, {"b.o/", "OB"}});
+    not_nul[8 + 60 + 4 + 8 + 3] = 'x';  // the name area's last byte
+    const int first = 8 + 60 + 4 + 8 + 4;
+    const std::string few = "!<arch>\n" + header("/", "14") + be32(2) + be32(68) + be32(0x01020304) + std::string("a\0", 2);
+    const std::string no_area = "!<arch>\n" + header("/", "12") + be32(2) + be32(0x11223344) + be32(500);
+    const struct {
+        const char* title;
+        std::string contents;
+        std::vector<int> offsets;
+        std::vector<const char*> names;
+    } rows[] = {
+        {"name area without NUL", not_nul, {first, first + 60 + 4}, {nullptr, nullptr}},
+        {"fewer names than the count", few, {68, 0x01020304}, {"a", nullptr}},
+        {"no name area", no_area, {0x11223344, 500}, {nullptr, nullptr}},
+    };
+    for (const auto& row : rows) {
+        Cofs_library_reader reader;
+        const std::string path = write(row.contents);
+        ASSERT_EQ(reader.open_library_file(path.c_str()), ofslib_bad_symbol_names) << row.title;
+        ASSERT_EQ(reader.get_num_symbols(), int(row.offsets.size())) << row.title;
+        for (std::size_t i = 0; i < row.offsets.size(); ++i) {
+            EXPECT_EQ(reader.get_sym_value(int(i)), row.offsets[i]) << row.title << " symbol " << i;
+            if (row.names[i] == nullptr) {
+                EXPECT_EQ(reader.get_sym_name(int(i)), nullptr) << row.title << " symbol " << i;
+            } else {
+                EXPECT_STREQ(reader.get_sym_name(int(i)), row.names[i]) << row.title << " symbol " << i;
+                EXPECT_EQ(reader.find_symbol(row.names[i]), int(i)) << row.title;
+            }
+        }
+        EXPECT_EQ(reader.get_sym_value(int(row.offsets.size())), 0) << row.title;
+    }
 }
 
 TEST_F(LibraryReaderTest, MembersAreListedInByteOrderOnce) {

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -222,6 +225,37 @@ TEST_P(LoaderTest, LoadersKeepTheirBytesAfterTheReaderIsReleased) {
     EXPECT_EQ(bytes[7], pattern_byte(kPage + 3)) << kind();
 }
 
+// The size is the plug-in's: a copy that no memory can hold is refused with
+// null, and a copy that would have to grow that large is dropped, so that
+// reads go to the file again.
+TEST_P(LoaderTest, WritableCopyOfAnImpossibleSizeIsRefused) {
+    open(patterned(2 * kPage));
+    std::vector<std::uint64_t> sizes = {~std::uint64_t(0), std::uint64_t(1) << 63,
+                                        std::uint64_t(PTRDIFF_MAX) + 1};
+#if !defined(__SANITIZE_ADDRESS__)
+    // An array may have this size, but no memory holds it; the sanitizer's
+    // allocator would stop the program rather than answer null.
+    sizes.push_back(0xFFFFFFFFFFFF);
+#endif
+    for (std::uint64_t size : sizes) {
+        auto l = loader(100, size);
+        EXPECT_EQ(l->get_writable_data(), nullptr) << kind() << " " << size;
+        EXPECT_EQ(l->get_writable_data(), nullptr) << kind() << " " << size << ", asked again";
+
+        auto grown = loader(100, 16);
+        unsigned char* copy = grown->get_writable_data();
+        ASSERT_NE(copy, nullptr) << kind();
+        copy[0] = 'W';
+        grown->set_range(100, size);
+        EXPECT_EQ(grown->get_writable_data(), nullptr) << kind() << " " << size;
+        grown->set_range(100, 16);
+        unsigned char buffer[1];
+        const unsigned char* byte = grown->get_data_at(0, buffer, 1);
+        ASSERT_NE(byte, nullptr) << kind() << " " << size;
+        EXPECT_EQ(byte[0], pattern_byte(100)) << kind() << " " << size << ": the file's byte, not the dropped copy";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, LoaderTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Paged" : "Raw"; });
 
@@ -245,6 +279,53 @@ TEST(PagedLoaderTest, RangedReadWithinOnePageIsNotCopied) {
     EXPECT_EQ(inside[0], pattern_byte(2 * kPage + 1));
     EXPECT_EQ(buffer[0], 0xCC) << "the buffer is left untouched";
     EXPECT_EQ(l->get_data_at(kPage, nullptr, kPage + 5), nullptr) << "no buffer, more than one page";
+}
+
+// A real paged file that records the pages asked of it.
+class CountingPagedFile final : public Cofs_paged_file {
+public:
+    explicit CountingPagedFile(const std::string& path) : file(nullptr, path, false) {}
+    const std::string& get_file_name() const override { return file.get_file_name(); }
+    std::uint64_t get_file_size() const override { return file.get_file_size(); }
+    void map_region(boost::shared_ptr<Cofs_mapped_region>& out, std::uint64_t offset, std::uint64_t size) override {
+        file.map_region(out, offset, size);
+    }
+    bool is_open() const override { return file.is_open(); }
+    std::uint64_t get_page_size(std::uint64_t n) const override { return file.get_page_size(n); }
+    std::uint64_t get_cache_limit() const override { return file.get_cache_limit(); }
+    std::uint64_t get_num_cached_pages() const override { return file.get_num_cached_pages(); }
+    void get_page(boost::shared_ptr<Cofs_mapped_region>& out, std::uint64_t n) override {
+        asked.push_back(n);
+        file.get_page(out, n);
+    }
+    void set_cache_percent(std::uint64_t percent) override { file.set_cache_percent(percent); }
+
+    std::vector<std::uint64_t> asked;
+
+private:
+    Cofs_paged_file_impl file;
+};
+
+// A read that spans pages keeps the page it started in: only a read that
+// starts outside that page replaces it.
+TEST(PagedLoaderTest, ReadAcrossPagesKeepsTheWindowItStartedIn) {
+    ofs_test::TempDir dir;
+    boost::shared_ptr<CountingPagedFile> file(new CountingPagedFile(dir.write_file("f.bin", patterned(3 * kPage))));
+    ASSERT_TRUE(file->is_open());
+    PagedFileSectionDataLoader l(file);
+    l.set_range(1, 3 * kPage - 1);
+    std::vector<unsigned char> buffer(kPage + 100);
+    ASSERT_EQ(l.get_data_at(kPage - 10 - 1, buffer.data(), buffer.size()), buffer.data()) << "from page 0 through page 2";
+    EXPECT_EQ(buffer[kPage + 99], pattern_byte(2 * kPage + 89));
+    EXPECT_EQ(file->asked, (std::vector<std::uint64_t>{0, 1, 2}));
+    const unsigned char* back = l.get_data_at(kPage - 100 - 1, nullptr, 4);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back[0], pattern_byte(kPage - 100));
+    EXPECT_EQ(file->asked, (std::vector<std::uint64_t>{0, 1, 2})) << "page 0 is still the window";
+    const unsigned char* later = l.get_data_at(2 * kPage + 10 - 1, nullptr, 4);
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later[0], pattern_byte(2 * kPage + 10));
+    EXPECT_EQ(file->asked, (std::vector<std::uint64_t>{0, 1, 2, 2})) << "a read outside the window replaces it";
 }
 
 TEST(PagedLoaderTest, WholeMappingIsKeptUntilReleased) {
