@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace ofs {
 
@@ -30,35 +29,58 @@ struct decode_output_buffer {
     }
 };
 
+// The thread's working copy of the name being decoded, kept at its largest
+// size so far: a decoding then costs no heap allocation at all.
+struct decode_working_copy {
+    std::size_t size = 0;
+    char* buffer = nullptr;
+
+    ~decode_working_copy() { std::free(buffer); }
+
+    // Room for `length` characters, the NUL and the extra zero byte.
+    bool reserve(std::size_t length) {
+        if (length <= size - 2 && buffer != nullptr) return true;
+        std::size_t new_size = size < 256 ? 256 : size;
+        while (new_size < length + 2) new_size *= 2;
+        char* grown = static_cast<char*>(std::realloc(buffer, new_size));
+        if (grown == nullptr) return false;
+        buffer = grown;
+        size = new_size;
+        return true;
+    }
+};
+
 thread_local decode_output_buffer output;
+thread_local decode_working_copy working;
 
 }  // namespace
 
 const char* decode_symbol_name(const char* name, bool full_decode, Cofs_decode_scheme scheme) {
     const std::size_t length = std::strlen(name);
-    // The decoders never see the caller's text.
-    const std::vector<char> copy(name, name + length);
 
     if (output.buffer == nullptr) {
         output.buffer = static_cast<char*>(std::malloc(output.size));
         if (output.buffer == nullptr) return nullptr;
     }
+    if (!working.reserve(length)) return nullptr;
 
     std::uint32_t error = 1;
     for (;;) {
-        // The text, its NUL and one more zero byte that a decoder may look at.
-        std::vector<char> working(length + 2, '\0');
-        if (length != 0) std::memcpy(working.data(), copy.data(), length);
+        // The decoders never see the caller's text: each run gets a fresh
+        // copy, its NUL and one more zero byte that a decoder may look at.
+        std::memcpy(working.buffer, name, length);
+        working.buffer[length] = '\0';
+        working.buffer[length + 1] = '\0';
 
         std::uint32_t overflow = 0;
         std::size_t required = 0;
         switch (scheme) {
         case Cofs_decode_scheme::native:
-            decode_native_name(working.data(), output.buffer, output.size, &error, &overflow,
+            decode_native_name(working.buffer, output.buffer, output.size, &error, &overflow,
                                &required, full_decode ? 1 : 0);
             break;
         case Cofs_decode_scheme::ia64:
-            decode_ia64_name(working.data(), output.buffer, output.size, &error, &overflow,
+            decode_ia64_name(working.buffer, output.buffer, output.size, &error, &overflow,
                              &required, full_decode ? 1 : 0);
             break;
         }

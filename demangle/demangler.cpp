@@ -2,22 +2,16 @@
 
 #include "demangle/decode_driver.h"
 
-#include <boost/thread/lock_guard.hpp>
-#include <boost/thread/mutex.hpp>
-
 #include <cstring>
 #include <string>
 
 namespace ofs {
 
-namespace {
-
-// Serialises every decoding in the process. The decoders keep their state in
-// per-call records; the lock keeps each decoding whole should a decoder ever
-// need process-wide state again.
-boost::mutex demangle_mutex;
-
-}  // namespace
+// Decodings need no process-wide lock: the scheme travels as an argument,
+// the decoders keep all their state in per-call records and write only the
+// caller's buffers, and the driver's buffers belong to the calling thread.
+// Several threads may therefore decode at once; a file info, with its string
+// pool, still serves one caller at a time.
 
 Cofs_demangler::Cofs_demangler() = default;
 Cofs_demangler::Cofs_demangler(const Cofs_demangler&) = default;
@@ -41,18 +35,25 @@ Cofs_string& Cofs_demangler_impl::demangle(Cofs_string& out, const char* name, b
         const bool ia64 = ia64_mode;
         if (!ia64 && (name[0] == '_' || name[0] == '$')) ++name;
 
-        std::string text;
-        {
-            boost::lock_guard<boost::mutex> lock(demangle_mutex);
-            const char* decoded = name;
-            if (!ia64 || std::strncmp(name, "_Z", 2) == 0)
-                decoded = decode_symbol_name(
-                    name, full_decode, ia64 ? Cofs_decode_scheme::ia64 : Cofs_decode_scheme::native);
-            if (decoded == nullptr) return out;
-            text = decoded;
+        const char* decoded = name;
+        if (!ia64 || std::strncmp(name, "_Z", 2) == 0)
+            decoded = decode_symbol_name(
+                name, full_decode, ia64 ? Cofs_decode_scheme::ia64 : Cofs_decode_scheme::native);
+        if (decoded == nullptr) return out;
+        if (!ia64) {
+            // Only a text that ends in a bracketed group with a '=' in it can
+            // hold a " [with ...]" clause; any other text is interned as it is.
+            const std::size_t length = std::strlen(decoded);
+            if (length != 0 && decoded[length - 1] == ']' &&
+                std::memchr(decoded, '=', length) != nullptr) {
+                std::string text(decoded, length);
+                expand_with_clause(text);
+                out = pool != nullptr ? pool->intern(text.c_str()) : Cofs_string();
+                return out;
+            }
         }
-        if (!ia64) expand_with_clause(text);
-        out = pool != nullptr ? pool->intern(text.c_str()) : Cofs_string();
+        // The text lies in the thread's own buffer until its next decoding.
+        out = pool != nullptr ? pool->intern(decoded) : Cofs_string();
     } catch (...) {
         // Out of memory or a failing lock: no text.
         out = Cofs_string();
