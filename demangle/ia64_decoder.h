@@ -11,6 +11,7 @@
 // worth decoding.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -85,7 +86,11 @@ struct ia64_decode_control_block : decode_control_head {
   // level, per printed or suppressed character and per run of input
   // characters that a loop walks (identifiers, numbers, qualifiers), which
   // bounds it just as well and keeps the common path short.
+  // A position is at most `input_end`, where the NUL stands, and the block
+  // holds one more zero byte after it: the next two characters need no check.
   char at(const char* p, size_t k = 0) const {
+    assert(p <= input_end);
+    if (k <= 1) return p[k];
     return static_cast<size_t>(input_end - p) > k ? p[k] : '\0';
   }
   void charge(size_t units) {
