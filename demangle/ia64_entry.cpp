@@ -98,6 +98,25 @@ void emit_structor_suffix(char code, ia64_decode_control_block* c) {
 // two pieces in the buffer. While nothing has overflowed the buffer holds
 // exactly the `out_len` characters printed so far, so the swap is a rotation
 // of its tail; after an overflow only the length matters (see the entry).
+namespace {
+
+// Moves the return type [type, end) in front of the name [name, type). A
+// short type (the usual case) goes through a small stack copy and two block
+// moves; a rotation character by character costs several times that.
+void rotate_return_type(char* name, char* type, char* end) {
+  const size_t type_len = static_cast<size_t>(end - type);
+  char held[128];
+  if (type_len > sizeof held) {
+    std::rotate(name, type, end);
+    return;
+  }
+  std::memcpy(held, type, type_len);
+  std::memmove(name + type_len, name, static_cast<size_t>(type - name));
+  std::memcpy(name, held, type_len);
+}
+
+}  // namespace
+
 const char* decode_ia64_encoding(const char* p, int full_decode, ia64_decode_control_block* c) {
   Ia64_level level(c);
   if (c->error) return p;
@@ -124,7 +143,7 @@ const char* decode_ia64_encoding(const char* p, int full_decode, ia64_decode_con
       }
       if (c->error) return p;
       if (c->overflow == 0 && c->out_len != type_start) {
-        std::rotate(c->out + name_start, c->out + type_start, c->out + c->out_len);
+        rotate_return_type(c->out + name_start, c->out + type_start, c->out + c->out_len);
         decode_ia64_shift_memos(name_start, type_start, c->out_len, c);
       }
     }

@@ -398,10 +398,20 @@ const char* decode_ia64_source_name(const char* p, ia64_decode_control_block* c,
   if (c->suppress == 0 && c->overflow == 0 && c->out_len + len < c->out_size && c->exhausted == 0 &&
       decode_work_limit - c->work >= len) {
     // Checked while copied; a failure discards the text anyway.
+    // Eight characters per step (one load and one store), each checked
+    // against the table without a branch.
     char* to = c->out + c->out_len;
-    for (size_t i = 0; i < len; ++i) {
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(p);
+    const bool* ok = identifier_chars.ok;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+      std::memcpy(to + i, p + i, 8);
+      valid &= ok[from[i]] & ok[from[i + 1]] & ok[from[i + 2]] & ok[from[i + 3]] &
+               ok[from[i + 4]] & ok[from[i + 5]] & ok[from[i + 6]] & ok[from[i + 7]];
+    }
+    for (; i < len; ++i) {
       to[i] = p[i];
-      valid &= is_identifier_char(p[i]);
+      valid &= ok[from[i]];
     }
     if (valid) {
       c->out_len += len;
