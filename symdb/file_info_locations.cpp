@@ -199,8 +199,8 @@ const char* Cofs_file_info_impl::page_string(const std::map<int, Cofs_string>& t
 
 // Memory-page entries never change once set: the first text given stays.
 void Cofs_file_info_impl::set_page_string(std::map<int, Cofs_string>& table, int page, const char* text) {
-    if (table.count(page)) return;
     try {
+        // The text is interned whether or not the page already has one.
         Cofs_string handle = text && *text ? strings.intern(text) : Cofs_string();
         table.emplace(page, handle);
     } catch (const std::exception&) {

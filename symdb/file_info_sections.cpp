@@ -76,7 +76,7 @@ void Cofs_file_info_impl::log_section(const char* prefix, Cofs_section_info* sec
     const Logging::ILoggerContext* context = logger_context();
     std::uint32_t size = static_cast<std::uint32_t>(section->get_size());
     std::uint32_t offset = static_cast<std::uint32_t>(section->get_file_offset());
-    OFS_LOG(context, 0u, "%s added:  name: %s", prefix, section->get_name());
+    OFS_LOG(context, 0u, "%s added:  name: %s", prefix, section_name_of(section));
     OFS_LOG(context, 0u, "  size in bytes: %lu, or 0x%lx", static_cast<unsigned long>(size),
             static_cast<unsigned long>(size));
     OFS_LOG(context, 0u, "  load location: 0x%llx", static_cast<unsigned long long>(section->get_load_address()));
@@ -109,7 +109,7 @@ int Cofs_file_info_impl::add_section(Cofs_section_info* section) {
             loaded_section_at_zero = 1;
         return static_cast<int>(index);
     } catch (const std::exception&) {
-        OFS_LOG(logger_context(), 1u, "Internal error: could not add section %s", section->get_name());
+        OFS_LOG(logger_context(), 1u, "Internal error: could not add section %s", section_name_of(section));
         return -1;
     }
 }
@@ -125,7 +125,7 @@ int Cofs_file_info_impl::add_load_section(Cofs_section_info* section) {
         demangler.set_ia64_mode(true);
         return static_cast<int>(index);
     } catch (const std::exception&) {
-        OFS_LOG(logger_context(), 1u, "Internal error: could not add LOAD section %s", section->get_name());
+        OFS_LOG(logger_context(), 1u, "Internal error: could not add LOAD section %s", section_name_of(section));
         return -1;
     }
 }

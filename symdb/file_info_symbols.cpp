@@ -384,6 +384,9 @@ int Cofs_file_info_impl::find_source_file_index(Debugger::Address address) {
     Cofs_target_reader_interface* r = reader();
     Cofs_string file, directory;
     if (r == nullptr || !r->find_source_file(address, &file, &directory)) return -1;
+    // The file index is built with the category vectors; a first query must
+    // not find it empty.
+    symbol_manager->build_categories();
     const auto& v = symbol_manager->file_index_by_base_name;
     for (std::size_t i = 0; i < v.size() && i <= 0x7FFFFFFFu; ++i)
         if (v[i]->first.file == file && v[i]->first.directory == directory) return static_cast<int>(i);

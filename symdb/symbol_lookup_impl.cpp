@@ -413,8 +413,10 @@ void Cofs_symbol_lookup_impl::get_source_file_by_address(ofs_sym& function, Debu
         for (std::uint64_t i = 0; i < entries && i <= 0xFFFFFFFFu && path.empty(); ++i) {
             Debugger::Address start = 0;
             std::uint64_t unused = 0, file = 0, directory = 0;
+            // An entry the reader cannot describe is skipped: the search goes
+            // on while no path was found.
             if (!file_info->get_func_details(at, static_cast<std::uint32_t>(i), 0, &start, &unused, &file, &directory))
-                break;
+                continue;
             if (std::uint64_t(start) > std::uint64_t(address)) break;
             path = make_full_path(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(file)),
                                   reinterpret_cast<const char*>(static_cast<std::uintptr_t>(directory)));

@@ -7,6 +7,12 @@
 
 namespace ofs {
 
+const char* section_name_of(Cofs_section_info* section) {
+    const char* name = section ? section->get_name() : nullptr;
+    return name ? name : "";
+}
+
+
 Cofs_symbol_sections::~Cofs_symbol_sections() {
     for (Cofs_section_info* section : m_sections)
         delete section;
@@ -29,7 +35,7 @@ int Cofs_symbol_sections::find_section_index(const char* name) const {
     if (!name)
         return -1;
     for (std::size_t i = 0; i < m_sections.size(); ++i) {
-        if (m_sections[i] && std::strcmp(m_sections[i]->get_name(), name) == 0)
+        if (m_sections[i] && std::strcmp(section_name_of(m_sections[i]), name) == 0)
             return static_cast<int>(i);
     }
     return -1;
@@ -45,13 +51,13 @@ void Cofs_symbol_sections::find_section_indexes(const char* pattern,
             return;
         const std::size_t prefix_length = length - 1;
         for (std::size_t i = 0; i < m_sections.size(); ++i) {
-            if (m_sections[i] && std::strncmp(m_sections[i]->get_name(), pattern, prefix_length) == 0)
+            if (m_sections[i] && std::strncmp(section_name_of(m_sections[i]), pattern, prefix_length) == 0)
                 out.push_back(static_cast<unsigned>(i));
         }
         return;
     }
     const int index = find_section_index(pattern);
-    if (index >= 0 && *m_sections[static_cast<std::size_t>(index)]->get_name() != '\0')
+    if (index >= 0 && *section_name_of(m_sections[static_cast<std::size_t>(index)]) != '\0')
         out.push_back(static_cast<unsigned>(index));
 }
 

@@ -10,6 +10,10 @@ namespace ofs {
 
 class Cofs_section_info;
 
+// A section's name for comparing and logging: a plug-in's own section class
+// may answer null, which reads as the empty name.
+const char* section_name_of(Cofs_section_info* section);
+
 class Cofs_symbol_sections {
 public:
     Cofs_symbol_sections() = default;

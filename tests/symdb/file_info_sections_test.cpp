@@ -493,3 +493,33 @@ TEST_F(CodeStates, GlobalsForwardTheRanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plug-in's own section class that answers no name.
+class NamelessSection final : public ofs::Cofs_section_info_impl {
+public:
+    NamelessSection() : Cofs_section_info_impl(boost::shared_ptr<ofs::SectionDataLoaderFactory>()) {}
+    const char* get_name() const override { return nullptr; }
+};
+
+TEST_F(FileInfoSections, SectionsWithoutANameReadAsTheEmptyName) {
+    ofs_test::CaptureLogger logger;
+    ASSERT_GE(info().add_section(new NamelessSection()), 0);
+    EXPECT_TRUE(logger.has_text("OFS Section added:  name: "));
+    EXPECT_EQ(info().get_section_by_name(".text"), nullptr);
+    // Name patterns over a nameless section must not read through null.
+    info().exclude_sections_by_name(".text:*");
+    info().exclude_sections_by_name("*");
+    info().include_sections_by_name(".text", 0, 0);
+    EXPECT_EQ(info().get_section_index(".text"), -1);
+}
+
+TEST_F(FileInfoSections, PageStringsAreInternedEvenWhenTheFirstStays) {
+    info().set_page_string1(3, "RAM");
+    info().set_page_string1(3, "ROM");
+    EXPECT_STREQ(info().get_page_string1(3), "RAM");
+    EXPECT_FALSE(info().get_string_pool()->find("ROM").is_null());
+}
+
+}  // namespace

@@ -239,4 +239,16 @@ TEST_F(FileInfoSymbols, NestedFunctionSearchDescendsAndEndsOnACycle) {
     EXPECT_TRUE(cyclic == 20u || cyclic == 21u) << cyclic;
 }
 
+TEST_F(FileInfoSymbols, SourceFileIndexOfAnAddressOnAFreshFile) {
+    function(10, "main", 0x100, 0x180, [&](ofs::ofs_sym) {
+        func_info();
+        globals().set_sym_own_file(intern("/x/a.c"), ofs::Cofs_string());
+    });
+    reader.source_file = intern("/x/a.c");
+    // The first question of the file: the index is built for it.
+    EXPECT_EQ(info().find_source_file_index(0x120), 0);
+    reader.source_file = intern("/x/other.c");
+    EXPECT_EQ(info().find_source_file_index(0x120), -1);
+}
+
 }  // namespace

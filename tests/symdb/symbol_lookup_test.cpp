@@ -206,6 +206,16 @@ TEST_F(SymbolLookup, SourceByAddressClimbsToTheLevelAndRemembersTheAnswer) {
     EXPECT_EQ(reader.details_calls, asked);
 }
 
+TEST_F(SymbolLookup, SourceByAddressSkipsEntriesTheReaderCannotDescribe) {
+    function(10, "main", 0x100, 0x200, [&](ofs::ofs_sym) { func_info(); });
+    reader.details[10] = {{0x100, nullptr, nullptr}, {0x120, "b.c", "/src"}};
+    ofs::ofs_sym function = 0;
+    std::string path, name;
+    lookup().get_source_path_by_address(function, 0x150, path, name);
+    EXPECT_EQ(function, 10u);
+    EXPECT_EQ(path, "/src/b.c");
+}
+
 TEST_F(SymbolLookup, MovingASectionForgetsTheRememberedSource) {
     function(10, "main", 0x100, 0x200, [&](ofs::ofs_sym) { func_info(); });
     reader.details[10] = {{0x100, "a.c", "/src"}};

@@ -47,6 +47,7 @@ public:
         ++details_calls;
         auto it = details.find(function);
         if (it == details.end() || a >= it->second.size()) return false;
+        if (it->second[a].file == nullptr) return false;  // an entry the reader cannot describe
         if (address) *address = it->second[a].address;
         if (file) *file = reinterpret_cast<std::uintptr_t>(it->second[a].file);
         if (directory) *directory = reinterpret_cast<std::uintptr_t>(it->second[a].directory);
@@ -79,7 +80,15 @@ public:
         return false;
     }
     bool get_reader_info_c(std::uint32_t, void*) override { return false; }
-    bool find_source_file(Debugger::Address, ofs::Cofs_string*, ofs::Cofs_string*) override { return false; }
+    bool find_source_file(Debugger::Address, ofs::Cofs_string* file, ofs::Cofs_string* directory) override {
+        if (source_file.is_null()) return false;
+        if (file) *file = source_file;
+        if (directory) *directory = source_directory;
+        return true;
+    }
+    // What find_source_file answers for every address; null: no answer.
+    ofs::Cofs_string source_file;
+    ofs::Cofs_string source_directory;
 
     std::map<std::uint64_t, std::vector<Details>> details;
     std::map<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>> pairs;
