@@ -39,6 +39,7 @@
 // last set_value_b, each written to a std::uint64_t at data; 5 the line
 // table of a symbol: data is std::uint64_t[4], the handle in, then out the
 // number of entries, the number of files and the first line.
+#include "support/null_reader.h"
 #include <ofs/file_info.h>
 #include <ofs/globals.h>
 #include <ofs/lnno.h>
@@ -111,7 +112,7 @@ struct Symbol {
     std::vector<Tokens> lines;
 };
 
-class ScriptReader final : public ofs::Cofs_target_reader_interface {
+class ScriptReader final : public ofs_test::NullReader {
 public:
     void init(ofs::Cofs_target_reader_options*, ofs::Cobject_file_server*, ofs::Cofs_globals* globals,
               ofs::Cofs_file_info* file_info, const Logging::ILoggerContext*) override {
@@ -156,15 +157,6 @@ public:
     }
 
     const char* get_version() override { return "script reader 1"; }
-    bool load_enumerator(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_type_member_a(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_data_member(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_type_member_b(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_function_parameter(std::uint64_t, std::uint32_t) override { return false; }
-    bool load_type(std::uint64_t) override { return false; }
-    std::uint32_t get_num_global_types() override { return 0; }
-    std::uint64_t get_global_type(int) override { return 0; }
-    std::uint64_t get_func_value_a(std::uint64_t) override { return 0; }
     // Like a reader that trusts its caller: it writes the address it finds
     // without looking at the pointer.
     bool get_func_details(std::uint64_t function, std::uint32_t, std::uint64_t, Debugger::Address* address,
@@ -173,13 +165,6 @@ public:
         *address = 0x500 + function;
         return true;
     }
-    bool get_next_file_range(std::uint64_t, const char**, const char**, std::uint32_t*, std::uint32_t*, std::uint64_t*,
-                             std::uint64_t*, std::uint32_t*) override {
-        return false;
-    }
-    std::uint64_t get_func_value_b(std::uint64_t) override { return 0; }
-    bool get_func_details_b(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override { return false; }
-    bool get_func_u32_pair(std::uint64_t, std::uint32_t*, std::uint32_t*) override { return false; }
 
     bool load_symbol(std::uint64_t handle) override {
         ++m_loads;
@@ -188,14 +173,8 @@ public:
         replay(it->second);
         return true;
     }
-
-    std::uint32_t get_num_typedefs() override { return 0; }
-    std::uint64_t get_typedef(int) override { return 0; }
     void set_value_a(std::uint64_t value) override { m_value_a = value; }
     void set_value_b(std::uint64_t value) override { m_value_b = value; }
-    bool get_extra_file_key(std::uint32_t, std::uint32_t, std::uint64_t*, ofs::Cofs_file_key*) override {
-        return false;
-    }
 
     bool get_reader_info_c(std::uint32_t what, void* data) override {
         if (!data) return false;
@@ -220,8 +199,6 @@ public:
         std::memcpy(data, &answer, sizeof answer);
         return true;
     }
-
-    bool find_source_file(Debugger::Address, ofs::Cofs_string*, ofs::Cofs_string*) override { return false; }
 
 private:
     bool read_text(std::string& text) {

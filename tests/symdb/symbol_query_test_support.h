@@ -3,6 +3,7 @@
 // reader object whose on-demand answers the test scripts.
 #pragma once
 
+#include "support/null_reader.h"
 #include "file_info_test_support.h"
 #include "symdb/symbol_manager.h"
 
@@ -16,27 +17,14 @@
 
 namespace ofs_test {
 
-class ScriptReader : public ofs::Cofs_target_reader_interface {
+class ScriptReader : public ofs_test::NullReader {
 public:
     struct Details {
         std::uint64_t address;
         const char* file;
         const char* directory;
     };
-
-    void init(ofs::Cofs_target_reader_options*, ofs::Cobject_file_server*, ofs::Cofs_globals*, ofs::Cofs_file_info*,
-              const Logging::ILoggerContext*) override {}
-    bool read_file() override { return false; }
-    void release() override {}
     const char* get_version() override { return "script"; }
-    bool load_enumerator(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_type_member_a(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_data_member(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_type_member_b(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_function_parameter(std::uint64_t, std::uint32_t) override { return false; }
-    bool load_type(std::uint64_t) override { return false; }
-    std::uint32_t get_num_global_types() override { return 0; }
-    std::uint64_t get_global_type(int) override { return 0; }
     std::uint64_t get_func_value_a(std::uint64_t function) override {
         asked_value_a.push_back(function);
         auto it = details.find(function);
@@ -53,12 +41,6 @@ public:
         if (directory) *directory = reinterpret_cast<std::uintptr_t>(it->second[a].directory);
         return true;
     }
-    bool get_next_file_range(std::uint64_t, const char**, const char**, std::uint32_t*, std::uint32_t*,
-                             std::uint64_t*, std::uint64_t*, std::uint32_t*) override {
-        return false;
-    }
-    std::uint64_t get_func_value_b(std::uint64_t) override { return 0; }
-    bool get_func_details_b(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override { return false; }
     bool get_func_u32_pair(std::uint64_t function, std::uint32_t* first, std::uint32_t* second) override {
         asked_pair.push_back(function);
         auto it = pairs.find(function);
@@ -72,14 +54,6 @@ public:
         auto it = loaders.find(symbol);
         return it != loaders.end() && it->second();
     }
-    std::uint32_t get_num_typedefs() override { return 0; }
-    std::uint64_t get_typedef(int) override { return 0; }
-    void set_value_a(std::uint64_t) override {}
-    void set_value_b(std::uint64_t) override {}
-    bool get_extra_file_key(std::uint32_t, std::uint32_t, std::uint64_t*, ofs::Cofs_file_key*) override {
-        return false;
-    }
-    bool get_reader_info_c(std::uint32_t, void*) override { return false; }
     bool find_source_file(Debugger::Address, ofs::Cofs_string* file, ofs::Cofs_string* directory) override {
         if (source_file.is_null()) return false;
         if (file) *file = source_file;

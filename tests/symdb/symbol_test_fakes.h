@@ -3,6 +3,7 @@
 // a reader that answers load_symbol by calling back into the manager.
 #pragma once
 
+#include "support/null_reader.h"
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -91,33 +92,9 @@ public:
 
 // Only load_symbol does anything: it runs the answer registered for the
 // handle (which calls back into the manager) and counts the calls.
-class FakeReader : public Cofs_target_reader_interface {
+class FakeReader : public ofs_test::NullReader {
 public:
-    void init(Cofs_target_reader_options*, Cobject_file_server*, Cofs_globals*, Cofs_file_info*,
-              const Logging::ILoggerContext*) override {}
-    bool read_file() override { return false; }
-    void release() override {}
     const char* get_version() override { return "fake"; }
-    bool load_enumerator(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_type_member_a(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_data_member(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_type_member_b(std::uint64_t, std::uint64_t) override { return false; }
-    bool load_function_parameter(std::uint64_t, std::uint32_t) override { return false; }
-    bool load_type(std::uint64_t) override { return false; }
-    std::uint32_t get_num_global_types() override { return 0; }
-    std::uint64_t get_global_type(int) override { return 0; }
-    std::uint64_t get_func_value_a(std::uint64_t) override { return 0; }
-    bool get_func_details(std::uint64_t, std::uint32_t, std::uint64_t, Debugger::Address*, std::uint64_t*,
-                          std::uint64_t*, std::uint64_t*) override {
-        return false;
-    }
-    bool get_next_file_range(std::uint64_t, const char**, const char**, std::uint32_t*, std::uint32_t*,
-                             std::uint64_t*, std::uint64_t*, std::uint32_t*) override {
-        return false;
-    }
-    std::uint64_t get_func_value_b(std::uint64_t) override { return 0; }
-    bool get_func_details_b(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override { return false; }
-    bool get_func_u32_pair(std::uint64_t, std::uint32_t*, std::uint32_t*) override { return false; }
     bool load_symbol(std::uint64_t symbol) override {
         ++load_calls[symbol];
         auto it = answers.find(symbol);
@@ -125,13 +102,6 @@ public:
             return false;
         return it->second();
     }
-    std::uint32_t get_num_typedefs() override { return 0; }
-    std::uint64_t get_typedef(int) override { return 0; }
-    void set_value_a(std::uint64_t) override {}
-    void set_value_b(std::uint64_t) override {}
-    bool get_extra_file_key(std::uint32_t, std::uint32_t, std::uint64_t*, Cofs_file_key*) override { return false; }
-    bool get_reader_info_c(std::uint32_t, void*) override { return false; }
-    bool find_source_file(Debugger::Address, Cofs_string*, Cofs_string*) override { return false; }
 
     std::map<std::uint64_t, std::function<bool()>> answers;
     std::map<std::uint64_t, int> load_calls;
