@@ -1,5 +1,5 @@
 // Throughput of IA-64 demangling on one corpus of real names: our front end
-// (lock, driver, decoder, interning), our driver alone, the C++ runtime's
+// (driver, decoder, interning), our driver alone, the C++ runtime's
 // abi::__cxa_demangle and, when available, LLVM's itaniumDemangle. Each
 // benchmark demangles every name of the corpus once per iteration; the
 // figure to read is items_per_second (names/s).
