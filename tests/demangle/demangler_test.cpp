@@ -148,6 +148,34 @@ TEST(DecodingDriver, NameLongerThanTheBufferIsCopiedBackWhole) {
     }).join();
 }
 
+// The thread keeps its working copy of the name between calls: a longer
+// name after a short one must get a larger copy, and a short one after it
+// must not see the rest of the longer one.
+TEST(DecodingDriver, NamesOfGrowingAndShrinkingLengthOnOneThread) {
+    std::string long_name = "f__Fi", long_text = "f(int";
+    for (int i = 0; i < 300; ++i) {
+        long_name += "T1";
+        long_text += ", int";
+    }
+    long_text += ")";
+    const struct {
+        std::string name, text;
+    } rows[] = {
+        {"foo__Fi", "foo(int)"},
+        {long_name, long_text},
+        {"g__Fv", "g()"},
+        {"x__" + std::string(5000, 'q'), "x__" + std::string(5000, 'q')},
+        {"foo__Fi", "foo(int)"},
+    };
+    std::thread([&] {
+        for (const auto& row : rows)
+            EXPECT_EQ(ofs::decode_symbol_name(row.name.c_str(), true,
+                                              ofs::Cofs_decode_scheme::native),
+                      row.text)
+                << row.name.substr(0, 40);
+    }).join();
+}
+
 // Exact buffer sizes, one byte short, and a buffer of no bytes at all.
 TEST(NativeDecoderContract, BufferSizesAndRequiredSize) {
     const struct {
