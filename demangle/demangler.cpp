@@ -2,16 +2,24 @@
 
 #include "demangle/decode_driver.h"
 
+#include <boost/thread/lock_guard.hpp>
+#include <boost/thread/mutex.hpp>
+
 #include <cstring>
 #include <string>
 
 namespace ofs {
 
-// Decodings need no process-wide lock: the scheme travels as an argument,
-// the decoders keep all their state in per-call records and write only the
-// caller's buffers, and the driver's buffers belong to the calling thread.
-// Several threads may therefore decode at once; a file info, with its string
-// pool, still serves one caller at a time.
+namespace {
+
+// The demangler's process-wide lock, made when the library loads. The
+// decoders now keep their state in per-call records and the driver's buffers
+// belong to the calling thread, so the lock only keeps decodings one at a
+// time as the host may expect; it is held for the decoding alone, and the
+// text is interned (in the file's own pool) after it is released.
+boost::mutex g_demangler_mutex;
+
+}  // namespace
 
 Cofs_demangler::Cofs_demangler() = default;
 Cofs_demangler::Cofs_demangler(const Cofs_demangler&) = default;
@@ -36,9 +44,11 @@ Cofs_string& Cofs_demangler_impl::demangle(Cofs_string& out, const char* name, b
         if (!ia64 && (name[0] == '_' || name[0] == '$')) ++name;
 
         const char* decoded = name;
-        if (!ia64 || std::strncmp(name, "_Z", 2) == 0)
+        if (!ia64 || std::strncmp(name, "_Z", 2) == 0) {
+            boost::lock_guard<boost::mutex> lock(g_demangler_mutex);
             decoded = decode_symbol_name(
                 name, full_decode, ia64 ? Cofs_decode_scheme::ia64 : Cofs_decode_scheme::native);
+        }
         if (decoded == nullptr) return out;
         if (!ia64) {
             // Only a text that ends in a bracketed group with a '=' in it can
