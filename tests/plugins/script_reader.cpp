@@ -227,10 +227,10 @@ private:
 
     ofs::Cofs_string intern(const std::string& text) { return m_file_info->get_string_pool()->intern(text.c_str()); }
 
-    ofs::Cofs_location* location(const std::string& spec, std::uint64_t low, std::uint64_t high) {
-        std::size_t colon = spec.find(':');
-        std::string kind = spec.substr(0, colon);
-        std::uint64_t value = colon == std::string::npos ? 0 : number(spec.substr(colon + 1));
+    ofs::Cofs_location* location(const std::string& description, std::uint64_t low, std::uint64_t high) {
+        std::size_t colon = description.find(':');
+        std::string kind = description.substr(0, colon);
+        std::uint64_t value = colon == std::string::npos ? 0 : number(description.substr(colon + 1));
         if (kind == "address") return m_file_info->create_address_location(value, low, high);
         if (kind == "register") return m_file_info->create_register_location(value, low, high);
         if (kind == "cfa") return m_file_info->create_CFA_based_location(value, low, high);

@@ -112,7 +112,7 @@ TEST_F(FileInfoSections, ShorteningHookCutsOnlyTheChosenLargerSection) {
 TEST_F(FileInfoSections, LoadedSectionAtRunAddressZeroIsNoted) {
     struct Row {
         const char* title;
-        SectionSpec spec;
+        SectionSpec layout;
         bool expected;
     };
     const Row rows[] = {
@@ -126,7 +126,7 @@ TEST_F(FileInfoSections, LoadedSectionAtRunAddressZeroIsNoted) {
     for (const Row& r : rows) {
         server = std::make_unique<ofs::Cobject_file_server>(nullptr);
         server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
-        add(r.spec);
+        add(r.layout);
         EXPECT_EQ(info().has_loaded_section_at_zero(), r.expected) << r.title;
         // A LOAD section never sets it, and a later section never clears it.
         add_load({"LOAD0", 8});

@@ -43,26 +43,26 @@ protected:
     ofs::Cofs_file_info_impl& info() { return *server->impl()->file_info; }
     ofs::Cofs_globals_impl& globals() { return *server->impl()->globals; }
 
-    ofs::Cofs_section_info* make_section(const SectionSpec& spec) {
+    ofs::Cofs_section_info* make_section(const SectionSpec& layout) {
         // No file reader: the bytes, when wanted, are installed below.
         ofs::Cofs_section_info* section =
             new ofs::Cofs_section_info_impl(boost::shared_ptr<ofs::SectionDataLoaderFactory>());
-        section->set_name(spec.name);
-        section->set_flags(spec.flags);
-        section->set_load_address(spec.load);
-        section->set_run_address(spec.run);
-        section->set_memory_page(spec.page);
-        section->set_attr_0(spec.attr0);
-        if (spec.with_data) section->set_data(k_bytes, true);
-        section->set_size(spec.size);
+        section->set_name(layout.name);
+        section->set_flags(layout.flags);
+        section->set_load_address(layout.load);
+        section->set_run_address(layout.run);
+        section->set_memory_page(layout.page);
+        section->set_attr_0(layout.attr0);
+        if (layout.with_data) section->set_data(k_bytes, true);
+        section->set_size(layout.size);
         return section;
     }
 
-    std::uint32_t add(const SectionSpec& spec) {
-        return static_cast<std::uint32_t>(info().add_section(make_section(spec)));
+    std::uint32_t add(const SectionSpec& layout) {
+        return static_cast<std::uint32_t>(info().add_section(make_section(layout)));
     }
-    std::uint32_t add_load(const SectionSpec& spec) {
-        return static_cast<std::uint32_t>(info().add_load_section(make_section(spec)));
+    std::uint32_t add_load(const SectionSpec& layout) {
+        return static_cast<std::uint32_t>(info().add_load_section(make_section(layout)));
     }
 
     // Enough bytes for every section size the tests use with data.
