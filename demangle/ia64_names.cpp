@@ -253,21 +253,8 @@ const char* decode_ia64_local_name(const char* p, ia64_name_info* info, ia64_dec
   } else if (ch == 'd') {
     ++p;
     u32 number = 1;
-    if (c->at(p) != '_') {
-      std::int32_t n = 0;
-      p = decode_ia64_number(p, &n, c);
-      if (c->error) return p;
-      if (n < 0) {
-        c->fail();
-        return p;
-      }
-      number = static_cast<u32>(n) + 2;
-    }
-    if (c->at(p) != '_') {
-      c->fail();
-      return p;
-    }
-    ++p;
+    p = decode_ia64_unnamed_index(p, &number, c);
+    if (c->error) return p;
     decode_emit_literal("[default argument ", c);
     decode_emit_u32(number, c);
     decode_emit_literal(" (from end)]::", c);
@@ -470,21 +457,8 @@ const char* decode_ia64_unnamed_type_name(const char* p, ia64_decode_control_blo
   }
   ++p;
   u32 instance = 1;
-  if (c->at(p) != '_') {
-    std::int32_t n = 0;
-    p = decode_ia64_number(p, &n, c);
-    if (c->error) return p;
-    if (n < 0) {
-      c->fail();
-      return p;
-    }
-    instance = static_cast<u32>(n) + 2;
-  }
-  if (c->at(p) != '_') {
-    c->fail();
-    return p;
-  }
-  ++p;
+  p = decode_ia64_unnamed_index(p, &instance, c);
+  if (c->error) return p;
   decode_emit_literal(" (instance ", c);
   decode_emit_u32(instance, c);
   decode_emit_literal(")]", c);
