@@ -63,7 +63,7 @@ public:
     virtual void release_data() = 0;
     virtual DataLoader* get_data_loader() = 0;
     // The caller's bytes become the section's; with shared false they are
-    // freed by the server's release step.
+    // freed (with free(), so they must come from malloc) by the server's release step.
     virtual void set_data(const void* bytes, bool shared) = 0;
     virtual bool is_data_shared() const = 0;
     virtual void set_file_offset(std::uint64_t offset) = 0;
