@@ -117,7 +117,11 @@ void BM_OfsDecoderEntry(benchmark::State& state) {
 }
 BENCHMARK(BM_OfsDecoderEntry)->Unit(benchmark::kMillisecond);
 
-void BM_CxaDemangle(benchmark::State& state) {
+// The external demanglers share one calling form: a malloc'ed buffer that
+// they may grow, its size, and a status.
+typedef char* (*external_demangler)(const char*, char*, size_t*, int*);
+
+void run_external(benchmark::State& state, external_demangler demangle) {
   if (!have_corpus(state)) return;
   size_t size = 1024;
   char* buffer = static_cast<char*>(std::malloc(size));
@@ -126,7 +130,7 @@ void BM_CxaDemangle(benchmark::State& state) {
     failed = 0;
     for (const std::string& name : corpus()) {
       int status = 0;
-      char* text = abi::__cxa_demangle(name.c_str(), buffer, &size, &status);
+      char* text = demangle(name.c_str(), buffer, &size, &status);
       if (text != nullptr) buffer = text;
       failed += status != 0;
       benchmark::DoNotOptimize(text);
@@ -135,27 +139,12 @@ void BM_CxaDemangle(benchmark::State& state) {
   std::free(buffer);
   finish(state, failed);
 }
+
+void BM_CxaDemangle(benchmark::State& state) { run_external(state, &abi::__cxa_demangle); }
 BENCHMARK(BM_CxaDemangle)->Unit(benchmark::kMillisecond);
 
 #ifdef OFS_BENCH_WITH_LLVM
-void BM_LlvmItaniumDemangle(benchmark::State& state) {
-  if (!have_corpus(state)) return;
-  size_t size = 1024;
-  char* buffer = static_cast<char*>(std::malloc(size));
-  size_t failed = 0;
-  for (auto _ : state) {
-    failed = 0;
-    for (const std::string& name : corpus()) {
-      int status = 0;
-      char* text = llvm::itaniumDemangle(name.c_str(), buffer, &size, &status);
-      if (text != nullptr) buffer = text;
-      failed += status != 0;
-      benchmark::DoNotOptimize(text);
-    }
-  }
-  std::free(buffer);
-  finish(state, failed);
-}
+void BM_LlvmItaniumDemangle(benchmark::State& state) { run_external(state, &llvm::itaniumDemangle); }
 BENCHMARK(BM_LlvmItaniumDemangle)->Unit(benchmark::kMillisecond);
 #endif
 

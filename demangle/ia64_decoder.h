@@ -233,6 +233,8 @@ inline const char* decode_ia64_abi_tags(const char* p, ia64_decode_control_block
 }
 const char* decode_ia64_local_name(const char* p, ia64_name_info* info, ia64_decode_control_block* c);
 const char* decode_ia64_source_name(const char* p, ia64_decode_control_block* c, int sized_integer);
+// Reads "_" (1) or "<number>_" (number + 2), the index form shared by unnamed
+// types, local-name instances, default arguments and template parameters.
 const char* decode_ia64_unnamed_index(const char* p, u32* instance, ia64_decode_control_block* c);
 const char* decode_ia64_unnamed_type_name(const char* p, ia64_decode_control_block* c);
 

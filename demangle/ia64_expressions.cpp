@@ -409,17 +409,7 @@ const char* decode_ia64_function_param(const char* p, ia64_decode_control_block*
     c->charge(1);
   }
   u32 number = 1;
-  if (c->at(q) != '_') {
-    std::int32_t n = 0;
-    q = decode_ia64_number(q, &n, c);
-    if (c->error) return q;
-    if (n < 0) {
-      c->fail();
-      return q;
-    }
-    number = static_cast<u32>(n) + 2;
-  }
-  q = require(q, '_', c);
+  q = decode_ia64_unnamed_index(q, &number, c);
   if (c->error) return q;
   if (cv & 1) decode_emit_literal("const ", c);
   if (cv & 2) decode_emit_literal("volatile ", c);

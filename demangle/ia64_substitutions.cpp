@@ -218,23 +218,11 @@ const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_dec
 const char* decode_ia64_template_param(const char* p, ia64_decode_control_block* c) {
   const char* q = p + 1;
   u32 number = 1;
-  if (c->at(q) != '_') {
-    std::int32_t n = 0;
-    q = decode_ia64_number(q, &n, c);
-    if (c->error) return q;
-    if (n < 0) {
-      c->fail();
-      return q;
-    }
-    number = static_cast<u32>(n) + 2;
-  }
-  if (c->at(q) != '_') {
-    c->fail();
-    return q;
-  }
+  q = decode_ia64_unnamed_index(q, &number, c);
+  if (c->error) return q;
   decode_emit_char('T', c);
   decode_emit_u32(number, c);
-  return q + 1;
+  return q;
 }
 
 const char* decode_ia64_template_args(const char* p, ia64_decode_control_block* c) {

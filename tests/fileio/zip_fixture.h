@@ -6,6 +6,8 @@
 
 #include "support/staging.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -80,5 +82,21 @@ inline bool make_zip_fixtures(const TempDir& dir) {
     const std::string script = dir.write_file("make.py", kMakeZipArchives);
     return std::system(("python3 '" + script + "' '" + dir.path() + "'").c_str()) == 0;
 }
+
+// A test suite over the archives, written once for the suite.
+class ZipFixtureTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        ASSERT_TRUE(make_zip_fixtures(*dir));
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    static std::string at(const std::string& name) { return dir->path() + "/" + name; }
+
+    static inline TempDir* dir = nullptr;
+};
 
 }  // namespace ofs_test

@@ -22,22 +22,7 @@ namespace {
 using namespace ofs;
 using ofs_test::patterned;
 
-class ZipMemberTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new ofs_test::TempDir;
-        ASSERT_TRUE(ofs_test::make_zip_fixtures(*dir));
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static std::string at(const std::string& name) { return dir->path() + "/" + name; }
-
-    static ofs_test::TempDir* dir;
-};
-
-ofs_test::TempDir* ZipMemberTest::dir = nullptr;
+class ZipMemberTest : public ofs_test::ZipFixtureTest {};
 
 TEST_F(ZipMemberTest, MembersOfEveryMethodAreExtracted) {
     const std::string body = patterned(150000);

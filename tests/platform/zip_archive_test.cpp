@@ -13,21 +13,7 @@ namespace {
 using ofs_platform::zip_archive;
 using Result = zip_archive::read_result;
 
-class ZipArchiveTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = new ofs_test::TempDir;
-        ASSERT_TRUE(ofs_test::make_zip_fixtures(*dir));
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        dir = nullptr;
-    }
-    static std::string at(const std::string& name) { return dir->path() + "/" + name; }
-    static ofs_test::TempDir* dir;
-};
-
-ofs_test::TempDir* ZipArchiveTest::dir = nullptr;
+class ZipArchiveTest : public ofs_test::ZipFixtureTest {};
 
 // What the layer answers for each entry, before the registry decides.
 TEST_F(ZipArchiveTest, EntriesAnswerByTheirState) {
