@@ -2,7 +2,7 @@
 
 #include "fileio/paged_file.h"
 #include "platform/zip_archive.h"
-#include "server/log.h"
+#include "platform/log.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/thread/locks.hpp>

@@ -3,7 +3,7 @@
 #include "fileio/range_check.h"
 #include "platform/file_mapping.h"
 #include "platform/shared_memory.h"
-#include "server/log.h"
+#include "platform/log.h"
 
 #include <boost/filesystem/operations.hpp>
 

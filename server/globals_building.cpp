@@ -8,7 +8,7 @@
 // to them: a call that finds no record of its own to write is ignored.
 #include "server/globals_impl.h"
 
-#include "server/log.h"
+#include "platform/log.h"
 #include "symdb/file_info_impl.h"
 #include "symdb/func_info.h"
 #include "symdb/location.h"

@@ -1,7 +1,7 @@
 #include "server/globals_impl.h"
 
 #include "fileio/file_reader.h"
-#include "server/log.h"
+#include "platform/log.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
 

@@ -1,7 +1,7 @@
 #include <ofs/object_file_server.h>
 
 #include "server/globals_impl.h"
-#include "server/log.h"
+#include "platform/log.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
 

@@ -1,7 +1,7 @@
 #include "server/plugin_loader.h"
 
 #include "platform/dynamic_library.h"
-#include "server/log.h"
+#include "platform/log.h"
 
 #include <ofs/target_reader.h>
 

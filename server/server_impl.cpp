@@ -1,7 +1,7 @@
 #include "server/server_impl.h"
 
 #include "server/globals_impl.h"
-#include "server/log.h"
+#include "platform/log.h"
 #include "symdb/file_info_impl.h"
 #include "symdb/symbol_manager.h"
 

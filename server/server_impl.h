@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/location_pool.h"
+#include "symdb/location_pool.h"
 #include "server/plugin_loader.h"
 
 #include <ofs/debug.h>

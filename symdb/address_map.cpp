@@ -4,7 +4,7 @@
 // address to its innermost function.
 #include "symdb/address_map.h"
 
-#include "server/log.h"
+#include "platform/log.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/file_info.h>

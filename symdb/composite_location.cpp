@@ -1,6 +1,6 @@
 #include "symdb/composite_location.h"
 
-#include "server/log.h"
+#include "platform/log.h"
 
 #include <cstddef>
 #include <cstring>

@@ -8,7 +8,7 @@
 // least one stays.
 #include "symdb/duplicate_removal.h"
 
-#include "server/log.h"
+#include "platform/log.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/globals.h>

@@ -3,8 +3,8 @@
 // demangling entry points.
 #include "symdb/file_info_impl.h"
 
-#include "server/location_pool.h"
-#include "server/log.h"
+#include "symdb/location_pool.h"
+#include "platform/log.h"
 #include "server/server_impl.h"
 #include "symdb/location.h"
 #include "symdb/func_info.h"

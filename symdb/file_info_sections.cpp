@@ -1,7 +1,7 @@
 // Sections, their placement and the code-state ranges.
 #include "symdb/file_info_impl.h"
 
-#include "server/log.h"
+#include "platform/log.h"
 #include "server/server_impl.h"
 #include "symdb/symbol_manager.h"
 

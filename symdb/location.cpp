@@ -1,6 +1,6 @@
 #include "symdb/location.h"
 
-#include "server/log.h"
+#include "platform/log.h"
 #include "symdb/composite_location.h"
 
 #include <exception>

@@ -3,7 +3,7 @@
 // (the functions of each source file, with the files sorted by base name).
 #include "symdb/name_index.h"
 
-#include "server/log.h"
+#include "platform/log.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/file_info.h>

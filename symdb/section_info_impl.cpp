@@ -3,7 +3,7 @@
 #include "fileio/file_reader.h"
 #include "fileio/range_check.h"
 #include "fileio/section_data_loader.h"
-#include "server/log.h"
+#include "platform/log.h"
 
 #include <ofs/relocation_entry.h>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "symdb/lru_cache.h"
+#include "fileio/lru_cache.h"
 #include "symdb/symbol_info_wrapper.h"
 
 namespace ofs {

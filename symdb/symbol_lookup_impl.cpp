@@ -1,7 +1,7 @@
 #include "symdb/symbol_lookup_impl.h"
 
 #include "fileio/path_utils.h"
-#include "server/log.h"
+#include "platform/log.h"
 #include "symdb/name_index.h"
 
 #include <ofs/file_info.h>

@@ -5,7 +5,7 @@
 #include <ofs/location.h>
 #include <ofs/target_reader.h>
 
-#include "server/log.h"
+#include "platform/log.h"
 #include "symdb/func_info.h"
 
 namespace ofs {

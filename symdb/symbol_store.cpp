@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/log.h"
+#include "platform/log.h"
 
 namespace ofs {
 

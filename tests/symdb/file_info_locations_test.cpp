@@ -2,7 +2,7 @@
 // tables, the frame blocks of the current function and demangling.
 #include "symdb/file_info_test_support.h"
 
-#include "server/location_pool.h"
+#include "symdb/location_pool.h"
 #include "symdb/func_info.h"
 #include "symdb/location.h"
 #include "symdb/symbol_info_wrapper.h"

@@ -1,4 +1,4 @@
-#include "symdb/lru_cache.h"
+#include "fileio/lru_cache.h"
 
 #include <gtest/gtest.h>
 

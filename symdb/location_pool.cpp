@@ -1,4 +1,4 @@
-#include "server/location_pool.h"
+#include "symdb/location_pool.h"
 
 #include <ofs/location.h>
 
