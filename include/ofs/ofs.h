@@ -1,4 +1,5 @@
-// Everything a host or a reader plug-in needs of the namespace ofs.
+// Everything a host or a reader plug-in needs of the namespace ofs: every
+// exported interface of include/ofs/, and the host-side types they use.
 #pragma once
 
 #include <qz_logger/logging.h>
@@ -23,3 +24,6 @@
 #include <ofs/target_reader.h>
 #include <ofs/object_file_server.h>
 #include <ofs/library_reader.h>
+#include <ofs/demangler.h>
+#include <ofs/lnno.h>
+#include <ofs/property.h>

@@ -8,7 +8,7 @@ rm -rf "$dir/corpus"
 mkdir -p "$dir/corpus"
 clang++-14 -std=c++17 -O1 -g -Wall -Wextra -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I include -I platform/include -I . \
+  -I include -I . \
   tests/demangle/fuzz/demangle_fuzz.cpp demangle/*.cpp fileio/string_pool.cpp \
   -lboost_thread -lpthread -o "$dir/demangle_fuzz"
 # New inputs go to the build directory; the checked-in seeds stay as they are.

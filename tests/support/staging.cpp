@@ -77,7 +77,10 @@ std::size_t ProbeRun::index_of_text(const std::string& text) const {
 
 Staging::Staging(const std::vector<std::string>& plugins) : m_dir(make_temp_dir()) {
     const fs::path lib(OFS_TEST_LIB_DIR);
-    fs::copy_file(lib / "libqzofr11.so", fs::path(m_dir) / "libqzofr11.so");
+    // The probe asks for the library by its soname; the link name beside it
+    // is what a host's build would see.
+    fs::copy_file(lib / "libqzofr11.so", fs::path(m_dir) / OFS_TEST_LIB_SONAME);
+    fs::create_symlink(OFS_TEST_LIB_SONAME, fs::path(m_dir) / "libqzofr11.so");
     fs::copy_file(lib / "libqz_logger.so", fs::path(m_dir) / "libqz_logger.so");
     fs::copy_file(fs::path(OFS_TEST_BIN_DIR) / "ofs_probe", fs::path(m_dir) / "ofs_probe");
     fs::permissions(fs::path(m_dir) / "ofs_probe", fs::owner_all);

@@ -1,0 +1,248 @@
+// A read-only view of an ELF64 little-endian file held in memory: the file
+// header, the section headers, the program headers and the entries of the
+// .symtab symbol table. Nothing is copied: every answer is decoded from the
+// bytes when asked, so the view costs a few words whatever the file's size.
+//
+// open() checks every offset, size, count and index the answers depend on
+// against the buffer before anything is read, so that a truncated or hostile
+// file is refused instead of read past its end; after a successful open()
+// every getter stays inside the buffer.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace elf_example {
+
+constexpr std::uint16_t et_rel = 1;
+constexpr std::uint16_t et_exec = 2;
+constexpr std::uint16_t et_dyn = 3;
+
+constexpr std::uint32_t sht_symtab = 2;
+constexpr std::uint32_t sht_nobits = 8;
+constexpr std::uint32_t pt_load = 1;
+
+constexpr std::uint64_t shf_write = 0x1;
+constexpr std::uint64_t shf_alloc = 0x2;
+constexpr std::uint64_t shf_execinstr = 0x4;
+constexpr std::uint32_t pf_x = 0x1;
+
+constexpr std::uint64_t header_size = 64;
+constexpr std::uint64_t section_header_size = 64;
+constexpr std::uint64_t program_header_size = 56;
+constexpr std::uint64_t symbol_size = 24;
+
+struct SectionHeader {
+    std::uint32_t name = 0, type = 0, link = 0, info = 0;
+    std::uint64_t flags = 0, address = 0, offset = 0, size = 0, entry_size = 0;
+};
+
+struct ProgramHeader {
+    std::uint32_t type = 0, flags = 0;
+    std::uint64_t offset = 0, address = 0, file_size = 0, memory_size = 0;
+};
+
+struct Symbol {
+    const char* name = "";      // points into the file's string table
+    std::uint64_t address = 0;
+    std::uint64_t size = 0;
+    std::uint32_t section = 0;  // ELF section index: the server's 1-based section number
+    bool function = false;      // STT_FUNC, else STT_OBJECT
+    bool local = false;         // STB_LOCAL
+};
+
+// True when [offset, offset + size) lies within limit, without overflow.
+inline bool range_ok(std::uint64_t offset, std::uint64_t size, std::uint64_t limit) {
+    return offset <= limit && size <= limit - offset;
+}
+
+inline std::uint64_t le(const unsigned char* p, unsigned bytes) {
+    std::uint64_t v = 0;
+    for (unsigned i = bytes; i-- > 0;) v = (v << 8) | p[i];
+    return v;
+}
+
+// Whether the first bytes name an ELF64 little-endian file; needs 6 bytes.
+inline bool is_elf64_le(const unsigned char* head) {
+    return std::memcmp(head, "\x7f" "ELF", 4) == 0 && head[4] == 2 && head[5] == 1;
+}
+
+class File {
+public:
+    // False, with why, for anything that is not a well-formed ELF64
+    // little-endian relocatable, executable or shared file. The bytes must
+    // stay valid and unchanged for as long as the view is used.
+    bool open(const unsigned char* bytes, std::uint64_t size, std::string& why) {
+        *this = File();
+        m_bytes = bytes;
+        m_size = size;
+        if (bytes == nullptr || size < header_size || !is_elf64_le(bytes)) return fail(why, "not an ELF64 little-endian file");
+        m_type = static_cast<std::uint16_t>(le(bytes + 16, 2));
+        m_machine = static_cast<std::uint16_t>(le(bytes + 18, 2));
+        if (m_type < et_rel || m_type > et_dyn) return fail(why, "unsupported ELF type");
+        return open_sections(why) && open_program_headers(why) && open_symbols(why);
+    }
+
+    std::uint16_t type() const { return m_type; }
+    std::uint16_t machine() const { return m_machine; }
+
+    // Section headers 1 .. num_sections() - 1 (0 is the null section).
+    std::uint64_t num_sections() const { return m_shnum; }
+    SectionHeader section(std::uint64_t index) const {
+        SectionHeader s;
+        if (index >= m_shnum) return s;
+        const unsigned char* h = m_bytes + m_shoff + index * section_header_size;
+        s.name = static_cast<std::uint32_t>(le(h, 4));
+        s.type = static_cast<std::uint32_t>(le(h + 4, 4));
+        s.flags = le(h + 8, 8);
+        s.address = le(h + 16, 8);
+        s.offset = le(h + 24, 8);
+        s.size = le(h + 32, 8);
+        s.link = static_cast<std::uint32_t>(le(h + 40, 4));
+        s.info = static_cast<std::uint32_t>(le(h + 44, 4));
+        s.entry_size = le(h + 56, 8);
+        return s;
+    }
+    // Checked by open(): every section's name lies inside the name table.
+    const char* section_name(std::uint64_t index) const {
+        return text_in(m_names, section(index).name);
+    }
+
+    std::uint64_t num_program_headers() const { return m_phnum; }
+    ProgramHeader program_header(std::uint64_t index) const {
+        ProgramHeader p;
+        if (index >= m_phnum) return p;
+        const unsigned char* h = m_bytes + m_phoff + index * program_header_size;
+        p.type = static_cast<std::uint32_t>(le(h, 4));
+        p.flags = static_cast<std::uint32_t>(le(h + 4, 4));
+        p.offset = le(h + 8, 8);
+        p.address = le(h + 16, 8);
+        p.file_size = le(h + 32, 8);
+        p.memory_size = le(h + 40, 8);
+        return p;
+    }
+
+    // Entries of the symbol table, the null entry 0 included; 0 without one.
+    std::uint64_t num_symbols() const { return m_symbol_count; }
+    // Entry index when it is a function or object defined in a section;
+    // false for every other entry and for indexes outside the table.
+    bool symbol(std::uint64_t index, Symbol& out) const {
+        if (index == 0 || index >= m_symbol_count) return false;
+        const unsigned char* e = m_bytes + m_symtab.offset + index * symbol_size;
+        const unsigned kind = e[4] & 0xF, bind = e[4] >> 4;
+        const std::uint64_t shndx = le(e + 6, 2);
+        if ((kind != 1 && kind != 2) || !defined_in_section(shndx)) return false;
+        out.name = text_in(m_strings, le(e, 4));
+        out.address = le(e + 8, 8);
+        out.size = le(e + 16, 8);
+        out.section = static_cast<std::uint32_t>(shndx);
+        out.function = kind == 2;
+        out.local = bind == 0;
+        return true;
+    }
+
+private:
+    struct Table {
+        std::uint64_t offset = 0, size = 0;
+    };
+
+    static bool fail(std::string& why, const char* text) {
+        why = text;
+        return false;
+    }
+    // Undefined, absolute and common symbols have no section of their own.
+    static bool defined_in_section(std::uint64_t shndx) { return shndx != 0 && shndx < 0xFF00; }
+
+    // A text of a table whose last byte open() found to be NUL.
+    const char* text_in(const Table& table, std::uint64_t offset) const {
+        if (offset >= table.size) return "";
+        return reinterpret_cast<const char*>(m_bytes + table.offset + offset);
+    }
+    bool string_table(const SectionHeader& s, Table& out) const {
+        if (s.type == sht_nobits || s.size == 0 || !range_ok(s.offset, s.size, m_size)) return false;
+        if (m_bytes[s.offset + s.size - 1] != 0) return false;
+        out.offset = s.offset;
+        out.size = s.size;
+        return true;
+    }
+
+    bool open_sections(std::string& why) {
+        m_shoff = le(m_bytes + 40, 8);
+        std::uint64_t shnum = le(m_bytes + 60, 2);
+        std::uint64_t shstrndx = le(m_bytes + 62, 2);
+        if (m_shoff == 0) return fail(why, "no section headers");
+        if (le(m_bytes + 58, 2) != section_header_size) return fail(why, "unexpected section header size");
+        if (!range_ok(m_shoff, section_header_size, m_size)) return fail(why, "section headers outside the file");
+        // Extended numbering: the real counts live in section header 0.
+        if (shnum == 0) shnum = le(m_bytes + m_shoff + 32, 8);
+        if (shstrndx == 0xFFFF) shstrndx = le(m_bytes + m_shoff + 40, 4);
+        if (shnum == 0 || shnum > m_size / section_header_size ||
+            !range_ok(m_shoff, shnum * section_header_size, m_size))
+            return fail(why, "section headers outside the file");
+        m_shnum = shnum;
+        if (shstrndx == 0 || shstrndx >= shnum || !string_table(section(shstrndx), m_names))
+            return fail(why, "bad section name table");
+        for (std::uint64_t i = 1; i < shnum; ++i) {
+            const SectionHeader s = section(i);
+            if (s.name >= m_names.size) return fail(why, "bad section name");
+            if (s.type != sht_nobits && !range_ok(s.offset, s.size, m_size)) return fail(why, "section outside the file");
+        }
+        return true;
+    }
+
+    bool open_program_headers(std::string& why) {
+        const std::uint64_t phoff = le(m_bytes + 32, 8);
+        std::uint64_t phnum = le(m_bytes + 56, 2);
+        if (phnum == 0) return true;
+        if (le(m_bytes + 54, 2) != program_header_size) return fail(why, "unexpected program header size");
+        if (phnum == 0xFFFF) phnum = section(0).info;  // more headers than the field holds
+        if (phnum > m_size / program_header_size || !range_ok(phoff, phnum * program_header_size, m_size))
+            return fail(why, "program headers outside the file");
+        m_phoff = phoff;
+        m_phnum = phnum;
+        for (std::uint64_t i = 0; i < phnum; ++i) {
+            const ProgramHeader p = program_header(i);
+            if (p.type == pt_load && !range_ok(p.offset, p.file_size, m_size))
+                return fail(why, "segment outside the file");
+        }
+        return true;
+    }
+
+    // One symbol table per file: the first. Every entry the getters would
+    // decode is checked here, once, so a bad entry refuses the whole file
+    // before anything of it has been handed on.
+    bool open_symbols(std::string& why) {
+        for (std::uint64_t i = 1; i < m_shnum; ++i) {
+            const SectionHeader st = section(i);
+            if (st.type != sht_symtab) continue;
+            if (st.entry_size != symbol_size || !range_ok(st.offset, st.size, m_size))
+                return fail(why, "bad symbol table");
+            if (st.link == 0 || st.link >= m_shnum || !string_table(section(st.link), m_strings))
+                return fail(why, "bad symbol string table");
+            m_symtab.offset = st.offset;
+            m_symtab.size = st.size;
+            m_symbol_count = st.size / symbol_size;
+            for (std::uint64_t k = 1; k < m_symbol_count; ++k) {
+                const unsigned char* e = m_bytes + st.offset + k * symbol_size;
+                const unsigned kind = e[4] & 0xF;
+                const std::uint64_t shndx = le(e + 6, 2);
+                if ((kind != 1 && kind != 2) || !defined_in_section(shndx)) continue;
+                if (shndx >= m_shnum) return fail(why, "symbol names a missing section");
+                if (le(e, 4) >= m_strings.size) return fail(why, "bad symbol name");
+            }
+            break;
+        }
+        return true;
+    }
+
+    const unsigned char* m_bytes = nullptr;
+    std::uint64_t m_size = 0;
+    std::uint16_t m_type = 0, m_machine = 0;
+    std::uint64_t m_shoff = 0, m_shnum = 0;
+    std::uint64_t m_phoff = 0, m_phnum = 0;
+    Table m_names, m_strings, m_symtab;
+    std::uint64_t m_symbol_count = 0;
+};
+
+}  // namespace elf_example

@@ -1,0 +1,238 @@
+// An example reader plug-in: it reads ELF64 little-endian relocatable,
+// executable and shared files, hands the server their sections, the LOAD
+// segments of executables and shared objects, and the functions and objects
+// of their .symtab, and nothing more (no debug information). It shows the
+// whole reader contract a plug-in author needs first:
+//
+//  - the entry point "ofs_reader_init", which gives every server a reader
+//    object of its own; the server hands it back through release();
+//  - the trial's answers: read_file() answers false with error code 0 or 6
+//    for a file that is not this reader's (the next candidate is tried), and
+//    leaves any other code, for example the one the file access set, to end
+//    the trial;
+//  - adding sections (create_section_info, add_section, add_load_section),
+//    setting the target machine number, adding symbols (add_symbol,
+//    commit_sym) and reporting progress to the host's listener;
+//  - load_symbol(), through which the server asks again for a symbol it no
+//    longer holds, answered from the file's bytes: the reader keeps the
+//    file's bytes (the server's file reader owns them) and a view of a few
+//    words, never a copy per symbol.
+//
+// Build it against the installed package (see CMakeLists.txt beside it) and
+// put the resulting qzofr_elf.dll in the directory of libqzofr11.so.
+#include <ofs/ofs.h>
+
+#include "elf_file.h"
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+namespace {
+
+// Section flag bits the server reads.
+constexpr std::uint64_t k_not_loaded = 0x10;
+constexpr std::uint64_t k_code = 0x20;
+constexpr std::uint64_t k_data = 0x80;
+
+constexpr std::uint32_t k_class_object = 1;
+constexpr std::uint32_t k_class_function = 4;
+constexpr std::uint32_t k_subclass_global = 1;
+constexpr std::uint32_t k_subclass_local = 2;
+
+// Error codes of the trial (ofs::ofs_error_codes).
+constexpr int k_internal_error = 2;
+constexpr int k_memory_error = 4;
+constexpr int k_file_access_error = 5;
+constexpr int k_not_this_reader = 6;
+
+// How often, in symbols, the host's listener hears of the read's progress.
+constexpr std::uint64_t k_progress_step = 1 << 16;
+
+class ElfReader final : public ofs::Cofs_target_reader_interface {
+public:
+    void init(ofs::Cofs_target_reader_options*, ofs::Cobject_file_server*, ofs::Cofs_globals* globals,
+              ofs::Cofs_file_info* file_info, const Logging::ILoggerContext*) override {
+        m_globals = globals;
+        m_file_info = file_info;
+    }
+
+    bool read_file() override {
+        // No exception may leave the plug-in: the server is not built to
+        // catch what a plug-in throws.
+        try {
+            return read();
+        } catch (const std::bad_alloc&) {
+            return fail(k_memory_error);
+        } catch (...) {
+            return fail(k_internal_error);
+        }
+    }
+
+    // The server's last word to this reader: it is never used again.
+    void release() override { delete this; }
+
+    const char* get_version() override { return "elf fixture 1.0"; }
+
+    // Symbol handles are the symbols' indexes in the ELF symbol table.
+    bool load_symbol(std::uint64_t symbol) override {
+        if (m_globals == nullptr || m_file_info == nullptr) return false;
+        elf_example::Symbol s;
+        if (!m_elf.symbol(symbol, s)) return false;
+        try {
+            add(symbol, s);
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+
+    // This reader describes nothing of types, function details or source
+    // files: every such request gets the neutral answer.
+    bool load_enumerator(std::uint64_t, std::uint64_t) override { return false; }
+    bool load_type_member_a(std::uint64_t, std::uint64_t) override { return false; }
+    bool load_data_member(std::uint64_t, std::uint64_t) override { return false; }
+    bool load_type_member_b(std::uint64_t, std::uint64_t) override { return false; }
+    bool load_function_parameter(std::uint64_t, std::uint32_t) override { return false; }
+    bool load_type(std::uint64_t) override { return false; }
+    std::uint32_t get_num_global_types() override { return 0; }
+    std::uint64_t get_global_type(int) override { return 0; }
+    std::uint64_t get_func_value_a(std::uint64_t) override { return 0; }
+    bool get_func_details(std::uint64_t, std::uint32_t, std::uint64_t, Debugger::Address*, std::uint64_t*,
+                          std::uint64_t*, std::uint64_t*) override {
+        return false;
+    }
+    bool get_next_file_range(std::uint64_t, const char**, const char**, std::uint32_t*, std::uint32_t*,
+                             std::uint64_t*, std::uint64_t*, std::uint32_t*) override {
+        return false;
+    }
+    std::uint64_t get_func_value_b(std::uint64_t) override { return 0; }
+    bool get_func_details_b(std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override { return false; }
+    bool get_func_u32_pair(std::uint64_t, std::uint32_t*, std::uint32_t*) override { return false; }
+    std::uint32_t get_num_typedefs() override { return 0; }
+    std::uint64_t get_typedef(int) override { return 0; }
+    void set_value_a(std::uint64_t) override {}
+    void set_value_b(std::uint64_t) override {}
+    bool get_extra_file_key(std::uint32_t, std::uint32_t, std::uint64_t*, ofs::Cofs_file_key*) override {
+        return false;
+    }
+    bool get_reader_info_c(std::uint32_t, void*) override { return false; }
+    bool find_source_file(Debugger::Address, ofs::Cofs_string*, ofs::Cofs_string*) override { return false; }
+
+private:
+    // Not this reader's file: the trial goes on with the next candidate.
+    bool refuse() { return fail(k_not_this_reader); }
+    bool fail(int code) {
+        if (m_globals != nullptr) m_globals->set_error_code(code);
+        return false;
+    }
+
+    bool read() {
+        if (m_globals == nullptr || m_file_info == nullptr) return false;
+        // A file the server cannot give (a missing archive member, a file
+        // that cannot be mapped) has its error code set already; a refusal
+        // here would replace it with "unknown type".
+        if (!m_globals->set_file_reader(0)) return false;
+        const std::uint64_t size = m_globals->get_file_size();
+        if (size < elf_example::header_size) return refuse();
+        // Look at the header before asking for the whole file.
+        unsigned char head[elf_example::header_size];
+        if (m_globals->read_file_data(0, sizeof head, head)) return false;
+        if (!elf_example::is_elf64_le(head)) return refuse();
+        // The whole file, as one window that the server's file reader keeps
+        // until the server is destroyed: load_symbol() reads from it later.
+        const auto* bytes = static_cast<const unsigned char*>(m_globals->get_file_data_a(0, size));
+        if (bytes == nullptr) return m_globals->get_error_code() != 0 ? false : fail(k_file_access_error);
+        std::string why;
+        if (!m_elf.open(bytes, size, why)) return refuse();
+
+        // LOAD segments first: the machine number set after them tells the
+        // file info that "_Z" names are in the IA-64 scheme.
+        if (m_elf.type() != elf_example::et_rel && !add_load_sections()) return fail(k_memory_error);
+        if (!add_sections()) return fail(k_memory_error);
+        m_file_info->set_target_magic(m_elf.machine());
+
+        const std::uint64_t count = m_elf.num_symbols();
+        for (std::uint64_t h = 1; h < count; ++h) {
+            elf_example::Symbol s;
+            if (!m_elf.symbol(h, s)) continue;
+            add(h, s);
+            m_file_info->commit_sym(h);
+            if (h % k_progress_step == 0)
+                m_globals->report_to_listener(static_cast<std::uint32_t>(h * 100 / count), "reading symbols");
+        }
+        m_globals->set_error_code(0);
+        return true;
+    }
+
+    bool add_load_sections() {
+        for (std::uint64_t i = 0; i < m_elf.num_program_headers(); ++i) {
+            const elf_example::ProgramHeader p = m_elf.program_header(i);
+            if (p.type != elf_example::pt_load) continue;
+            ofs::Cofs_section_info* section = m_globals->create_section_info();
+            if (section == nullptr) return false;
+            section->set_name(("LOAD" + std::to_string(i)).c_str());
+            section->set_size(p.memory_size);
+            section->set_run_address(p.address);
+            section->set_load_address(p.address);
+            // A segment whose memory is larger than its file bytes (zeroed
+            // data) has no run of file bytes that holds all of it.
+            section->set_file_offset(p.file_size == p.memory_size ? p.offset : 0);
+            section->set_flags((p.flags & elf_example::pf_x) ? k_code : k_data);
+            m_file_info->add_load_section(section);
+        }
+        return true;
+    }
+
+    bool add_sections() {
+        for (std::uint64_t i = 1; i < m_elf.num_sections(); ++i) {
+            const elf_example::SectionHeader s = m_elf.section(i);
+            ofs::Cofs_section_info* section = m_globals->create_section_info();
+            if (section == nullptr) return false;
+            section->set_name(m_elf.section_name(i));
+            section->set_size(s.size);
+            section->set_run_address(s.address);
+            section->set_load_address(s.address);
+            // Offset 0 means no bytes in the file, as for .bss.
+            section->set_file_offset(s.type == elf_example::sht_nobits ? 0 : s.offset);
+            std::uint64_t flags = 0;
+            if ((s.flags & elf_example::shf_alloc) == 0)
+                flags |= k_not_loaded;
+            else if (s.flags & elf_example::shf_execinstr)
+                flags |= k_code;
+            else
+                flags |= k_data;
+            section->set_flags(flags);
+            m_file_info->add_section(section);
+        }
+        return true;
+    }
+
+    // The one way a symbol reaches the server, during the read and again
+    // from load_symbol(). The name is interned each time: the pool answers
+    // the text it already holds.
+    void add(std::uint64_t handle, const elf_example::Symbol& s) {
+        ofs::Cofs_string_pool* pool = m_file_info->get_string_pool();
+        const ofs::Cofs_string name = pool != nullptr ? pool->intern(s.name) : ofs::Cofs_string();
+        const std::uint64_t limit = ~std::uint64_t(0);
+        const std::uint64_t size = s.size > limit - s.address ? limit - s.address : s.size;
+        const std::uint64_t high = s.function ? s.address + size : s.address;
+        ofs::Cofs_location* location = m_file_info->create_address_location(s.address, s.address, high);
+        m_globals->add_symbol(handle, name, ofs::Cofs_string(), 0, s.section,
+                              s.function ? k_class_function : k_class_object,
+                              s.local ? k_subclass_local : k_subclass_global, location, s.address, high,
+                              s.address, false);
+    }
+
+    ofs::Cofs_globals* m_globals = nullptr;
+    ofs::Cofs_file_info* m_file_info = nullptr;
+    elf_example::File m_elf;  // a view of the server's bytes
+};
+
+}  // namespace
+
+// One reader per call: every server of the process gets its own, so servers
+// on different threads share nothing here.
+extern "C" __attribute__((visibility("default"))) ofs::Cofs_target_reader_interface* ofs_reader_init() {
+    return new (std::nothrow) ElfReader();
+}

@@ -1,0 +1,266 @@
+// ofs-inspect: an example host of the object file server. It reads one file
+// through the normal trial of the reader plug-ins (the qzofr_*.dll files in
+// the directory of libqzofr11.so) and prints what a debugger asks first:
+// which reader accepted the file, its sections, how many symbols and
+// functions it has, and for each further argument the function at that
+// address or the address of that symbol. It uses the installed headers only.
+//
+//   ofs-inspect FILE [QUERY...]            a plain object file or executable
+//   ofs-inspect ARCHIVE.zip!MEMBER [QUERY...]  a member of a ZIP archive
+//   ofs-inspect ARCHIVE.a MEMBER [QUERY...]    a member of an ar archive
+//
+// A QUERY that begins with a digit is an address (0x... in hex, otherwise
+// decimal); any other QUERY is a symbol name.
+// Exit status: 0 answered, 1 the read failed, 2 bad usage.
+#include <ofs/ofs.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char k_usage[] =
+    "usage: ofs-inspect FILE [QUERY...]\n"
+    "       ofs-inspect ARCHIVE.zip!MEMBER [QUERY...]\n"
+    "       ofs-inspect ARCHIVE.a MEMBER [QUERY...]\n"
+    "A QUERY that begins with a digit is an address (0x... hex, else decimal);\n"
+    "any other QUERY is a symbol name.\n";
+
+enum Exit { k_answered = 0, k_read_failed = 1, k_bad_usage = 2 };
+
+struct Query {
+    std::string text;
+    bool is_address = false;
+    std::uint64_t address = 0;
+};
+
+// An address argument must be a whole number that fits in 64 bits.
+bool parse_address(const std::string& text, std::uint64_t& out) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = text.c_str() + (hex ? 2 : 0);
+    if (*digits == '\0' || *digits == '-' || *digits == '+' || *digits == ' ') return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(digits, &end, hex ? 16 : 10);
+    if (errno != 0 || end == nullptr || *end != '\0') return false;
+    out = value;
+    return true;
+}
+
+bool is_ar_archive(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    char magic[8];
+    const bool ar = std::fread(magic, 1, sizeof magic, file) == sizeof magic && std::memcmp(magic, "!<arch>\n", 8) == 0;
+    std::fclose(file);
+    return ar;
+}
+
+// Where the server looks for its reader plug-ins: the directory it was
+// loaded from.
+std::string plugin_directory() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ofs::remove_file_name_path), &info) == 0 || info.dli_fname == nullptr)
+        return "the directory of libqzofr11.so";
+    const std::string path = info.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// Progress of a long read as one line on standard error, redrawn in place;
+// only on a terminal, so that logs and pipes stay clean.
+class ProgressLine final : public ofs::Cofs_loading_status_listener {
+public:
+    ProgressLine() : m_on(isatty(STDERR_FILENO) != 0) {}
+    ~ProgressLine() override { clear(); }
+
+    bool report_progress(std::uint32_t percent) override {
+        show(percent, "read");
+        return true;
+    }
+    bool report_status(const char* text) override {
+        show(m_percent, text);
+        return true;
+    }
+    bool report_from_reader(std::uint32_t percent, const char* text) override {
+        show(percent, text);
+        return true;
+    }
+    void clear() {
+        if (m_on && m_drawn) std::fputs("\r\033[K", stderr);
+        m_drawn = false;
+    }
+
+private:
+    void show(std::uint32_t percent, const char* text) {
+        if (!m_on) return;
+        m_percent = percent > 100 ? 100 : percent;
+        std::fprintf(stderr, "\r\033[K[%3u%%] %.60s", m_percent, text != nullptr ? text : "");
+        std::fflush(stderr);
+        m_drawn = true;
+    }
+
+    bool m_on;
+    bool m_drawn = false;
+    std::uint32_t m_percent = 0;
+};
+
+std::string hex(std::uint64_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+const char* text_or(const ofs::Cofs_string& s, const char* fallback) { return s.c_str() != nullptr ? s.c_str() : fallback; }
+
+void print_sections(const char* title, std::uint32_t count, ofs::Cofs_section_info* (ofs::Cofs_file_info::*get)(std::uint32_t),
+                    ofs::Cofs_file_info& info) {
+    std::printf("%s: %u\n", title, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ofs::Cofs_section_info* s = (info.*get)(i);
+        if (s == nullptr) continue;
+        std::printf("  %-24s load %-18s run %-18s size %s\n", s->get_name(), hex(s->get_load_address()).c_str(),
+                    hex(s->get_run_address()).c_str(), hex(s->get_size()).c_str());
+    }
+}
+
+void answer_address(ofs::Cofs_file_info& info, ofs::Cofs_symbol_lookup& lookup, std::uint64_t address) {
+    const ofs::ofs_sym function = lookup.find_function(address);
+    if (function == 0) {
+        std::printf("address %s: no function\n", hex(address).c_str());
+        return;
+    }
+    const std::string name = text_or(info.get_sym_name(function), "");
+    std::string demangled;
+    lookup.get_demangled_name(demangled, name, true);
+    std::printf("address %s: %s\n", hex(address).c_str(), name.c_str());
+    std::printf("  demangled: %s\n", demangled.empty() ? name.c_str() : demangled.c_str());
+    Debugger::Address low, high;
+    if (info.get_sym_location_range(function, 0, low, high))
+        std::printf("  range: [%s, %s)\n", hex(low).c_str(), hex(high).c_str());
+    if (const char* file = info.get_sym_file_name(function); file != nullptr && *file != 0) std::printf("  source: %s\n", file);
+}
+
+void answer_name(ofs::Cofs_file_info& info, ofs::Cofs_symbol_lookup& lookup, const std::string& name) {
+    ofs::ofs_sym sym = 0;
+    const int position = info.find_name_index(name.c_str());
+    if (position >= 0) sym = info.get_sym(static_cast<std::uint32_t>(position));
+    if (sym == 0) {
+        // A demangled name is found through its mangled form.
+        std::uint32_t ignored = 0;
+        sym = lookup.find_function_by_name(name, ignored);
+    }
+    if (sym == 0)
+        std::printf("symbol %s: not found\n", name.c_str());
+    else
+        std::printf("symbol %s: %s\n", name.c_str(), hex(info.get_sym_address(sym)).c_str());
+}
+
+int report_failure(ofs::Cobject_file_server& server, const std::string& what) {
+    const char* text = nullptr;
+    const int code = server.get_ofs_error_msg(text);
+    if (code == 0 || code == 6)
+        std::fprintf(stderr, "ofs-inspect: %s: no reader plug-in accepted the file (error %d%s%s); readers are "
+                             "looked for as qzofr_*.dll in %s\n",
+                     what.c_str(), code, text != nullptr && *text ? ": " : "", text != nullptr ? text : "",
+                     plugin_directory().c_str());
+    else
+        std::fprintf(stderr, "ofs-inspect: %s: error %d: %s\n", what.c_str(), code, text != nullptr ? text : "");
+    return k_read_failed;
+}
+
+const char* library_error_text(ofs::ofslib_error_codes code) {
+    static const char* const texts[] = {
+        "no error",           "cannot read the archive",        "not an ar archive",
+        "bad symbol table",   "bad symbol names",               "cannot seek in the archive",
+        "already open",       "no member of that name",
+    };
+    const unsigned index = static_cast<unsigned>(code);
+    return index < sizeof texts / sizeof texts[0] ? texts[index] : "unknown error";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "-h" || args[0] == "--help") {
+        std::fputs(k_usage, args.empty() ? stderr : stdout);
+        return args.empty() ? k_bad_usage : k_answered;
+    }
+    const std::string file = args[0];
+    std::size_t first_query = 1;
+    std::string member;
+    const bool archive = is_ar_archive(file.c_str());
+    if (archive) {
+        if (args.size() < 2) {
+            std::fprintf(stderr, "ofs-inspect: %s is an ar archive: name the member to read after it\n%s",
+                         file.c_str(), k_usage);
+            return k_bad_usage;
+        }
+        member = args[1];
+        first_query = 2;
+    }
+    std::vector<Query> queries;
+    for (std::size_t i = first_query; i < args.size(); ++i) {
+        Query q;
+        q.text = args[i];
+        if (!q.text.empty() && q.text[0] >= '0' && q.text[0] <= '9') {
+            q.is_address = true;
+            if (!parse_address(q.text, q.address)) {
+                std::fprintf(stderr, "ofs-inspect: bad address '%s' (expected 0x... hex or decimal)\n", q.text.c_str());
+                return k_bad_usage;
+            }
+        }
+        queries.push_back(q);
+    }
+
+    ofs::Cobject_file_server server;
+    ofs::Cofs_file_info* info = nullptr;
+    const std::string what = archive ? file + " member " + member : file;
+    ofs::Cofs_library_reader library;
+    if (archive) {
+        ofs::ofslib_error_codes code = library.open_library_file(file.c_str());
+        if (code == ofs::ofslib_ok) code = library.get_ofs_by_obj_filename(member.c_str(), &server);
+        if (code != ofs::ofslib_ok) {
+            std::fprintf(stderr, "ofs-inspect: %s: archive error %d: %s\n", what.c_str(), static_cast<int>(code),
+                         library_error_text(code));
+            return k_read_failed;
+        }
+        info = server.get_file_info();
+        // A member the server did not take leaves a partly filled database.
+        const char* text = nullptr;
+        if (server.get_ofs_error_msg(text) != 0 || server.get_target_specific_reader_version() == nullptr) info = nullptr;
+    } else {
+        ProgressLine progress;
+        info = server.read_object_file_interactive(file.c_str(), &progress);
+        progress.clear();
+    }
+    if (info == nullptr) return report_failure(server, what);
+
+    const char* version = server.get_target_specific_reader_version();
+    std::printf("file: %s\n", what.c_str());
+    std::printf("reader: %s (%s)\n", server.get_name_of_target_specific_reader(), version != nullptr ? version : "");
+    print_sections("sections", info->get_num_sections(), &ofs::Cofs_file_info::get_section, *info);
+    if (info->get_num_load_sections() != 0)
+        print_sections("load sections", info->get_num_load_sections(), &ofs::Cofs_file_info::get_load_section, *info);
+    std::printf("symbols: %u\n", info->get_num_symbols());
+    std::printf("functions: %u\n", info->get_num_functions());
+
+    ofs::Cofs_symbol_lookup* lookup = info->get_symbol_lookup();
+    for (const Query& q : queries) {
+        if (lookup == nullptr) break;
+        if (q.is_address)
+            answer_address(*info, *lookup, q.address);
+        else
+            answer_name(*info, *lookup, q.text);
+    }
+    return k_answered;
+}
