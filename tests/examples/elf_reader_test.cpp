@@ -1,0 +1,279 @@
+// The example ELF reader plug-in as the server uses it, loaded through the
+// real trial from a staging directory: one reader per server even on many
+// threads, symbols the cache let go answered again from the file's bytes,
+// LOAD segments ahead of the machine number, the file access's own error
+// codes kept, and damaged files refused without a read outside them.
+#include "examples/examples_fixture.h"
+#include "examples/elf_reader/elf_file.h"
+#include "server/plugin_loader.h"
+#include "server/server_impl.h"
+
+#include <ofs/ofs.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using examples_test::hex;
+
+ofs_test::Staging* g_staging = nullptr;
+std::unique_ptr<TSRLibFinder> staged_finder() { return create_tsr_lib_finder_in(g_staging->dir() + "/"); }
+
+// The example plug-in alone, staged once for the whole program.
+class ElfReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { g_staging = new ofs_test::Staging({"elf"}); }
+    static void TearDownTestSuite() {
+        delete g_staging;
+        g_staging = nullptr;
+    }
+    static void stage(ofs::Cobject_file_server& server) { server.impl()->finder_factory = &staged_finder; }
+    ofs_test::TempDir dir;
+};
+
+std::string many_functions(int count) {
+    std::string source;
+    for (int i = 0; i < count; ++i)
+        source += "int generated_" + std::to_string(i) + "(int x) { return x * " + std::to_string(i + 3) + " + " +
+                  std::to_string(i) + "; }\n";
+    return source;
+}
+
+TEST_F(ElfReaderTest, ServersOnEightThreadsEachGetAReaderOfTheirOwn) {
+    const std::string object = dir.path() + "/unit.o";
+    ASSERT_TRUE(ofs_test::compile_source(many_functions(1200), object, "-O1 -c"));
+    const std::vector<ofs_test::NmSymbol> functions = ofs_test::nm_text_symbols(object);
+    ASSERT_EQ(functions.size(), 1200u);
+
+    constexpr int k_threads = 8, k_rounds = 4;
+    std::atomic<int> wrong{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k_threads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < k_rounds; ++round) {
+                ofs::Cobject_file_server server;
+                stage(server);
+                ofs::Cofs_file_info* info = server.read_object_file(object.c_str());
+                if (info == nullptr || info->get_symbol_lookup() == nullptr) {
+                    ++failed;
+                    continue;
+                }
+                // Each thread asks in its own order, so the readers are busy
+                // with different symbols at the same time.
+                for (std::size_t k = 0; k < functions.size(); ++k) {
+                    const auto& f = functions[(k * (t + 1) * 7) % functions.size()];
+                    const ofs::ofs_sym sym = info->get_symbol_lookup()->find_function(f.address);
+                    const char* name = sym != 0 ? info->get_sym_name(sym).c_str() : nullptr;
+                    if (name == nullptr || f.name != name) ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(ElfReaderTest, SymbolsTheCacheLetGoAreAnsweredAgainFromTheFile) {
+    // More functions than the symbol-information cache holds: after the read
+    // most answers need load_symbol.
+    const struct {
+        const char* what;
+        const char* flags;
+    } rows[] = {{"object", "-O1 -c"}, {"executable", "-O1 -nostartfiles -e generated_0"}};
+    for (const auto& row : rows) {
+        const std::string file = dir.path() + "/many_" + std::to_string(&row - rows);
+        ASSERT_TRUE(ofs_test::compile_source(many_functions(1500), file, row.flags)) << row.what;
+        const std::vector<ofs_test::NmSymbol> functions = ofs_test::nm_text_symbols(file);
+        ASSERT_GE(functions.size(), 1500u) << row.what;
+        ofs::Cobject_file_server server;
+        stage(server);
+        ofs::Cofs_file_info* info = server.read_object_file(file.c_str());
+        ASSERT_NE(info, nullptr) << row.what;
+        ofs::Cofs_symbol_lookup* lookup = info->get_symbol_lookup();
+        ASSERT_NE(lookup, nullptr);
+        std::size_t right = 0;
+        // Twice round, the second pass long after the first left the cache.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto& f : functions) {
+                const ofs::ofs_sym sym = lookup->find_function(f.address);
+                const char* name = sym != 0 ? info->get_sym_name(sym).c_str() : nullptr;
+                Debugger::Address low, high;
+                const bool ranged = sym != 0 && info->get_sym_location_range(sym, 0, low, high);
+                right += name != nullptr && f.name == name && info->get_sym_address(sym) == f.address && ranged &&
+                         low == f.address && high == f.address + f.size;
+            }
+        }
+        EXPECT_EQ(right, 2 * functions.size()) << row.what;
+    }
+}
+
+TEST_F(ElfReaderTest, LoadSegmentsComeFirstSoIa64NamesDemangle) {
+    const char source[] =
+        "namespace ns { __attribute__((noinline)) int twice(int x) { return 2 * x; } }\n"
+        "int main(int argc, char**) { return ns::twice(argc); }\n";
+    const struct {
+        const char* what;
+        const char* flags;
+        bool ia64;
+    } rows[] = {
+        {"executable", "-O1", true},
+        {"position-dependent executable", "-O1 -no-pie -fno-pie", true},
+        {"shared object", "-O1 -shared -fPIC", true},
+        {"object", "-O1 -c", false},
+    };
+    for (const auto& row : rows) {
+        const std::string file = dir.path() + "/cxx_" + std::to_string(&row - rows);
+        ASSERT_TRUE(ofs_test::compile_source(source, file, row.flags, true)) << row.what;
+        // The LOAD segments as readelf lists them: their virtual addresses.
+        std::string listing;
+        ASSERT_TRUE(ofs_test::run_command("readelf -lW '" + file + "' 2>/dev/null", &listing)) << row.what;
+        std::vector<std::uint64_t> segments;
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string type, offset, address;
+            if (fields >> type >> offset >> address && type == "LOAD") segments.push_back(std::stoull(address, nullptr, 16));
+        }
+        EXPECT_EQ(segments.empty(), !row.ia64) << row.what;
+
+        ofs::Cobject_file_server server;
+        stage(server);
+        ofs::Cofs_file_info* info = server.read_object_file(file.c_str());
+        ASSERT_NE(info, nullptr) << row.what;
+        ASSERT_EQ(info->get_num_load_sections(), segments.size()) << row.what;
+        for (std::uint32_t i = 0; i < segments.size(); ++i)
+            EXPECT_EQ(info->get_load_section(i)->get_load_address(), segments[i]) << row.what << " segment " << i;
+        EXPECT_EQ(info->get_target_magic(), 62u) << row.what;  // EM_X86_64
+        if (row.ia64) {
+            bool ok = false;
+            EXPECT_STREQ(info->demangle("_ZN2ns5twiceEi", true, &ok), "ns::twice(int)") << row.what;
+            EXPECT_TRUE(ok) << row.what;
+        }
+        // The sections keep their numbers: every function still has its own.
+        for (const auto& f : ofs_test::nm_text_symbols(file)) {
+            const ofs::ofs_sym sym = info->get_symbol_lookup()->find_function(f.address);
+            EXPECT_TRUE(sym != 0 && f.name == info->get_sym_name(sym).c_str()) << row.what << ": " << f.name;
+        }
+    }
+}
+
+TEST_F(ElfReaderTest, FileAccessErrorsAreNotTurnedIntoUnknownType) {
+    const std::string object = dir.path() + "/unit.o";
+    ASSERT_TRUE(ofs_test::compile_source(many_functions(3), object, "-O1 -c"));
+    const std::string text = dir.write_file("notes.txt", "plain text, not for any reader\n");
+    const std::string zip = dir.path() + "/units.zip";
+    ASSERT_TRUE(examples_test::make_zip(zip, {{"unit.o", object}, {"notes.txt", text}}));
+    const struct {
+        std::string name;
+        bool accepted;
+        int code;
+    } rows[] = {
+        {zip + "!unit.o", true, 0},
+        {zip + "!missing.o", false, 11},  // the member cannot be had
+        {zip + "!notes.txt", false, 6},   // read, then refused
+        {text, false, 6},
+    };
+    for (const auto& row : rows) {
+        ofs::Cobject_file_server server;
+        stage(server);
+        EXPECT_EQ(server.read_object_file(row.name.c_str()) != nullptr, row.accepted) << row.name;
+        const char* message = nullptr;
+        EXPECT_EQ(server.get_ofs_error_msg(message), row.code) << row.name << ": " << (message ? message : "");
+    }
+}
+
+// A field of a compiled executable overwritten with a hostile value.
+struct Damage {
+    const char* what;
+    std::uint64_t (*offset)(const elf_example::File& elf, const std::string& bytes);
+    unsigned width;
+    std::uint64_t value;
+    bool accepted;
+};
+
+std::uint64_t header_field(std::uint64_t at) { return at; }
+std::uint64_t section_header(const std::string& bytes, std::uint64_t index) {
+    return elf_example::le(reinterpret_cast<const unsigned char*>(bytes.data()) + 40, 8) + index * 64;
+}
+std::uint64_t symtab_index(const elf_example::File& elf) {
+    for (std::uint64_t i = 1; i < elf.num_sections(); ++i)
+        if (elf.section(i).type == elf_example::sht_symtab) return i;
+    return 0;
+}
+std::uint64_t first_load(const elf_example::File& elf, const std::string& bytes) {
+    const std::uint64_t phoff = elf_example::le(reinterpret_cast<const unsigned char*>(bytes.data()) + 32, 8);
+    for (std::uint64_t i = 0; i < elf.num_program_headers(); ++i)
+        if (elf.program_header(i).type == elf_example::pt_load) return phoff + i * 56;
+    return 0;
+}
+// The symbol table entry of the first function.
+std::uint64_t first_function(const elf_example::File& elf) {
+    const elf_example::SectionHeader st = elf.section(symtab_index(elf));
+    for (std::uint64_t k = 1; k < elf.num_symbols(); ++k) {
+        elf_example::Symbol s;
+        if (elf.symbol(k, s) && s.function) return st.offset + k * 24;
+    }
+    return 0;
+}
+
+TEST_F(ElfReaderTest, DamagedFilesAreRefusedWithoutReadingOutsideThem) {
+    const std::string program = dir.path() + "/program";
+    ASSERT_TRUE(ofs_test::compile_source(many_functions(20) + "int main(void) { return generated_1(2); }\n", program, "-O1"));
+    const std::string bytes = examples_test::read_text(program);
+    elf_example::File elf;
+    std::string why;
+    ASSERT_TRUE(elf.open(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), why)) << why;
+    ASSERT_NE(symtab_index(elf), 0u);
+    ASSERT_NE(first_load(elf, bytes), 0u);
+
+    const std::uint64_t huge = ~std::uint64_t(0) - 7;
+    const Damage rows[] = {
+        {"program headers far outside", [](const elf_example::File&, const std::string&) { return header_field(32); }, 8, huge, false},
+        {"program header size", [](const elf_example::File&, const std::string&) { return header_field(54); }, 2, 55, false},
+        {"program header count beyond the file", [](const elf_example::File&, const std::string&) { return header_field(56); }, 2, 0xFFFE, false},
+        {"program header count in section 0, which holds none", [](const elf_example::File&, const std::string&) { return header_field(56); }, 2, 0xFFFF, true},
+        {"segment offset far outside", [](const elf_example::File& e, const std::string& b) { return first_load(e, b) + 8; }, 8, huge, false},
+        {"segment file size far outside", [](const elf_example::File& e, const std::string& b) { return first_load(e, b) + 32; }, 8, huge, false},
+        {"segment memory size huge", [](const elf_example::File& e, const std::string& b) { return first_load(e, b) + 40; }, 8, huge, true},
+        {"section headers far outside", [](const elf_example::File&, const std::string&) { return header_field(40); }, 8, huge, false},
+        {"section count beyond the file", [](const elf_example::File&, const std::string&) { return header_field(60); }, 2, 0xFFFE, false},
+        {"section name table index", [](const elf_example::File&, const std::string&) { return header_field(62); }, 2, 0xFFFE, false},
+        {"symbol table offset far outside", [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 24; }, 8, huge, false},
+        {"symbol table size far outside", [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 32; }, 8, huge, false},
+        {"symbol entry size", [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 56; }, 8, 23, false},
+        {"symbol string table index", [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 40; }, 4, 0xFFFF, false},
+        {"section name offset", [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)); }, 4, 0xFFFFFFF0, false},
+        {"symbol name offset", [](const elf_example::File& e, const std::string&) { return first_function(e); }, 4, 0xFFFFFFF0, false},
+        {"symbol section index", [](const elf_example::File& e, const std::string&) { return first_function(e) + 6; }, 2, 0xFEFF, false},
+        {"symbol address at the top", [](const elf_example::File& e, const std::string&) { return first_function(e) + 8; }, 8, huge, true},
+        {"symbol size at the top", [](const elf_example::File& e, const std::string&) { return first_function(e) + 16; }, 8, huge, true},
+    };
+    for (const Damage& row : rows) {
+        std::string copy = bytes;
+        const std::uint64_t at = row.offset(elf, bytes);
+        ASSERT_TRUE(at != 0 && at + row.width <= copy.size()) << row.what;
+        for (unsigned i = 0; i < row.width; ++i) copy[at + i] = static_cast<char>(row.value >> (8 * i));
+        const std::string path = dir.write_file("damaged", copy);
+        // In a process of its own, so that a crash shows as a status.
+        const ofs_test::ProbeRun run = g_staging->run(path, {"--lookup=" + dir.write_file("q", "main 0 ffffffff\n")});
+        ASSERT_EQ(run.exit_status, 0) << row.what << "\n" << run.raw;
+        ASSERT_EQ(run.results.size(), 1u) << row.what << "\n" << run.raw;
+        EXPECT_EQ(run.results[0].info, row.accepted) << row.what;
+        if (!row.accepted) {
+            EXPECT_EQ(run.results[0].code, 6) << row.what;
+        }
+    }
+    // A string table without its final NUL would let a name run off its end.
+    std::string copy = bytes;
+    const elf_example::SectionHeader strings = elf.section(elf.section(symtab_index(elf)).link);
+    copy[strings.offset + strings.size - 1] = 'x';
+    const ofs_test::ProbeRun run = g_staging->run(dir.write_file("unterminated", copy));
+    ASSERT_EQ(run.results.size(), 1u) << run.raw;
+    EXPECT_FALSE(run.results[0].info);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// Inputs for the tests of the examples, made at test time: C and C++ units
+// compiled here, ar archives made with ar, ZIP archives made with python3's
+// zipfile; and a runner for ofs-inspect that keeps its exit status and both
+// output streams apart.
+#pragma once
+
+#include "support/native_build.h"
+#include "support/staging.h"
+
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace examples_test {
+
+inline std::string quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+inline std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void write_text(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+inline std::string hex(std::uint64_t v) {
+    std::ostringstream out;
+    out << "0x" << std::hex << v;
+    return out.str();
+}
+
+struct Run {
+    int status = -1;  // exit status; -1 when it did not exit normally
+    std::string out, err;
+};
+
+// Runs ofs-inspect from its directory in the build tree, beside the library
+// and the example plug-in, with the arguments quoted for the shell.
+inline Run run_inspect(const ofs_test::TempDir& dir, const std::vector<std::string>& args) {
+    std::string command = quote(std::string(OFS_TEST_INSPECT_DIR) + "/ofs-inspect");
+    for (const std::string& a : args) command += " " + quote(a);
+    const std::string out = dir.path() + "/inspect.out", err = dir.path() + "/inspect.err";
+    const int raw = std::system((command + " >" + quote(out) + " 2>" + quote(err)).c_str());
+    Run run;
+    run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = read_text(out);
+    run.err = read_text(err);
+    return run;
+}
+
+// archive (an ar file) made of the given object files, in that order.
+inline bool make_ar(const std::string& archive, const std::vector<std::string>& members) {
+    std::string command = "ar rcs " + quote(archive);
+    for (const std::string& m : members) command += " " + quote(m);
+    return ofs_test::run_command(command + " 2>&1");
+}
+
+// archive (a ZIP file, deflated) with each file stored under its name.
+inline bool make_zip(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n";
+    for (const auto& m : members) script += "z.write(" + quote(m.second) + ", " + quote(m.first) + ")\n";
+    script += "z.close()\n";
+    const std::string path = archive + ".py";
+    write_text(path, script);
+    return ofs_test::run_command("python3 " + quote(path) + " " + quote(archive) + " 2>&1");
+}
+
+}  // namespace examples_test
