@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Installs the release build into a temporary prefix, then, outside the
+# source tree and against that prefix alone, builds the tiny host with
+# find_package(qzofr11) and again with pkg-config, the installed example
+# reader plug-in and the installed ofs-inspect source; stages the plug-in
+# beside the installed library and checks the hosts' answers against nm.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+src=$PWD
+build=build/release
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j "${JOBS:-8}" >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "install stage: $*" >&2; exit 1; }
+
+# The layout a host relies on.
+for f in include/ofs/ofs.h include/ofs/demangler.h include/qz_logger/logging.h include/debugger/address.h \
+         include/brenvik/target_accessor.h lib/libqz_logger.so lib/cmake/qzofr11/qzofr11Config.cmake \
+         lib/pkgconfig/qzofr11.pc bin/ofs-inspect share/qzofr11/examples/elf_reader/elf_reader.cpp; do
+  [ -e "$prefix/$f" ] || fail "missing $f"
+done
+[ -d "$src/include/ofs_external" ] && { [ -d "$prefix/include/ofs_external" ] || fail "missing include/ofs_external"; }
+soname=$(readelf -d "$prefix/lib/libqzofr11.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ -n "$soname" ] && [ -e "$prefix/lib/$soname" ] || fail "libqzofr11.so has no soname file ($soname)"
+[ -L "$prefix/lib/libqzofr11.so" ] || fail "libqzofr11.so is not the link name of a versioned library"
+# The example plug-in is installed as source, never into the plug-in directory.
+ls "$prefix"/lib/qzofr_*.dll >/dev/null 2>&1 && fail "a reader plug-in was installed beside the library"
+
+# Everything below sees the prefix only: the sources are copied out of the tree.
+mkdir -p "$work/host"
+cp "$src/tests/install/tiny_host.cpp" "$src/tests/install/CMakeLists.txt" "$work/host/"
+cmake -S "$work/host" -B "$work/host-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/host-cmake" >/dev/null
+PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --exists --print-errors qzofr11
+# shellcheck disable=SC2046
+c++ -std=c++17 -Wall -Wextra -Werror "$work/host/tiny_host.cpp" -o "$work/tiny_host_pc" \
+  $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs qzofr11) -Wl,-rpath,"$prefix/lib"
+cmake -S "$prefix/share/qzofr11/examples/elf_reader" -B "$work/plugin" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/plugin" >/dev/null
+cmake -S "$prefix/share/qzofr11/examples/inspect" -B "$work/inspect" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/inspect" >/dev/null
+
+# A subject compiled here, and what nm says of it.
+cat >"$work/subject.c" <<'C'
+static int helper(int x) { return x * 3 + 1; }
+int exported_one(int y) { return helper(y) + 2; }
+long exported_two(const int* v, int n) { long s = 0; while (n-- > 0) s += helper(*v++); return s; }
+int main(void) { return exported_one(1); }
+C
+cc -O1 -fno-inline -c "$work/subject.c" -o "$work/subject.o"
+functions=$(nm --defined-only "$work/subject.o" | awk '$2 == "T" || $2 == "t" { print $3 }')
+count=$(echo "$functions" | wc -l)
+
+# Without the plug-in no reader accepts the file.
+if "$work/host-cmake/tiny_host" "$work/subject.o" 2>/dev/null; then fail "a read succeeded without any plug-in"; fi
+
+cp "$work/plugin/qzofr_elf.dll" "$prefix/lib/"
+for host in "$work/host-cmake/tiny_host" "$work/tiny_host_pc"; do
+  # shellcheck disable=SC2086
+  out=$("$host" "$work/subject.o" $functions) || fail "$host could not read the subject"
+  echo "$out" | grep -qx "functions $count" || fail "$host: wrong function count: $out"
+  echo "$out" | grep -q "^reader ." || fail "$host: no reader version: $out"
+  for f in $functions; do
+    want=$(nm --defined-only "$work/subject.o" | awk -v f="$f" '$3 == f { sub(/^0+/, "", $1); print ($1 == "" ? "0" : $1) }')
+    echo "$out" | grep -qx "$f $want $f" || fail "$host: $f should be at $want and found there: $out"
+  done
+done
+main=$(nm "$work/subject.o" | awk '$3 == "main" { sub(/^0+/, "", $1); print ($1 == "" ? "0" : $1) }')
+for inspect in "$work/inspect/ofs-inspect" "$prefix/bin/ofs-inspect"; do
+  out=$("$inspect" "$work/subject.o" main "0x$main") || fail "$inspect failed"
+  reader=$(echo "$out" | sed -n 's/^reader: \(.*\) (.*)$/\1/p')
+  [ "$(readlink -f "$(dirname "$reader")")" = "$(readlink -f "$prefix/lib")" ] && [ "$(basename "$reader")" = qzofr_elf.dll ] \
+    || fail "$inspect: the plug-in was not found beside the installed library: $out"
+  echo "$out" | grep -qx "functions: $count" || fail "$inspect: wrong function count: $out"
+  echo "$out" | grep -qx "symbol main: 0x$main" || fail "$inspect: main not found by name: $out"
+  echo "$out" | grep -qx "address 0x$main: main" || fail "$inspect: main not found at its address: $out"
+done
+echo "install stage: passed ($prefix: find_package, pkg-config, example plug-in, ofs-inspect)"
