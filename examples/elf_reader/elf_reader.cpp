@@ -166,12 +166,14 @@ private:
     }
 
     bool add_load_sections() {
+        // Segments have no names; they are called LOAD0, LOAD1, ... in order.
+        std::uint64_t loads = 0;
         for (std::uint64_t i = 0; i < m_elf.num_program_headers(); ++i) {
             const elf_example::ProgramHeader p = m_elf.program_header(i);
             if (p.type != elf_example::pt_load) continue;
             ofs::Cofs_section_info* section = m_globals->create_section_info();
             if (section == nullptr) return false;
-            section->set_name(("LOAD" + std::to_string(i)).c_str());
+            section->set_name(("LOAD" + std::to_string(loads++)).c_str());
             section->set_size(p.memory_size);
             section->set_run_address(p.address);
             section->set_load_address(p.address);
