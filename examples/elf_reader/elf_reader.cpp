@@ -141,7 +141,12 @@ private:
         if (!elf_example::is_elf64_le(head)) return refuse();
         // The whole file, as one window that the server's file reader keeps
         // until the server is destroyed: load_symbol() reads from it later.
-        const auto* bytes = static_cast<const unsigned char*>(m_globals->get_file_data_a(0, size));
+        // A paged file keeps the first range each of its two windows was
+        // asked for, so when a reader tried before this one took the first
+        // window, the second is asked.
+        const void* window = m_globals->get_file_data_a(0, size);
+        if (window == nullptr) window = m_globals->get_file_data_b(0, size);
+        const auto* bytes = static_cast<const unsigned char*>(window);
         if (bytes == nullptr) return m_globals->get_error_code() != 0 ? false : fail(k_file_access_error);
         std::string why;
         if (!m_elf.open(bytes, size, why)) return refuse();

@@ -83,7 +83,11 @@ TEST_F(ElfReaderTest, SymbolsTheCacheLetGoAreAnsweredAgainFromTheFile) {
     const struct {
         const char* what;
         const char* flags;
-    } rows[] = {{"object", "-O1 -c"}, {"executable", "-O1 -nostartfiles -e generated_0"}};
+        bool paged;  // the file's bytes come in pages rather than one buffer
+    } rows[] = {{"object", "-O1 -c", false},
+                {"object read in pages", "-O1 -c", true},
+                {"executable", "-O1 -nostartfiles -e generated_0", false},
+                {"executable read in pages", "-O1 -nostartfiles -e generated_0", true}};
     for (const auto& row : rows) {
         const std::string file = dir.path() + "/many_" + std::to_string(&row - rows);
         ASSERT_TRUE(ofs_test::compile_source(many_functions(1500), file, row.flags)) << row.what;
@@ -91,7 +95,10 @@ TEST_F(ElfReaderTest, SymbolsTheCacheLetGoAreAnsweredAgainFromTheFile) {
         ASSERT_GE(functions.size(), 1500u) << row.what;
         ofs::Cobject_file_server server;
         stage(server);
+        // Files of this many bytes and more are paged.
+        if (row.paged) ::setenv("QZ_WX_OFS_USE_MEM_MAX_SIZE", "100", 1);
         ofs::Cofs_file_info* info = server.read_object_file(file.c_str());
+        ::unsetenv("QZ_WX_OFS_USE_MEM_MAX_SIZE");
         ASSERT_NE(info, nullptr) << row.what;
         ofs::Cofs_symbol_lookup* lookup = info->get_symbol_lookup();
         ASSERT_NE(lookup, nullptr);
