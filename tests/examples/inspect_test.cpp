@@ -122,6 +122,8 @@ TEST(InspectErrorsTest, EachMistakeGetsItsExitStatusAndAMessage) {
     const std::string text = dir.write_file("notes.txt", "not an object file, but long enough to be looked at\n");
     const std::string archive = dir.path() + "/libunit.a";
     ASSERT_TRUE(examples_test::make_ar(archive, {object}));
+    const std::string text_archive = dir.path() + "/libtext.a";
+    ASSERT_TRUE(examples_test::make_ar(text_archive, {object, text}));  // unit.o gives it a symbol table
     const std::string zip = dir.path() + "/unit.zip";
     ASSERT_TRUE(examples_test::make_zip(zip, {{"unit.o", object}}));
     const struct {
@@ -138,6 +140,7 @@ TEST(InspectErrorsTest, EachMistakeGetsItsExitStatusAndAMessage) {
         {"bare hex prefix", {object, "0x"}, 2, "bad address '0x'"},
         {"ar archive without a member", {archive}, 2, "is an ar archive: name the member"},
         {"missing ar member", {archive, "other.o"}, 1, "archive error 7: no member of that name"},
+        {"ar member no reader accepts", {text_archive, "notes.txt"}, 1, "member notes.txt: no reader plug-in accepted"},
         {"missing ZIP member", {zip + "!other.o"}, 1, "other.o: error 11: "},
         {"no arguments", {}, 2, "usage: ofs-inspect FILE"},
     };
