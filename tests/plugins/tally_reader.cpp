@@ -1,0 +1,80 @@
+// A reader plug-in that counts how often the server asks a reader to read a
+// file. Its name sorts after the other fixture readers, so in a staging
+// directory it is tried first: its count is the number of reads the server
+// began. It refuses every file but its own, which leaves the turn to the
+// next candidate.
+//
+// Its own files are "OFS-TALLY" followed by one section name a line; each
+// becomes a code section of 16 bytes at 0x1000 * its position. It keeps no
+// state past a read and each thread gets its own reader object, so that
+// threads may read and destroy servers that use it at the same time.
+//
+// The count lives as long as the library stays loaded; a test keeps it loaded
+// with a dlopen of its own and reads it through ofs_tally_reads.
+#include "support/null_reader.h"
+
+#include <atomic>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr std::uint64_t k_code = 0x20;
+
+std::atomic<unsigned long> g_reads{0};
+
+class TallyReader final : public ofs_test::NullReader {
+public:
+    void init(ofs::Cofs_target_reader_options*, ofs::Cobject_file_server*, ofs::Cofs_globals* globals,
+              ofs::Cofs_file_info* file_info, const Logging::ILoggerContext*) override {
+        m_globals = globals;
+        m_file_info = file_info;
+    }
+
+    bool read_file() override {
+        g_reads.fetch_add(1, std::memory_order_relaxed);
+        try {
+            return read();
+        } catch (...) {
+            return false;
+        }
+    }
+    const char* get_version() override { return "tally 1"; }
+
+private:
+    bool read() {
+        if (m_globals == nullptr || m_file_info == nullptr || !m_globals->set_file_reader(0)) return false;
+        const std::uint64_t size = m_globals->get_file_size();
+        if (size < 9 || size > (1u << 16)) return false;
+        std::string text(static_cast<std::size_t>(size), '\0');
+        if (m_globals->read_file_data(0, size, &text[0])) return false;
+        std::istringstream in(text);
+        std::string line;
+        if (!std::getline(in, line) || line != "OFS-TALLY") return false;
+        for (std::uint64_t position = 1; std::getline(in, line); ++position) {
+            if (line.empty()) continue;
+            ofs::Cofs_section_info* section = m_globals->create_section_info();
+            if (section == nullptr) return false;
+            section->set_name(line.c_str());
+            section->set_flags(k_code);
+            section->set_load_address(0x1000 * position);
+            section->set_size(16);
+            m_file_info->add_section(section);
+        }
+        return true;
+    }
+
+    ofs::Cofs_globals* m_globals = nullptr;
+    ofs::Cofs_file_info* m_file_info = nullptr;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) unsigned long ofs_tally_reads() {
+    return g_reads.load(std::memory_order_relaxed);
+}
+
+extern "C" __attribute__((visibility("default"))) ofs::Cofs_target_reader_interface* ofs_reader_init() {
+    static thread_local TallyReader reader;
+    return &reader;
+}
