@@ -3,8 +3,7 @@
 // reads a text file:
 //   OFS-RENAME
 //   <handle> <name> <low> <high> <source file or -> <detail file or ->
-// one function a line, all in one code section ".text" from 0 to the highest
-// high. get_func_details writes the detail file's name (when not "-") into
+// one function a line, all in one code section ".text" of 64 KiB at 0. get_func_details writes the detail file's name (when not "-") into
 // the second of its last three out-places, and leaves the others alone.
 #include "support/null_reader.h"
 
@@ -26,7 +25,7 @@ public:
               ofs::Cofs_file_info* file_info, const Logging::ILoggerContext*) override {
         m_globals = globals;
         m_file_info = file_info;
-        m_detail_files.clear();
+        m_functions.clear();
     }
 
     bool read_file() override {
@@ -37,14 +36,23 @@ public:
         }
     }
 
-    void release() override { m_detail_files.clear(); }
+    void release() override { m_functions.clear(); }
     const char* get_version() override { return "rename 1"; }
 
     bool get_func_details(std::uint64_t function, std::uint32_t, std::uint64_t, Debugger::Address*,
                           std::uint64_t*, std::uint64_t* file, std::uint64_t*) override {
-        auto it = m_detail_files.find(function);
-        if (it == m_detail_files.end() || file == nullptr) return false;
-        *file = reinterpret_cast<std::uintptr_t>(it->second.c_str());
+        auto it = m_functions.find(function);
+        if (it == m_functions.end() || it->second.detail == "-" || file == nullptr) return false;
+        *file = reinterpret_cast<std::uintptr_t>(it->second.detail.c_str());
+        return true;
+    }
+
+    // The server keeps only some symbols' details after a read and asks
+    // again for the others.
+    bool load_symbol(std::uint64_t handle) override {
+        auto it = m_functions.find(handle);
+        if (it == m_functions.end() || m_globals == nullptr) return false;
+        add(handle, it->second);
         return true;
     }
 
@@ -63,31 +71,45 @@ private:
         if (section == nullptr) return false;
         section->set_name(".text");
         section->set_flags(k_code);
+        section->set_size(0x10000);
         m_file_info->add_section(section);
-        std::uint64_t end = 0;
         ofs::Cofs_string_pool* pool = m_file_info->get_string_pool();
         while (std::getline(in, line)) {
             std::istringstream words(line);
             std::string handle, name, low, high, source, detail;
             if (!(words >> handle >> name >> low >> high >> source >> detail)) continue;
             const std::uint64_t h = std::strtoull(handle.c_str(), nullptr, 0);
-            const std::uint64_t lo = std::strtoull(low.c_str(), nullptr, 0);
-            const std::uint64_t hi = std::strtoull(high.c_str(), nullptr, 0);
-            ofs::Cofs_location* location = m_file_info->create_address_location(lo, lo, hi);
-            m_globals->add_symbol(h, pool->intern(name.c_str()), ofs::Cofs_string(), 0, 1, k_class_function,
-                                  k_subclass_global, location, lo, hi, lo, false);
-            if (source != "-") m_globals->set_sym_source_file(pool->intern(source.c_str()), ofs::Cofs_string());
+            Function& f = m_functions[h];
+            f.name = pool->intern(name.c_str());
+            f.source = source == "-" ? ofs::Cofs_string() : pool->intern(source.c_str());
+            f.low = std::strtoull(low.c_str(), nullptr, 0);
+            f.high = std::strtoull(high.c_str(), nullptr, 0);
+            f.detail = detail;
+            add(h, f);
             m_file_info->commit_sym(h);
-            if (detail != "-") m_detail_files[h] = detail;
-            if (hi > end) end = hi;
         }
-        section->set_size(end);
         return true;
+    }
+
+    struct Function {
+        ofs::Cofs_string name, source;
+        std::uint64_t low = 0, high = 0;
+        std::string detail;
+    };
+
+    void add(std::uint64_t handle, const Function& f) {
+        ofs::Cofs_location* location = m_file_info->create_address_location(f.low, f.low, f.high);
+        m_globals->add_symbol(handle, f.name, ofs::Cofs_string(), 0, 1, k_class_function, k_subclass_global,
+                              location, f.low, f.high, f.low, false);
+        if (!f.source.is_null()) m_globals->set_sym_source_file(f.source, ofs::Cofs_string());
+        // Only a symbol with function information is asked for its details.
+        m_globals->set_func_info(0, 0, false, false, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF,
+                                 0xFFFFFFFF);
     }
 
     ofs::Cofs_globals* m_globals = nullptr;
     ofs::Cofs_file_info* m_file_info = nullptr;
-    std::map<std::uint64_t, std::string> m_detail_files;
+    std::map<std::uint64_t, Function> m_functions;
 };
 
 }  // namespace
