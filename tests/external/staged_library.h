@@ -20,13 +20,18 @@ public:
     // Staged with the readers "elf", "rename", "script" and "tally".
     static StagedLibrary& get();
 
+    ofs_external::IObjectFile* open(const char* path, bool private_object = false,
+                                    ofs::Cofs_loading_status_listener* listener = nullptr) const {
+        return m_open(path, false, private_object, nullptr, listener);
+    }
     ofs_external::IObjectFile* open(const std::string& path, bool private_object = false,
                                     ofs::Cofs_loading_status_listener* listener = nullptr) const {
-        return m_open(path.c_str(), false, private_object, nullptr, listener);
+        return open(path.c_str(), private_object, listener);
     }
-    ofs_external::IObjectFile* open_reserved(const std::string& path) const {
-        return m_reserved(path.c_str(), false, false, nullptr, nullptr);
+    ofs_external::IObjectFile* open_reserved(const char* path) const {
+        return m_reserved(path, false, false, nullptr, nullptr);
     }
+    ofs_external::IObjectFile* open_reserved(const std::string& path) const { return open_reserved(path.c_str()); }
     int version() const { return m_version(); }
     // Reads the server began in this process (the tally reader's count).
     unsigned long reads() const { return m_reads(); }
