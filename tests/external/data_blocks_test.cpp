@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,9 @@ struct BlockRow {
     Blocks sections;
     Blocks loads;
 };
+
+// Test names show the row, never its pointers (which change from run to run).
+void PrintTo(const BlockRow& row, std::ostream* out) { *out << row.what; }
 
 class DataBlockListTest : public ::testing::TestWithParam<BlockRow> {};
 

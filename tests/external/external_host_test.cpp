@@ -11,6 +11,7 @@
 
 #include <map>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct HostRow {
     const char* what;
     const char* flags;
 };
+
+// Test names show the row, never its pointers (which change from run to run).
+void PrintTo(const HostRow& row, std::ostream* out) { *out << row.what; }
 
 class ExternalHostTest : public ::testing::TestWithParam<HostRow> {};
 

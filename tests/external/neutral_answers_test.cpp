@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -20,6 +21,9 @@ struct NeutralRow {
     bool reserved;
     bool has_database;
 };
+
+// Test names show the row, never its pointers (which change from run to run).
+void PrintTo(const NeutralRow& row, std::ostream* out) { *out << row.what; }
 
 class NeutralAnswersTest : public ::testing::TestWithParam<NeutralRow> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -36,6 +37,9 @@ struct SubProgramRow {
     const char* name;
     const char* file_name;
 };
+
+// Test names show the row, never its pointers (which change from run to run).
+void PrintTo(const SubProgramRow& row, std::ostream* out) { *out << row.what; }
 
 class SubProgramTest : public ::testing::TestWithParam<SubProgramRow> {};
 
