@@ -5,6 +5,7 @@
 //   <handle> <name> <low> <high> <source file or -> <detail file or ->
 // one function a line, all in one code section ".text" of 64 KiB at 0. get_func_details writes the detail file's name (when not "-") into
 // the second of its last three out-places, and leaves the others alone.
+#include "fixture_text.h"
 #include "support/null_reader.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,14 +60,8 @@ public:
 
 private:
     bool read() {
-        if (m_globals == nullptr || m_file_info == nullptr || !m_globals->set_file_reader(0)) return false;
-        const std::uint64_t size = m_globals->get_file_size();
-        if (size < 10 || size > (1u << 16)) return false;
-        std::string text(static_cast<std::size_t>(size), '\0');
-        if (m_globals->read_file_data(0, size, &text[0])) return false;
-        std::istringstream in(text);
-        std::string line;
-        if (!std::getline(in, line) || line != "OFS-RENAME") return false;
+        std::vector<std::string> lines;
+        if (m_file_info == nullptr || !ofs_test::read_fixture_lines(m_globals, "OFS-RENAME", lines)) return false;
 
         ofs::Cofs_section_info* section = m_globals->create_section_info();
         if (section == nullptr) return false;
@@ -74,7 +70,7 @@ private:
         section->set_size(0x10000);
         m_file_info->add_section(section);
         ofs::Cofs_string_pool* pool = m_file_info->get_string_pool();
-        while (std::getline(in, line)) {
+        for (const std::string& line : lines) {
             std::istringstream words(line);
             std::string handle, name, low, high, source, detail;
             if (!(words >> handle >> name >> low >> high >> source >> detail)) continue;

@@ -11,11 +11,12 @@
 //
 // The count lives as long as the library stays loaded; a test keeps it loaded
 // with a dlopen of its own and reads it through ofs_tally_reads.
+#include "fixture_text.h"
 #include "support/null_reader.h"
 
 #include <atomic>
-#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,15 +44,11 @@ public:
 
 private:
     bool read() {
-        if (m_globals == nullptr || m_file_info == nullptr || !m_globals->set_file_reader(0)) return false;
-        const std::uint64_t size = m_globals->get_file_size();
-        if (size < 9 || size > (1u << 16)) return false;
-        std::string text(static_cast<std::size_t>(size), '\0');
-        if (m_globals->read_file_data(0, size, &text[0])) return false;
-        std::istringstream in(text);
-        std::string line;
-        if (!std::getline(in, line) || line != "OFS-TALLY") return false;
-        for (std::uint64_t position = 1; std::getline(in, line); ++position) {
+        std::vector<std::string> lines;
+        if (m_file_info == nullptr || !ofs_test::read_fixture_lines(m_globals, "OFS-TALLY", lines)) return false;
+        std::uint64_t position = 0;
+        for (const std::string& line : lines) {
+            ++position;
             if (line.empty()) continue;
             ofs::Cofs_section_info* section = m_globals->create_section_info();
             if (section == nullptr) return false;
