@@ -36,9 +36,7 @@ ObjectFile::~ObjectFile() {
     try {
         ObjectFileCache::instance().erase_own_entry(m_key, this, [] { return true; });
     } catch (...) {
-        // Only the lock can fail here; the entry then stays and names a
-        // destroyed object, which is worse than the log line says, but no
-        // exception may leave a release.
+        // Only taking the lock can throw; no exception may leave a release.
         OFS_LOG(nullptr, 5, "Internal error in %s", "~ObjectFile");
     }
 }

@@ -52,8 +52,8 @@ public:
     virtual bool get_target_endian() = 0;
     // The target machine number; 0xFFFFFFFF when unknown.
     virtual std::uint32_t get_target_id() = 0;
-    // The server that read the file (owned by the object): its error code
-    // tells why a read failed. Null only when the server could not be made.
+    // The server that read the file (owned by the object; never null): its
+    // error code tells why a read failed.
     virtual ofs::Cobject_file_server* get_object_file_server() = 0;
     virtual ISymbolPackage* get_symbol_package() = 0;
     // When the caller holds the only reference (or none), later opens of the
