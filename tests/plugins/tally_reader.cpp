@@ -6,8 +6,9 @@
 //
 // Its own files are "OFS-TALLY" followed by one section name a line; each
 // becomes a code section of 16 bytes at 0x1000 * its position. It keeps no
-// state past a read and each thread gets its own reader object, so that
-// threads may read and destroy servers that use it at the same time.
+// state past a read, and what a read needs is kept per thread (init and
+// read_file run on the reading thread), so that threads may read and destroy
+// servers that share its one reader object at the same time.
 //
 // The count lives as long as the library stays loaded; a test keeps it loaded
 // with a dlopen of its own and reads it through ofs_tally_reads.
@@ -24,12 +25,16 @@ constexpr std::uint64_t k_code = 0x20;
 
 std::atomic<unsigned long> g_reads{0};
 
+// The reading thread's globals and file info, from init to read_file.
+thread_local ofs::Cofs_globals* t_globals = nullptr;
+thread_local ofs::Cofs_file_info* t_file_info = nullptr;
+
 class TallyReader final : public ofs_test::NullReader {
 public:
     void init(ofs::Cofs_target_reader_options*, ofs::Cobject_file_server*, ofs::Cofs_globals* globals,
               ofs::Cofs_file_info* file_info, const Logging::ILoggerContext*) override {
-        m_globals = globals;
-        m_file_info = file_info;
+        t_globals = globals;
+        t_file_info = file_info;
     }
 
     bool read_file() override {
@@ -45,24 +50,21 @@ public:
 private:
     bool read() {
         std::vector<std::string> lines;
-        if (m_file_info == nullptr || !ofs_test::read_fixture_lines(m_globals, "OFS-TALLY", lines)) return false;
+        if (t_file_info == nullptr || !ofs_test::read_fixture_lines(t_globals, "OFS-TALLY", lines)) return false;
         std::uint64_t position = 0;
         for (const std::string& line : lines) {
             ++position;
             if (line.empty()) continue;
-            ofs::Cofs_section_info* section = m_globals->create_section_info();
+            ofs::Cofs_section_info* section = t_globals->create_section_info();
             if (section == nullptr) return false;
             section->set_name(line.c_str());
             section->set_flags(k_code);
             section->set_load_address(0x1000 * position);
             section->set_size(16);
-            m_file_info->add_section(section);
+            t_file_info->add_section(section);
         }
         return true;
     }
-
-    ofs::Cofs_globals* m_globals = nullptr;
-    ofs::Cofs_file_info* m_file_info = nullptr;
 };
 
 }  // namespace
@@ -72,6 +74,6 @@ extern "C" __attribute__((visibility("default"))) unsigned long ofs_tally_reads(
 }
 
 extern "C" __attribute__((visibility("default"))) ofs::Cofs_target_reader_interface* ofs_reader_init() {
-    static thread_local TallyReader reader;
+    static TallyReader reader;
     return &reader;
 }
