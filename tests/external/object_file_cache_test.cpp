@@ -201,6 +201,48 @@ TEST(ObjectFileCacheTest, TheListenerHearsOnlyItsOwnRead) {
     }
 }
 
+// A listener that opens files itself while the read it hears of holds the
+// cache's lock, on the same thread.
+class OpeningListener final : public ofs::Cofs_loading_status_listener {
+public:
+    explicit OpeningListener(std::string path) : m_path(std::move(path)) {}
+    bool report_progress(std::uint32_t) override {
+        opened = StagedLibrary::get().open(m_path);
+        if (opened) opened->add_ref();
+        return true;
+    }
+    bool report_status(const char*) override { return true; }
+    bool report_from_reader(std::uint32_t, const char*) override { return true; }
+    IObjectFile* opened = nullptr;
+
+private:
+    std::string m_path;
+};
+
+TEST(ObjectFileCacheTest, AListenerMayOpenFilesDuringTheRead) {
+    StagedLibrary& lib = StagedLibrary::get();
+    const std::string file = lib.write_file("outer.o", k_tally_file);
+    const std::string other = lib.write_file("inner.o", k_tally_file);
+    const struct {
+        const char* what;
+        std::string opened_by_listener;
+    } rows[] = {{"another file", other}, {"the file being read", file}};
+    for (const auto& row : rows) {
+        OpeningListener listener(row.opened_by_listener);
+        IObjectFile* outer = lib.open(file, false, &listener);
+        ASSERT_NE(outer, nullptr) << row.what;
+        ASSERT_NE(listener.opened, nullptr) << row.what;
+        outer->add_ref();
+        // What the listener opened holds the entry of its file; the outer
+        // object is answered either way, and its release leaves that entry.
+        outer->release();
+        const unsigned long before = lib.reads();
+        EXPECT_EQ(lib.open(row.opened_by_listener), listener.opened) << row.what;
+        EXPECT_EQ(lib.reads(), before) << row.what;
+        listener.opened->release();
+    }
+}
+
 TEST(ObjectFileCacheTest, VersionIsOne) { EXPECT_EQ(StagedLibrary::get().version(), 1); }
 
 }  // namespace
