@@ -102,13 +102,10 @@ TEST_P(ExternalHostTest, FindsTheSubProgramOfEveryFunctionInsideItsCodeBlock) {
     }
     ASSERT_TRUE(opened) << output;
     ASSERT_FALSE(sections.empty()) << output;
-    // Without LOAD sections the loadable sections are the load blocks, each
-    // under its section's index.
+    // An executable's reader adds its LOAD segments, so they are the load
+    // blocks, each under its index among the LOAD sections.
     ASSERT_FALSE(loads.empty()) << output;
-    for (const auto& load : loads) {
-        ASSERT_EQ(sections.count(load.first), 1u) << row.what << ": load block " << load.first;
-        EXPECT_EQ(sections[load.first].name, load.second) << row.what;
-    }
+    for (const auto& load : loads) EXPECT_EQ(load.second, "LOAD" + load.first) << row.what;
     for (const auto& f : functions) {
         EXPECT_EQ(names[hex(f.address)], f.name) << row.what << ": at " << hex(f.address);
         bool inside_code = false;
