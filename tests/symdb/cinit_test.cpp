@@ -4,7 +4,6 @@
 #include "symdb/cinit.h"
 
 #include "support/capture_logger.h"
-#include "symdb/file_info_test_support.h"
 #include "symdb/table_bytes.h"
 
 #include <ofs/object_file_server.h>
@@ -236,29 +235,14 @@ TEST(CinitIntWidth, OnlyWholeOneTwoFourOrEightBytesAreUsable) {
     EXPECT_EQ(ofs::int_width_of(nullptr), 0u);
 }
 
-class IdataSections : public ofs_test::FileInfoTest {
+class IdataSections : public ofs_test::TableSectionsTest {
 protected:
-    // A section over bytes the test keeps, as a plug-in installs them.
-    ofs::Cofs_section_info* add_with_bytes(const char* name, const Bytes& bytes, std::uint64_t flags) {
-        kept.push_back(bytes);
-        ofs::Cofs_section_info* section = make_section({name, bytes.size(), 0, 0, 0, flags});
-        section->set_data(kept.back().data(), true);
-        section->set_size(bytes.size());
-        info().add_section(section);
-        return section;
-    }
     ofs::Cofs_section_info* add_bss(const char* name, int page, std::uint32_t attr_4, Debugger::Address run = 0) {
         ofs::Cofs_section_info* section = make_section({name, 0x100, run, run, page});
         section->set_attr_4(attr_4);
         info().add_section(section);
         return section;
     }
-    Bytes bytes_of(ofs::Cofs_section_info* section) {
-        const unsigned char* data = static_cast<const unsigned char*>(section->get_data());
-        return data ? Bytes(data, data + section->get_size()) : Bytes();
-    }
-
-    std::vector<Bytes> kept;
 };
 
 TEST_F(IdataSections, SectionTakesAddressPageAndFlagsFromTheTarget) {
@@ -398,8 +382,7 @@ TEST_F(IdataSections, ConditionsChooseWhetherCinitIsDecoded) {
         {"name is not exactly .cinit", true, 1, ".cinit2", 0x10, true, false},
     };
     for (const Row& r : rows) {
-        server = std::make_unique<ofs::Cobject_file_server>(nullptr);
-        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
+        renew();
         globals().set_optional_enhancements(r.enhancements);
         info().set_reader_number(r.reader_number);
         ofs::Cofs_section_info* s = make_section({r.section, 8, 0, 0, 0, r.flags, r.with_bytes});

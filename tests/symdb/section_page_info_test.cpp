@@ -3,7 +3,6 @@
 // strings that do not lie inside the table are skipped.
 #include "symdb/section_page_info.h"
 
-#include "symdb/file_info_test_support.h"
 #include "symdb/table_bytes.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +29,7 @@ struct Page {
     std::uint32_t value;
 };
 
-class PageInfoTable : public ofs_test::FileInfoTest {
+class PageInfoTable : public ofs_test::TableSectionsTest {
 protected:
     void expect_page(const Page& p, const std::string& row) {
         auto same = [](const char* got, const char* want) {
@@ -40,10 +39,6 @@ protected:
         EXPECT_TRUE(same(info().get_page_string2(p.id), p.string2)) << row << ": string 2 of page " << p.id;
         EXPECT_TRUE(same(info().get_page_string3(p.id), p.string3)) << row << ": string 3 of page " << p.id;
         EXPECT_EQ(info().get_page_value(p.id), p.value) << row << ": value of page " << p.id;
-    }
-    void fresh() {
-        server = std::make_unique<ofs::Cobject_file_server>(nullptr);
-        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
     }
 };
 
@@ -76,7 +71,7 @@ TEST_F(PageInfoTable, EntriesSetStringsAndValueByVersion) {
          {3, nullptr, nullptr, nullptr, 0xFFFF}},
     };
     for (const Row& r : rows) {
-        fresh();
+        renew();
         ofs::apply_page_info(view(r.table), r.swap, info());
         expect_page(r.page, r.name);
     }
@@ -121,7 +116,7 @@ TEST_F(PageInfoTable, HostilePageTablesSetNothingOutsideTheTable) {
         {"string offset just at the end", TableBytes().u16(2).u16(0).u32(1).u16(3).u32(14).get(), untouched},
     };
     for (const Row& r : rows) {
-        fresh();
+        renew();
         ofs::apply_page_info(view(r.table), false, info());
         expect_page(r.page, r.name);
     }
@@ -136,7 +131,7 @@ struct Attrs {
     std::vector<std::pair<std::uint32_t, std::uint64_t>> pairs;
 };
 
-class SectionInfoTable : public ofs_test::FileInfoTest {
+class SectionInfoTable : public ofs_test::TableSectionsTest {
 protected:
     void SetUp() override {
         for (const char* name : {".text", ".data", ".bss"}) add({name, 0x10});
@@ -157,8 +152,7 @@ protected:
         }
     }
     void fresh() {
-        server = std::make_unique<ofs::Cobject_file_server>(nullptr);
-        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
+        renew();
         SetUp();
     }
 };
@@ -246,17 +240,7 @@ TEST_F(SectionInfoTable, CountPastTheEntriesAppliesTheOnesThere) {
     expect_attrs(2, k_plain, "no entry");
 }
 
-class SectionAndPageInfo : public ofs_test::FileInfoTest {
-protected:
-    void add_table(const char* name, const Bytes& bytes) {
-        kept.push_back(bytes);
-        ofs::Cofs_section_info* s = make_section({name, bytes.size()});
-        s->set_data(kept.back().data(), true);
-        s->set_size(bytes.size());
-        info().add_section(s);
-    }
-    std::vector<Bytes> kept;
-};
+using SectionAndPageInfo = ofs_test::TableSectionsTest;
 
 TEST_F(SectionAndPageInfo, BothTablesAreNeededAndReaderNumberOne) {
     struct Row {
@@ -273,13 +257,11 @@ TEST_F(SectionAndPageInfo, BothTablesAreNeededAndReaderNumberOne) {
         {"reader 2", 2, true, true, false},
     };
     for (const Row& r : rows) {
-        server = std::make_unique<ofs::Cobject_file_server>(nullptr);
-        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
-        kept.clear();
+        renew();
         add({".text", 0x10});
         info().set_reader_number(r.reader_number);
-        if (r.with_sections) add_table("___section_info__", one_record(1, 1));
-        if (r.with_pages) add_table("___page_info__", one_page(1, {"RAM", ""}, 0));
+        if (r.with_sections) add_with_bytes("___section_info__", one_record(1, 1));
+        if (r.with_pages) add_with_bytes("___page_info__", one_page(1, {"RAM", ""}, 0));
         ofs::apply_section_and_page_info(info(), globals());
         EXPECT_EQ(info().get_section(0)->get_attr_1(), r.applied ? 2u : 0u) << r.name;
         EXPECT_EQ(info().get_page_string1(3) != nullptr, r.applied && r.with_pages) << r.name;
@@ -288,14 +270,12 @@ TEST_F(SectionAndPageInfo, BothTablesAreNeededAndReaderNumberOne) {
 
 TEST_F(SectionAndPageInfo, BigEndianTargetsHaveTheirTablesSwapped) {
     for (bool big : {false, true}) {
-        server = std::make_unique<ofs::Cobject_file_server>(nullptr);
-        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
-        kept.clear();
+        renew();
         add({".text", 0x10});
         info().set_reader_number(1);
         info().set_target_endian(big);
-        add_table("___section_info__", one_record(1, 1, big));
-        add_table("___page_info__", one_page(2, {"RAM", "", ""}, 0x1234, big));
+        add_with_bytes("___section_info__", one_record(1, 1, big));
+        add_with_bytes("___page_info__", one_page(2, {"RAM", "", ""}, 0x1234, big));
         ofs::apply_section_and_page_info(info(), globals());
         EXPECT_EQ(info().get_section(0)->get_attr_0(), 1u) << "big-endian " << big;
         EXPECT_EQ(info().get_page_value(3), 0x1234u) << "big-endian " << big;

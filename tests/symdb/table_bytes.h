@@ -2,6 +2,8 @@
 // write the tables a target's tools would leave in a file.
 #pragma once
 
+#include "symdb/file_info_test_support.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -59,6 +61,33 @@ public:
 private:
     bool m_big;
     std::vector<unsigned char> m_bytes;
+};
+
+// A file info whose sections carry tables the test built.
+class TableSectionsTest : public FileInfoTest {
+protected:
+    // A new server and file info, for one row of a table of cases.
+    void renew() {
+        kept.clear();
+        server = std::make_unique<ofs::Cobject_file_server>(nullptr);
+        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
+    }
+    // A section over bytes the test keeps, installed as a plug-in does.
+    ofs::Cofs_section_info* add_with_bytes(const char* name, const std::vector<unsigned char>& bytes,
+                                           std::uint64_t flags = 0) {
+        kept.push_back(bytes);
+        ofs::Cofs_section_info* section = make_section({name, bytes.size(), 0, 0, 0, flags});
+        section->set_data(kept.back().data(), true);
+        section->set_size(bytes.size());
+        info().add_section(section);
+        return section;
+    }
+    static std::vector<unsigned char> bytes_of(ofs::Cofs_section_info* section) {
+        const unsigned char* data = static_cast<const unsigned char*>(section->get_data());
+        return data ? std::vector<unsigned char>(data, data + section->get_size()) : std::vector<unsigned char>();
+    }
+
+    std::vector<std::vector<unsigned char>> kept;
 };
 
 }  // namespace ofs_test
