@@ -206,9 +206,8 @@ unsigned int_width_from_bits(std::uint32_t bits) {
 }
 
 unsigned int_width_of(TYPE_PKG* package) {
-    // The package does not describe the target's data model yet.
-    (void)package;
-    return 0;
+    constexpr int k_basic_int = 7;
+    return package != nullptr ? int_width_from_bits(package->get_basic_size(k_basic_int)) : 0;
 }
 
 Cofs_section_info* create_idata_section(Debugger::Address address, const std::vector<unsigned char>& bytes,

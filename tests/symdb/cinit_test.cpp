@@ -7,6 +7,7 @@
 #include "symdb/table_bytes.h"
 
 #include <ofs/object_file_server.h>
+#include <ofs/type_pkg.h>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,22 @@ TEST(CinitIntWidth, OnlyWholeOneTwoFourOrEightBytesAreUsable) {
     } rows[] = {{8, 1}, {16, 2}, {32, 4}, {64, 8}, {0, 0}, {24, 0}, {20, 0}, {128, 0}, {0xFFFFFFFF, 0}};
     for (const auto& r : rows) EXPECT_EQ(ofs::int_width_from_bits(r.bits), r.width) << r.bits;
     EXPECT_EQ(ofs::int_width_of(nullptr), 0u);
+}
+
+class CinitIntWidthOfFile : public ofs_test::FileInfoTest {};
+
+TEST_F(CinitIntWidthOfFile, WidthFollowsTheDataModelOfTheTarget) {
+    const struct {
+        std::uint32_t magic;
+        unsigned width;
+    } rows[] = {{151, 4}, {153, 4}, {152, 2}, {156, 2}, {157, 2}, {146, 2}, {397, 2}, {1, 0}};
+    for (const auto& r : rows) {
+        info().set_target_magic(r.magic);
+        EXPECT_EQ(ofs::int_width_of(globals().get_type_package()), r.width) << "magic " << r.magic;
+    }
+    info().set_target_magic(151);
+    globals().get_type_package()->set_basic_size(7, 24);
+    EXPECT_EQ(ofs::int_width_of(globals().get_type_package()), 0u) << "a 24-bit int";
 }
 
 class IdataSections : public ofs_test::TableSectionsTest {
