@@ -378,6 +378,21 @@ TEST_F(IdataSections, SectionShortenedToNothingGivesItsCopyBack) {
     EXPECT_FALSE(s->has_data());
 }
 
+TEST_F(IdataSections, WrittenSectionStillFreesItsOwnBytesOnce) {
+    // write_data gives the loader a private copy; the release step at the
+    // server's end must free the section's bytes, not that copy (the
+    // sanitizer build checks both the double free and the leak).
+    info().set_target_magic(151);
+    ofs::Cofs_section_info* s = ofs::create_idata_section(0x1000, {1, 2, 3, 4}, 0, 4, info(), nullptr);
+    ASSERT_NE(s, nullptr);
+    const unsigned char nine = 9;
+    ASSERT_TRUE(s->write_data(1, 1, &nine));
+    EXPECT_EQ(bytes_of(s), (Bytes{1, 9, 3, 4}));
+    globals().release_file_reader();
+    EXPECT_TRUE(s->is_data_shared()) << "the bytes are given up once";
+    EXPECT_EQ(s->get_data(), nullptr);
+}
+
 TEST_F(IdataSections, ConditionsChooseWhetherCinitIsDecoded) {
     struct Row {
         const char* name;
