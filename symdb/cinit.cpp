@@ -21,7 +21,6 @@ namespace ofs {
 
 namespace {
 
-constexpr std::uint64_t k_flag_not_loaded = 0x10;
 constexpr std::uint64_t k_far_bit = 0x8000;
 
 // Word-addressed targets count lengths in 16-bit words and give word
@@ -63,7 +62,9 @@ bool doubled(std::uint64_t& value) {
     return true;
 }
 
-std::uint64_t width_mask(unsigned width) { return width >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * width)) - 1; }
+std::uint64_t width_mask(unsigned width) {
+    return width >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * width)) - 1;
+}
 
 class Cinit_decoder {
 public:
@@ -292,7 +293,8 @@ void add_idata_sections(Cofs_file_info& info, Cofs_section_info& cinit, unsigned
 Cofs_section_info* cinit_section_to_decode(Cofs_file_info& info, Cofs_globals& globals) {
     if (!globals.get_optional_enhancements() || info.get_reader_number() != 1) return nullptr;
     Cofs_section_info* cinit = info.get_section_by_name(".cinit");
-    if (cinit == nullptr || !cinit->has_data() || (cinit->get_flags() & k_flag_not_loaded) == 0) return nullptr;
+    if (cinit == nullptr || !cinit->has_data()) return nullptr;
+    if ((cinit->get_flags() & Cofs_section_info_impl::flag_not_loaded) == 0) return nullptr;
     return cinit;
 }
 

@@ -60,12 +60,15 @@ TEST_F(PageInfoTable, EntriesSetStringsAndValueByVersion) {
     };
     const Row rows[] = {
         {"version 1 sets string 1 only", one_page(1, {"RAM", ""}, 9), false, {3, "RAM", nullptr, nullptr, k_no_value}},
-        {"version 1 sets both strings", one_page(1, {"RAM", "data"}, 9), false, {3, "RAM", "data", nullptr, k_no_value}},
-        {"version 2 sets all three and the value", one_page(2, {"RAM", "data", "x"}, 9), false, {3, "RAM", "data", "x", 9}},
+        {"version 1 sets both strings", one_page(1, {"RAM", "data"}, 9), false,
+         {3, "RAM", "data", nullptr, k_no_value}},
+        {"version 2 sets all three and the value", one_page(2, {"RAM", "data", "x"}, 9), false,
+         {3, "RAM", "data", "x", 9}},
         {"version 2 with an empty string 3 still sets the value", one_page(2, {"", "", ""}, 0x1234), false,
          {3, nullptr, nullptr, nullptr, 0x1234}},
         {"version 7 reads as version 2", one_page(7, {"a", "b", "c"}, 1), false, {3, "a", "b", "c", 1}},
-        {"negative version reads as version 1", one_page(-2, {"a", "b", "c"}, 1), false, {3, "a", "b", nullptr, k_no_value}},
+        {"negative version reads as version 1", one_page(-2, {"a", "b", "c"}, 1), false,
+         {3, "a", "b", nullptr, k_no_value}},
         {"swapped fields", one_page(2, {"ROM", "", ""}, 0x1234, true), true, {3, "ROM", nullptr, nullptr, 0x1234}},
         {"a page value is 16 bits, zero-extended", one_page(2, {"", "", ""}, 0xFFFF), false,
          {3, nullptr, nullptr, nullptr, 0xFFFF}},

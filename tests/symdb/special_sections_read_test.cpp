@@ -143,8 +143,10 @@ TEST_F(SpecialSectionsRead, CinitBecomesIdataSectionsByTarget) {
         ofs::Cofs_file_info* info = read("reader_number 1\n" + r.script);
         ASSERT_NE(info, nullptr) << r.name;
         std::vector<ofs::Cofs_section_info*> made;
-        for (std::uint32_t i = 0; i < info->get_num_sections(); ++i)
-            if (std::string(info->get_section(i)->get_name()).rfind(".idata", 0) == 0) made.push_back(info->get_section(i));
+        for (std::uint32_t i = 0; i < info->get_num_sections(); ++i) {
+            ofs::Cofs_section_info* s = info->get_section(i);
+            if (std::string(s->get_name()).rfind(".idata", 0) == 0) made.push_back(s);
+        }
         ASSERT_EQ(made.size(), r.idata.size()) << r.name;
         for (std::size_t i = 0; i < made.size(); ++i) {
             const Idata& want = r.idata[i];
