@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
+#include "symdb/section_info_impl.h"
 
 #include <ofs/listener.h>
 #include <ofs/object_file_server.h>
@@ -235,7 +236,9 @@ void Cofs_globals_impl::release_file_reader() {
             if (section == nullptr || section->is_data_shared()) continue;
             // Detach before freeing, so that a second release (the failed
             // trial, then the server's destruction) finds nothing to free.
-            void* bytes = const_cast<void*>(section->get_data());
+            // The bytes the plug-in installed, not a copy that write_data made.
+            auto* impl = dynamic_cast<Cofs_section_info_impl*>(section);
+            void* bytes = const_cast<void*>(impl ? impl->get_installed_bytes() : section->get_data());
             section->set_data(nullptr, true);
             std::free(bytes);
         }

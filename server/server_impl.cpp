@@ -2,7 +2,9 @@
 
 #include "server/globals_impl.h"
 #include "platform/log.h"
+#include "symdb/cinit.h"
 #include "symdb/file_info_impl.h"
+#include "symdb/section_page_info.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/listener.h>
@@ -146,6 +148,9 @@ Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(cons
     if (Cofs_loading_status_listener* listener = globals->get_loading_status_listener()) {
         if (!globals->get_listener_flag() && listener->report_progress(100)) globals->set_listener_flag(true);
     }
+    // Sections whose contents only make sense once the whole file is read.
+    apply_cinit(*file_info, *globals, logger_context);
+    apply_section_and_page_info(*file_info, *globals);
     // Acts only with the optional enhancements on.
     file_info->get_symbol_manager()->sort_and_remove_duplicates();
     file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);

@@ -10,6 +10,7 @@
 #include <ofs/location.h>
 #include <ofs/section_info.h>
 #include <ofs/target_reader.h>
+#include <ofs/type_pkg.h>
 
 #include <iterator>
 #include <unordered_set>
@@ -224,9 +225,10 @@ std::uint64_t Cofs_file_info_impl::get_func_frame_register(ofs_sym sym) {
     if (globals == nullptr) return 0;
     if (globals->get_reader_number() == 3) return info_of(*symbol_manager, sym).mode_flag ? 7 : 11;
     const std::uint64_t data = globals->get_reader_data();
-    // All ones asks for the target's own code, which the data model of the
-    // type package does not offer yet.
-    return data != k_all_ones ? data : 0;
+    if (data != k_all_ones) return data;
+    // All ones asks for the target's own code, which the data model knows.
+    TYPE_PKG* package = globals->get_type_package();
+    return package ? package->get_target_code().get_value() : 0;
 }
 
 // The innermost nested function that contains the address, descending the

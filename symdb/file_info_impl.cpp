@@ -5,10 +5,12 @@
 
 #include "server/globals_impl.h"
 #include "server/server_impl.h"
+#include "server/type_package_host.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/object_file_server.h>
 #include <ofs/target_reader.h>
+#include <ofs/type_pkg.h>
 
 #include <utility>
 
@@ -32,6 +34,10 @@ Cofs_file_info_impl::Cofs_file_info_impl(Cobject_file_server* server)
 }
 
 Cofs_file_info_impl::~Cofs_file_info_impl() {
+    // The package's names live in this file info's string pool: a package
+    // the globals still hold from here would answer with freed texts.
+    if (globals && built_type_package && globals->get_type_package() == built_type_package)
+        globals->set_type_package(nullptr);
     file_list_values.clear();
     symbol_lookup.reset();
     // The dying manager hands its frame locations back through
@@ -52,7 +58,14 @@ void Cofs_file_info_impl::reset_contents(bool new_type_package) {
     if (new_type_package) rebuild_type_package();
 }
 
-void Cofs_file_info_impl::rebuild_type_package() {}
+void Cofs_file_info_impl::rebuild_type_package() {
+    if (!globals) return;
+    TYPE_PKG* package = make_type_package(server, this, target_magic, globals->get_optional_enhancements());
+    // A package that could not be built leaves the previous one in place.
+    if (!package) return;
+    built_type_package = package;
+    globals->set_type_package(package);
+}
 
 Cofs_target_reader_interface* Cofs_file_info_impl::reader() const {
     return server && server->impl() ? server->impl()->reader : nullptr;

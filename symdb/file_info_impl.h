@@ -33,6 +33,7 @@ class Cofs_symbol_info_wrapper;
 class Cofs_symbol_lookup_impl;
 class Cofs_symbol_manager;
 class Cofs_target_reader_interface;
+class TYPE_PKG;
 
 class Cofs_file_info_impl final : public Cofs_file_info {
 public:
@@ -364,6 +365,8 @@ private:
     std::uint64_t file_value = ~std::uint64_t(0);
     std::uint8_t file_value_flag = 0;
     std::uint8_t target_endian = 0;
+    // The last type package built here; the globals own it.
+    TYPE_PKG* built_type_package = nullptr;
 };
 
 }  // namespace ofs

@@ -124,6 +124,7 @@ void Cofs_section_info_impl::set_data(const void* bytes, bool shared) {
     }
     m_data_installed = 1;
     m_data_shared = shared;
+    m_installed_bytes = bytes;
     m_data_loader->set_range(m_file_offset, m_size);
 }
 
@@ -135,6 +136,7 @@ void Cofs_section_info_impl::share_data_from(Cofs_section_info* other) {
     m_data_loader = source->m_data_loader;
     m_file_offset = source->m_file_offset;
     m_data_shared = 1;
+    m_installed_bytes = nullptr;
 }
 
 // A loader shared with another section may cover fewer bytes than this

@@ -137,6 +137,11 @@ public:
 
     static boost::shared_ptr<SectionDataLoader> make_raw_pointer_loader(RawPointerDataLoader* loader);
 
+    // The bytes last handed to set_data. Once write_data has run, get_data
+    // answers the loader's private copy instead, so whoever frees unshared
+    // bytes must free these.
+    const void* get_installed_bytes() const { return m_installed_bytes; }
+
 private:
     // After a change of size or file offset: make the loader when there is
     // none yet, and bind it to the section's range.
@@ -164,6 +169,7 @@ private:
     boost::shared_ptr<SectionDataLoaderFactory> m_loader_factory;
     std::uint8_t m_data_installed = 0;
     std::uint8_t m_data_shared = 1;
+    const void* m_installed_bytes = nullptr;
     boost::shared_ptr<SectionDataLoader> m_data_loader;
     Debugger::Address m_load_address;
     Debugger::Address m_run_address;

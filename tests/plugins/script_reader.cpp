@@ -10,7 +10,9 @@
 //   flag1|flag2|flag3 <0|1>  charattr <c>  reader_number <n>  property <n>
 //   file_list_value <n>  value_and_flag <n> <0|1>  register <n> <name>
 //   page_string1|page_string2|page_string3 <page> [text]  page_value <page> <n>
-//   section <name> [size= load= run= page= flags= offset= attr0= linked=<index>]
+//   section <name> [size= load= run= page= flags= offset= attr0= linked=<index>
+//                   data=<hex>]   data: the section's bytes, installed as
+//                                 unshared (the size defaults to their count)
 //   load_section <name> [same keys]
 //   code_state <section index> <address> <state>
 //   frame_callback               installs the frame-block refill
@@ -249,10 +251,29 @@ private:
         section->set_memory_page(static_cast<int>(o.get("page", 0)));
         section->set_attr_0(static_cast<std::uint32_t>(o.get("attr0", 0)));
         section->set_file_offset(o.get("offset", 0));
-        section->set_size(o.get("size", 0));
+        if (o.has("data")) install_bytes(*section, o.text("data"), o.has("size") ? o.get("size", 0) : ~0ull);
+        section->set_size(o.get("size", section->get_size()));
         if (o.has("linked"))
             section->set_linked_section(m_file_info->get_section(static_cast<std::uint32_t>(o.get("linked", 0))));
         return section;
+    }
+
+    // Hex pairs, "_" allowed between them. The buffer comes from malloc: the
+    // server frees unshared bytes with free().
+    static void install_bytes(ofs::Cofs_section_info& section, const std::string& hex, std::uint64_t size) {
+        std::vector<unsigned char> bytes;
+        for (std::size_t i = 0; i < hex.size(); ++i) {
+            if (hex[i] == '_' || i + 1 >= hex.size()) continue;
+            bytes.push_back(static_cast<unsigned char>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+            ++i;
+        }
+        if (size == ~0ull) size = bytes.size();
+        const std::size_t room = static_cast<std::size_t>(size > bytes.size() ? size : bytes.size());
+        unsigned char* buffer = static_cast<unsigned char*>(std::calloc(room ? room : 1, 1));
+        if (!buffer) return;
+        if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+        section.set_data(buffer, false);
+        section.set_size(size);
     }
 
     static bool refill(void* context, Debugger::Address address) {

@@ -2,6 +2,8 @@
 #include "server/globals_impl.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
+#include "types/type_host.h"
+#include "types/type_pkg_impl.h"
 #include "support/capture_logger.h"
 #include "support/staging.h"
 
@@ -157,20 +159,31 @@ TEST_F(GlobalsTest, ReleasingTheFileReaderTwiceIsHarmless) {
 }
 
 TEST_F(GlobalsTest, TypePackageIsReplacedAndOwned) {
-    struct CountingPackage : ofs::TYPE_PKG {
-        explicit CountingPackage(int* deaths) : deaths(deaths) {}
-        ~CountingPackage() override { ++*deaths; }
+    // A package owns its host link, so the link's end counts the package's.
+    struct CountingHost : ofs::Ctype_package_host {
+        explicit CountingHost(int* deaths) : deaths(deaths) {}
+        ~CountingHost() override { ++*deaths; }
+        ofs::Cofs_target_reader_interface* reader() override { return nullptr; }
+        ofs::Cofs_string_pool* string_pool() override { return nullptr; }
+        const Logging::ILoggerContext* logger_context() override { return nullptr; }
+        bool file_flag1() override { return false; }
+        bool file_flag3() override { return false; }
         int* deaths;
+    };
+    struct CountingPackage {
+        static ofs::TYPE_PKG* make(int* deaths) {
+            return new ofs::OFSTypePkgImpl(151, 0, std::unique_ptr<ofs::Ctype_package_host>(new CountingHost(deaths)));
+        }
     };
     int deaths = 0;
     {
         Cobject_file_server local;
         ofs::Cofs_globals& g = *local.impl()->globals;
-        auto* first = new CountingPackage(&deaths);
+        ofs::TYPE_PKG* first = CountingPackage::make(&deaths);
         g.set_type_package(first);
         g.set_type_package(first);  // the same one stays
         EXPECT_EQ(deaths, 0);
-        g.set_type_package(new CountingPackage(&deaths));
+        g.set_type_package(CountingPackage::make(&deaths));
         EXPECT_EQ(deaths, 1);
     }
     EXPECT_EQ(deaths, 2);
