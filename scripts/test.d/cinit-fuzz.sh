@@ -13,7 +13,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOFS_SANITIZE=ON \
 cmake --build "$dir" -j "${JOBS:-6}" --target ofs_static qz_logger
 clang++-14 -std=c++17 -O1 -g -Wall -Wextra -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I include -I platform/include -I . \
+  -I include -I . \
   tests/symdb/fuzz/special_sections_fuzz.cpp "$dir/libofs_static.a" \
   -L "$dir/lib" -lqz_logger -Wl,-rpath,"$PWD/$dir/lib" \
   -lboost_filesystem -lboost_thread -lboost_system -larchive -lpthread -ldl \
