@@ -140,10 +140,9 @@ bool OFSTypePkgImpl::size_of_stripped(std::uint64_t id, std::uint64_t s, std::ve
     }
     const std::uint64_t element = record->inner_type;
     const std::uint32_t count = record->element_count;
-    if (element == id || element == s) {
-        out = k_unset_bits;
-        return true;
-    }
+    // An array of itself has no size; met inside another array's walk it
+    // leaves that array unset too.
+    if (element == id || element == s) return false;
     if (arrays.size() >= k_max_array_depth || std::find(arrays.begin(), arrays.end(), s) != arrays.end())
         return false;
     arrays.push_back(s);

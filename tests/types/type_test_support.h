@@ -23,8 +23,10 @@ public:
     using Load = std::function<bool(ofs::TYPE_PKG&)>;
     bool load_type(std::uint64_t id) override {
         loads.push_back(id);
+        if (!package) return false;
         auto it = types.find(id);
-        return it != types.end() && package && it->second(*package);
+        if (it != types.end()) return it->second(*package);
+        return any ? any(*package, id) : false;
     }
     std::uint32_t get_num_global_types() override { return reader_global_count; }
     std::uint64_t get_global_type(int i) override { return 0x9000 + static_cast<std::uint64_t>(i); }
@@ -38,6 +40,8 @@ public:
 
     ofs::TYPE_PKG* package = nullptr;
     std::map<std::uint64_t, Load> types;
+    // For ids without an entry of their own.
+    std::function<bool(ofs::TYPE_PKG&, std::uint64_t)> any;
     std::vector<std::uint64_t> loads;
     std::uint32_t reader_global_count = 0;
     std::uint32_t reader_typedef_count = 0;
@@ -75,6 +79,14 @@ struct PackageMaker {
         return package;
     }
     ofs::Cofs_string name(const char* text) { return host->pool.intern(text); }
+    // A loader that builds with f and answers true.
+    template <typename F>
+    void on(std::uint64_t id, F f) {
+        reader.types[id] = [f](ofs::TYPE_PKG& p) {
+            f(p);
+            return true;
+        };
+    }
 };
 
 }  // namespace ofs_test
