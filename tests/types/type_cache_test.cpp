@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,27 @@ TEST(TypeCache, ArraySizeLandsInTheArrayAfterTheCacheTurnedOver) {
     EXPECT_EQ(package->type_size(0x50), 96u);
     // The element's own alignment: a typedef has none of its own.
     EXPECT_EQ(package->type_alignment(0x50), 0u);
+}
+
+// An allocation that fails inside a load (here thrown by the reader, as a
+// constructor's would be) ends the operation with its default result.
+TEST(TypeCache, NoExceptionLeavesAnOperation) {
+    PackageMaker maker;
+    bool fail = true;
+    maker.reader.types[0x100] = [&](ofs::TYPE_PKG& p) {
+        if (fail) throw std::bad_alloc();
+        p.mk_struct(0x100, ofs::Cofs_string(), 8, 0);
+        return true;
+    };
+    auto package = maker.make(151);
+    ofs_test::CaptureLogger logger;
+    EXPECT_NO_THROW(EXPECT_EQ(package->type_kind(0x100), ofs::TK_ERROR));
+    EXPECT_NO_THROW(EXPECT_EQ(package->type_size(0x100), 0u));
+    EXPECT_NO_THROW(EXPECT_FALSE(package->is_struct(0x100)));
+    EXPECT_NO_THROW(package->mk_ptr(0x101, 0x100, 0, 0, 0));
+    EXPECT_TRUE(logger.has_text("Internal error: type_kind could not be completed"));
+    fail = false;
+    EXPECT_EQ(package->type_kind(0x100), ofs::TK_STRUCT) << "the failed load left nothing behind";
 }
 
 }  // namespace
