@@ -8,7 +8,6 @@
 #include "types/type_host.h"
 #include "types/type_pkg_impl.h"
 
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
