@@ -49,7 +49,7 @@ finalize_type_index
 std::vector<std::string> type_lines(const ofs_test::ProbeRun& run) {
     std::vector<std::string> out;
     for (const std::string& line : run.other_lines)
-        if (line.compare(0, 5, "TYPE|") == 0 || line.compare(0, 8, "GLOBALS|") == 0 ||
+        if (line.compare(0, 5, "TYPE|") == 0 || line.compare(0, 6, "PRINT|") == 0 || line.compare(0, 8, "GLOBALS|") == 0 ||
             line.compare(0, 9, "TYPEDEFS|") == 0 || line == "NOTYPES")
             out.push_back(line);
     return out;
@@ -65,19 +65,34 @@ TEST(TypeTrial, EveryDescribedTypeAnswersThroughTheRealTrial) {
     ASSERT_EQ(run.results.size(), 1u) << run.raw;
     ASSERT_TRUE(run.results[0].info) << run.raw;
     // id|kind|size|alignment|name|qualifiers|predicates|stripped|complete|incomplete
+    // id|kind|size|alignment|name|qualifiers|predicates|stripped|complete|incomplete, then the
+    // declarator without and with expand.
     const std::vector<std::string> expected = {
-        "TYPE|100|6|32|0|unknown|1|integer qualified int const|7|100|0",
-        "TYPE|101|7|32|0|unknown|1|integer typedef int const|7|101|0",
-        "TYPE|102|8|128|0|unknown|1|array const|102|102|0",
-        "TYPE|103|4|32|32|unknown|0|pointer|103|103|0",
+        "TYPE|100|6|32|0|int|1|integer qualified int const|7|100|0",
+        "PRINT|100|const int|const int",
+        "TYPE|101|7|32|0|int|1|integer typedef int const|7|101|0",
+        "PRINT|101|T|T[const int ]",
+        "TYPE|102|8|128|0|int|1|array const|102|102|0",
+        "PRINT|102|const int[4]|const int[4]",
+        "TYPE|103|4|32|32|int*|0|pointer|103|103|0",
+        "PRINT|103|const int (*)[4]|const int (*)[4]",
         "TYPE|104|13|64|0|S|0|struct|104|104|0",
+        "PRINT|104|struct S|struct S",
         "TYPE|105|0|0|0|(null)|0||105|105|0",
+        "PRINT|105|ERROR|ERROR",
+        // The id answers with the union's record but has no name of its own.
         "TYPE|106|14|24|0|unknown|0|union|106|106|0",
+        "PRINT|106|union unknown|union unknown",
         "TYPE|108|14|24|0|unknown|0|union|108|108|0",
+        "PRINT|108|union unknown|union unknown",
         "TYPE|109|18|128|8|uchar16|0|cl_vector|109|109|0",
+        "PRINT|109||",
         "TYPE|10a|17|4294967295|4294967295|i32|0|named_scalar|10a|10a|0",
+        "PRINT|10a||",
         "TYPE|7|2|32|32|int|0|integer int|7|7|0",
+        "PRINT|7|int|int",
         "TYPE|200|0|0|0|Node|0||200|201|1",
+        "PRINT|200|ERROR|ERROR",
         "GLOBALS|200:Node,201:Node,203:Color",
         "TYPEDEFS|202:NodeT",
     };
@@ -95,6 +110,7 @@ TEST(TypeTrial, BeforeAnIndexTheReaderListsGlobalTypes) {
     ASSERT_EQ(run.exit_status, 0) << run.raw;
     const std::vector<std::string> expected = {
         "TYPE|9|2|32|32|long|0|integer|9|9|0",
+        "PRINT|9|long|long",
         "GLOBALS|300:(null),301:(null)",
         "TYPEDEFS|400:(null)",
     };

@@ -145,11 +145,13 @@ void answer_types(ofs::TYPE_PKG& p, const char* queries) {
                     static_cast<unsigned>(p.type_qualifiers(id, 1)), holding.c_str(),
                     static_cast<unsigned long long>(p.strip_typedefs_and_qualifiers(id)),
                     static_cast<unsigned long long>(p.find_complete_type(id)), p.is_incomplete_type(id) ? 1 : 0);
+        // Both texts first: printing may log.
         const std::string plain = p.print(id, 0);
+        const std::string expanded = p.print(id, 1);
         std::printf("PRINT|%llx|", static_cast<unsigned long long>(id));
         print_escaped(plain.c_str());
         std::fputc('|', stdout);
-        print_escaped(p.print(id, 1));
+        print_escaped(expanded.c_str());
         std::fputc('\n', stdout);
     }
     std::printf("GLOBALS|");
