@@ -27,6 +27,29 @@ public:
         if (it != types.end()) return it->second(*package);
         return any ? any(*package, id) : false;
     }
+    // Member answers by type id, in index order: each calls the setter (or
+    // nothing) and the reader answers true; past the end it answers false.
+    using Answer = std::function<void(ofs::TYPE_PKG&)>;
+    using Answers = std::map<std::uint64_t, std::vector<Answer>>;
+    bool answer(Answers& answers, std::uint64_t id, std::uint64_t index) {
+        auto it = answers.find(id);
+        if (!package || it == answers.end() || index >= it->second.size()) return false;
+        it->second[static_cast<std::size_t>(index)](*package);
+        return true;
+    }
+    bool load_enumerator(std::uint64_t id, std::uint64_t index) override {
+        if (endless_enumerators && package) {
+            package->set_enumerator(ofs::Cofs_string(), static_cast<std::uint32_t>(index));
+            return true;
+        }
+        return answer(enumerators, id, index);
+    }
+    bool load_type_member_a(std::uint64_t id, std::uint64_t index) override { return answer(members_a, id, index); }
+    bool load_data_member(std::uint64_t id, std::uint64_t index) override { return answer(data_members, id, index); }
+    bool load_type_member_b(std::uint64_t id, std::uint64_t index) override { return answer(members_b, id, index); }
+    bool load_function_parameter(std::uint64_t id, std::uint32_t index) override {
+        return answer(parameters, id, index);
+    }
     std::uint32_t get_num_global_types() override { return reader_global_count; }
     std::uint64_t get_global_type(int i) override { return 0x9000 + static_cast<std::uint64_t>(i); }
     std::uint32_t get_num_typedefs() override { return reader_typedef_count; }
@@ -42,6 +65,9 @@ public:
     // For ids without an entry of their own.
     std::function<bool(ofs::TYPE_PKG&, std::uint64_t)> any;
     std::vector<std::uint64_t> loads;
+    Answers enumerators, members_a, data_members, members_b, parameters;
+    // Answers every enumerator index, as a broken reader might.
+    bool endless_enumerators = false;
     std::uint32_t reader_global_count = 0;
     std::uint32_t reader_typedef_count = 0;
 };
