@@ -16,6 +16,8 @@
 //   TYPE|<id>|<kind>|<size>|<alignment>|<name>|<qualifiers>|<predicates>|
 //     <stripped>|<complete>|<incomplete 0/1>
 //   PRINT|<id>|<print>|<print with expand>
+//   MEMBERS|<id>|<name>=<value>,...|<name>@<offset>:<type>[/<bits>],...|
+//     <parameter type>,...|<type>:<a>:<b>,...|<name>:<type>,...
 // then "GLOBALS|<id>:<name>,..." and "TYPEDEFS|<id>:<name>,...". Ids in hex.
 #include <ofs/ofs.h>
 
@@ -115,6 +117,34 @@ void answer_lookups(ofs::Cofs_file_info& info, const char* queries) {
 
 const char* text_or_null(ofs::Cofs_string s) { return s.c_str() ? s.c_str() : "(null)"; }
 
+// Every member list of the type, walked from index 0 until the package says
+// no (at most 100 each).
+void print_members(ofs::TYPE_PKG& p, std::uint64_t id) {
+    std::printf("MEMBERS|%llx|", static_cast<unsigned long long>(id));
+    ofs::Cofs_string name;
+    std::uint64_t type = 0;
+    std::uint32_t value = 0, offset = 0, a = 0, b = 0, bits = 0, c32 = 0;
+    std::uint8_t flag = 0, bitfield = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+    for (std::uint64_t i = 0; i < 100 && p.type_enumerator(id, i, &name, &value); ++i)
+        std::printf("%s%s=%d", i ? "," : "", text_or_null(name), static_cast<int>(value));
+    std::fputc('|', stdout);
+    for (std::uint64_t i = 0;
+         i < 100 && p.type_data_member(id, i, &name, &type, &offset, &a, &bitfield, &b, &bits, &flag, &c32); ++i) {
+        std::printf("%s%s@%u:%llx", i ? "," : "", text_or_null(name), offset, static_cast<unsigned long long>(type));
+        if (bitfield) std::printf("/%u", bits);
+    }
+    std::fputc('|', stdout);
+    for (std::uint32_t i = 0; i < 100 && p.type_function_parameter(id, &type, &flag, i); ++i)
+        std::printf("%s%llx", i ? "," : "", static_cast<unsigned long long>(type));
+    std::fputc('|', stdout);
+    for (std::uint64_t i = 0; i < 100 && p.type_member_a(id, i, &type, &a, &b, &c1); ++i)
+        std::printf("%s%llx:%u:%u", i ? "," : "", static_cast<unsigned long long>(type), a, b);
+    std::fputc('|', stdout);
+    for (std::uint64_t i = 0; i < 100 && p.type_member_b(id, i, &name, &type, &a, &b, &c1, &c2, &c3, &c4); ++i)
+        std::printf("%s%s:%llx", i ? "," : "", text_or_null(name), static_cast<unsigned long long>(type));
+    std::fputc('\n', stdout);
+}
+
 void answer_types(ofs::TYPE_PKG& p, const char* queries) {
     struct Predicate {
         const char* name;
@@ -153,6 +183,7 @@ void answer_types(ofs::TYPE_PKG& p, const char* queries) {
         std::fputc('|', stdout);
         print_escaped(expanded.c_str());
         std::fputc('\n', stdout);
+        print_members(p, id);
     }
     std::printf("GLOBALS|");
     for (std::uint32_t i = 0; i < p.get_num_global_types(); ++i)
