@@ -41,8 +41,16 @@ public:
         return true;
     }
 
+    // The struct k_first_id has 20 data members, all int.
+    bool load_data_member(std::uint64_t id, std::uint64_t index) override {
+        if (id != k_first_id || index >= 20) return false;
+        package->set_data_member(member_names[index], 7, 0, static_cast<std::uint32_t>(index * 4), 0, 0, 0, 0, 0);
+        return true;
+    }
+
     ofs::TYPE_PKG* package = nullptr;
     ofs::Cofs_string_pool* pool = nullptr;
+    ofs::Cofs_string member_names[20];
     std::uint64_t count = 0;
     std::uint64_t loads = 0;
 };
@@ -58,6 +66,7 @@ struct Bench {
         reader.count = count;
         package.reset(new ofs::OFSTypePkgImpl(151, 0, std::move(host)));
         reader.package = package.get();
+        for (int i = 0; i < 20; ++i) reader.member_names[i] = reader.pool->intern(("m" + std::to_string(i)).c_str());
     }
 };
 
@@ -114,6 +123,46 @@ void BM_CachedLookUp(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(p.type_kind(k_first_id + 10 + (++i & 1)));
 }
 BENCHMARK(BM_CachedLookUp);
+
+// Names of 10^5 types: each built once from the types it refers to, then
+// (second pass, names kept in the records that are still cached) looked up.
+void BM_TypeNameAll(benchmark::State& state) {
+    const std::uint64_t count = static_cast<std::uint64_t>(state.range(0));
+    for (auto _ : state) {
+        Bench bench(count);
+        for (std::uint64_t id = k_first_id; id < k_first_id + count; ++id)
+            benchmark::DoNotOptimize(bench.package->type_name(id));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_TypeNameAll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_TypeNameCached(benchmark::State& state) {
+    Bench bench(5000);
+    ofs::TYPE_PKG& p = *bench.package;
+    for (std::uint64_t id = k_first_id; id < k_first_id + 5000; ++id) p.type_name(id);
+    std::uint64_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(p.type_name(k_first_id + (++i % 5000)));
+}
+BENCHMARK(BM_TypeNameCached);
+
+void BM_PrintAll(benchmark::State& state) {
+    const std::uint64_t count = static_cast<std::uint64_t>(state.range(0));
+    Bench bench(count);
+    for (auto _ : state) {
+        for (std::uint64_t id = k_first_id; id < k_first_id + count; ++id)
+            benchmark::DoNotOptimize(bench.package->print(id, 0));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_PrintAll)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_PrintStruct20Members(benchmark::State& state) {
+    Bench bench(10);
+    ofs::TYPE_PKG& p = *bench.package;
+    for (auto _ : state) benchmark::DoNotOptimize(p.print(k_first_id, 1));
+}
+BENCHMARK(BM_PrintStruct20Members);
 
 }  // namespace
 
