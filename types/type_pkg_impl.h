@@ -281,6 +281,9 @@ private:
     bool qualifiers_of(std::uint64_t id, bool through_arrays, std::uint8_t& out);
     bool pointer_chain_to_function(std::uint64_t id);
     bool found_cached(std::uint64_t id);
+    std::unique_ptr<Csingle_type> pointer_like(std::uint32_t kind, std::uint64_t id, std::uint64_t target,
+                                               std::uint32_t size, std::uint32_t alignment);
+    std::uint32_t index_count(const std::vector<std::uint32_t>& positions, bool typedefs);
     std::uint8_t& answer_flag(int query);
     template <typename Ask>
     bool ask_member(int query, Ask ask);
@@ -306,6 +309,9 @@ private:
     void print_enum(std::uint64_t id, std::string& prefix, bool expand);
     void print_class_like(std::uint64_t id, std::string& prefix, bool expand);
     void log_print_recursion();
+    // The word of the index, or the error logged and no word.
+    template <std::size_t N>
+    std::string word_of(const char* const (&words)[N], std::uint32_t index, const char* error);
     bool far_or_function(std::uint64_t pointee);
     Data_model_row* model_row(int basic_index);
     void build_basic_table();

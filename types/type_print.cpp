@@ -53,6 +53,13 @@ std::string& thread_print_text() {
 
 }  // namespace
 
+template <std::size_t N>
+std::string OFSTypePkgImpl::word_of(const char* const (&words)[N], std::uint32_t index, const char* error) {
+    if (index < N) return words[index];
+    type_internal_error(error);
+    return std::string();
+}
+
 void OFSTypePkgImpl::log_print_recursion() {
     OFS_LOG(log_context(), 0, "Internal error: type_print_parts went into infinite recursion.");
 }
@@ -110,22 +117,12 @@ void OFSTypePkgImpl::print_parts(std::uint64_t id, std::string& prefix, std::str
         case TK_VOID:
             prefix = "void ";
             break;
-        case TK_INTEGER: {
-            const std::uint32_t kind = type_integer_kind(id);
-            if (kind < sizeof k_integer_words / sizeof k_integer_words[0])
-                prefix = k_integer_words[kind];
-            else
-                type_internal_error("Bad kind: ofs::TYPE::print()");
+        case TK_INTEGER:
+            prefix = word_of(k_integer_words, type_integer_kind(id), "Bad kind: ofs::TYPE::print()");
             break;
-        }
-        case TK_FLOAT: {
-            const std::uint32_t kind = type_float_kind(id);
-            if (kind < sizeof k_float_words / sizeof k_float_words[0])
-                prefix = k_float_words[kind];
-            else
-                type_internal_error("Bad fkind: ofs::TYPE::print()");
+        case TK_FLOAT:
+            prefix = word_of(k_float_words, type_float_kind(id), "Bad fkind: ofs::TYPE::print()");
             break;
-        }
         case TK_POINTER:
         case TK_REFERENCE: {
             const bool pointer = type_kind(id) == TK_POINTER;

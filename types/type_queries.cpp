@@ -9,6 +9,7 @@
 #include "types/walk_guard.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ofs {
 
@@ -87,8 +88,12 @@ std::uint64_t OFSTypePkgImpl::self_reference_checked(std::uint64_t id, const cha
         const Csingle_type* record = fetched(id);
         if (!record) return 0;
         if (record->inner_type != id) return record->inner_type;
-        OFS_LOG(log_context(), 0, "Internal error: %s: type 0x%x refers to itself.", what,
-                static_cast<unsigned>(id));
+        if (std::strcmp(what, "type_pointed_to") == 0)
+            OFS_LOG(log_context(), 0, "Internal error: type_pointed_to: type 0x%x refers to itself.",
+                    static_cast<unsigned>(id));
+        else
+            OFS_LOG(log_context(), 0, "Internal error: type_referenced: type 0x%x refers to itself.",
+                    static_cast<unsigned>(id));
         return basic_type_id(k_basic_int);
     });
 }

@@ -208,6 +208,7 @@ TEST(TypeQueries, SelfReferenceAnswersIntAndLogsTheLowBitsOfTheId) {
     EXPECT_EQ(package->type_referenced(self), 7u);
     EXPECT_TRUE(logger.has_text("Internal error: type_pointed_to: type 0x123 refers to itself."));
     EXPECT_TRUE(logger.has_text("Internal error: type_referenced: type 0x123 refers to itself."));
+    EXPECT_TRUE(logger.has_format("Internal error: type_pointed_to: type 0x%x refers to itself."));
     EXPECT_EQ(package->strip_typedefs(self), self);
 }
 
