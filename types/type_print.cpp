@@ -65,8 +65,8 @@ void OFSTypePkgImpl::log_print_recursion() {
 }
 
 const char* OFSTypePkgImpl::print(std::uint64_t id, std::uint8_t expand) {
-    std::string& text = thread_print_text();
     return guarded("print", static_cast<const char*>(""), [&]() -> const char* {
+        std::string& text = thread_print_text();
         if (print_depth == 0) {
             print_calls_total = 0;
             print_overflow_logged = false;
@@ -94,7 +94,16 @@ const char* OFSTypePkgImpl::print(std::uint64_t id, std::uint8_t expand) {
 void OFSTypePkgImpl::type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix,
                                       std::uint8_t expand) {
     if (!prefix || !suffix) return;
-    guarded_void("type_print_parts", [&] { print_parts(id, *prefix, *suffix, expand != 0); });
+    guarded_void("type_print_parts", [&] {
+        // Asked by the host rather than by a print: it starts a count of its
+        // own, or a host that prints by parts would be cut off for good.
+        if (print_depth == 0) {
+            print_call_count = 0;
+            print_calls_total = 0;
+            print_overflow_logged = false;
+        }
+        print_parts(id, *prefix, *suffix, expand != 0);
+    });
 }
 
 void OFSTypePkgImpl::print_parts(std::uint64_t id, std::string& prefix, std::string& suffix, bool expand) {

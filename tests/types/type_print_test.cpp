@@ -120,6 +120,9 @@ TEST(TypePrint, ThePartsAreAPrefixAndASuffix) {
     EXPECT_EQ(suffix, ")[3]");
     package->type_print_parts(PTR_ARRAY3, nullptr, &suffix, 0);
     EXPECT_EQ(suffix, ")[3]");
+    // Each call of the host's is a walk of its own, however many it makes.
+    for (int i = 0; i < 100; ++i) package->type_print_parts(PTR_ARRAY3, &prefix, &suffix, 0);
+    EXPECT_EQ(prefix + suffix, "int (*)[3]");
 }
 
 TEST(TypePrint, PrintTextIsReplacedByTheNextPrint) {
