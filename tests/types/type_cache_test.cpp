@@ -176,6 +176,20 @@ TEST(TypeCache, ARecursiveAskForTheTypeBeingLoadedFails) {
     EXPECT_EQ(maker.reader.loads_of(0x200), 1u);
 }
 
+// Each load asks for the next type before building its own: the nesting
+// stops at a bound, the types deepest down get default answers.
+TEST(TypeCache, LoadsNestedWithoutEndStop) {
+    PackageMaker maker;
+    maker.reader.any = [](ofs::TYPE_PKG& p, std::uint64_t id) {
+        p.mk_array(id, 2, id + 1, 0, 0);
+        return true;
+    };
+    auto package = maker.make(151);
+    EXPECT_EQ(package->type_kind(0x1000), ofs::TK_ARRAY);
+    EXPECT_EQ(maker.reader.loads.size(), ofs::ofs_type_cache::k_max_nested_loads);
+    EXPECT_EQ(package->type_size(0x1000), 0u) << "the innermost element could not be had";
+}
+
 // With a full cache, a nested fetch can take the very record an operation
 // works on: the array's size must land in the array's own record.
 TEST(TypeCache, ArraySizeLandsInTheArrayAfterTheCacheTurnedOver) {
