@@ -25,7 +25,8 @@ Csingle_type* ofs_type_cache::find_cached(std::uint64_t id) {
 bool ofs_type_cache::ask_reader(std::uint64_t id) {
     Cofs_target_reader_interface* reader = host ? host->reader() : nullptr;
     if (reader == nullptr) return false;
-    if (std::find(loading.begin(), loading.end(), id) != loading.end()) return false;
+    if (loading.size() >= k_max_nested_loads || std::find(loading.begin(), loading.end(), id) != loading.end())
+        return false;
     loading.push_back(id);
     struct Pop {
         std::vector<std::uint64_t>& list;

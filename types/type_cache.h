@@ -26,6 +26,9 @@ struct ofs_member_answer {
 class ofs_type_cache {
 public:
     static constexpr std::uint32_t k_capacity = 10000;
+    // A reader whose loads ask for further types nests loads on the stack;
+    // deeper than this a load fails instead of overflowing it.
+    static constexpr std::size_t k_max_nested_loads = 256;
 
     ofs_type_cache(Ctype_package_host* host, OFSTypePkgImpl* package);
     ofs_type_cache(const ofs_type_cache&) = delete;

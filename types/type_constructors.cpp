@@ -33,22 +33,36 @@ bool OFSTypePkgImpl::found_cached(std::uint64_t id) { return type_cache->find_ca
 
 void OFSTypePkgImpl::build_and_save(std::unique_ptr<Csingle_type> record) { type_cache->save_record(std::move(record)); }
 
+// A pointer or a reference: its message, a target that is the type itself
+// replaced by int, and the pointer rules for a size or alignment of 0 (the
+// target is the replaced one, so the rules never ask for the type built).
+std::unique_ptr<Csingle_type> OFSTypePkgImpl::pointer_like(std::uint32_t kind, std::uint64_t id, std::uint64_t target,
+                                                           std::uint32_t size, std::uint32_t alignment) {
+    const bool pointer = kind == TK_POINTER;
+    if (pointer)
+        OFS_LOG(log_context(), 0, "mk_ptr: type 0x%x points to 0x%x", low32(id), low32(target));
+    else
+        OFS_LOG(log_context(), 0, "mk_ref: type 0x%x refers to 0x%x", low32(id), low32(target));
+    if (id == target) {
+        target = basic_type_id(k_basic_int);
+        if (pointer)
+            OFS_LOG(log_context(), 0, "Internal error: mk_ptr: type 0x%x refers to itself.", low32(id));
+        else
+            OFS_LOG(log_context(), 0, "Internal error: mk_ref: type 0x%x refers to itself.", low32(id));
+    }
+    std::unique_ptr<Csingle_type> record = fresh_record(id, kind);
+    record->inner_type = target;
+    record->size = size == 0 ? get_pointer_size(target) : size;
+    record->alignment = alignment == 0 ? get_pointer_alignment(target) : alignment;
+    return record;
+}
+
 void OFSTypePkgImpl::mk_ptr(std::uint64_t id, std::uint64_t pointee, std::uint32_t size, std::uint32_t alignment,
                             std::uint8_t replace) {
     guarded_void("mk_ptr", [&] {
         if (!replace && found_cached(id)) return;
-        OFS_LOG(log_context(), 0, "mk_ptr: type 0x%x points to 0x%x", low32(id), low32(pointee));
-        if (id == pointee) {
-            pointee = basic_type_id(k_basic_int);
-            OFS_LOG(log_context(), 0, "Internal error: mk_ptr: type 0x%x refers to itself.", low32(id));
-        }
-        if (size == 0) size = get_pointer_size(pointee);
-        if (alignment == 0) alignment = get_pointer_alignment(pointee);
-        std::unique_ptr<Csingle_type> record = fresh_record(id, TK_POINTER);
-        record->inner_type = pointee;
-        record->size = size;
-        record->alignment = alignment;
-        // The size rules above may have fetched: look the id up only now.
+        std::unique_ptr<Csingle_type> record = pointer_like(TK_POINTER, id, pointee, size, alignment);
+        // The size rules may have fetched: look the id up only now.
         if (replace) {
             if (Csingle_type* existing = type_cache->find_cached(id)) {
                 *existing = std::move(*record);
@@ -62,18 +76,7 @@ void OFSTypePkgImpl::mk_ptr(std::uint64_t id, std::uint64_t pointee, std::uint32
 void OFSTypePkgImpl::mk_ref(std::uint64_t id, std::uint64_t referenced, std::uint32_t size, std::uint32_t alignment) {
     guarded_void("mk_ref", [&] {
         if (found_cached(id)) return;
-        OFS_LOG(log_context(), 0, "mk_ref: type 0x%x refers to 0x%x", low32(id), low32(referenced));
-        if (id == referenced) {
-            referenced = basic_type_id(k_basic_int);
-            OFS_LOG(log_context(), 0, "Internal error: mk_ref: type 0x%x refers to itself.", low32(id));
-        }
-        if (size == 0) size = get_pointer_size(referenced);
-        if (alignment == 0) alignment = get_pointer_alignment(referenced);
-        std::unique_ptr<Csingle_type> record = fresh_record(id, TK_REFERENCE);
-        record->inner_type = referenced;
-        record->size = size;
-        record->alignment = alignment;
-        build_and_save(std::move(record));
+        build_and_save(pointer_like(TK_REFERENCE, id, referenced, size, alignment));
     });
 }
 

@@ -22,12 +22,15 @@ std::uint64_t OFSTypePkgImpl::index_hand_over(const std::vector<std::uint32_t>& 
     return named_types[positions[static_cast<std::size_t>(i)]].id;
 }
 
+std::uint32_t OFSTypePkgImpl::index_count(const std::vector<std::uint32_t>& positions, bool typedefs) {
+    if (!positions.empty()) return static_cast<std::uint32_t>(positions.size());
+    Cofs_target_reader_interface* reader = host ? host->reader() : nullptr;
+    if (!reader) return 0;
+    return typedefs ? reader->get_num_typedefs() : reader->get_num_global_types();
+}
+
 std::uint32_t OFSTypePkgImpl::get_num_global_types() {
-    return guarded("get_num_global_types", std::uint32_t(0), [&]() -> std::uint32_t {
-        if (!global_type_index.empty()) return static_cast<std::uint32_t>(global_type_index.size());
-        Cofs_target_reader_interface* reader = host ? host->reader() : nullptr;
-        return reader ? reader->get_num_global_types() : 0;
-    });
+    return guarded("get_num_global_types", std::uint32_t(0), [&] { return index_count(global_type_index, false); });
 }
 
 std::uint64_t OFSTypePkgImpl::get_global_type(int i) {
@@ -35,11 +38,7 @@ std::uint64_t OFSTypePkgImpl::get_global_type(int i) {
 }
 
 std::uint32_t OFSTypePkgImpl::get_num_typedefs() {
-    return guarded("get_num_typedefs", std::uint32_t(0), [&]() -> std::uint32_t {
-        if (!typedef_index.empty()) return static_cast<std::uint32_t>(typedef_index.size());
-        Cofs_target_reader_interface* reader = host ? host->reader() : nullptr;
-        return reader ? reader->get_num_typedefs() : 0;
-    });
+    return guarded("get_num_typedefs", std::uint32_t(0), [&] { return index_count(typedef_index, true); });
 }
 
 std::uint64_t OFSTypePkgImpl::get_typedef(int i) {

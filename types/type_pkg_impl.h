@@ -281,6 +281,9 @@ private:
     bool qualifiers_of(std::uint64_t id, bool through_arrays, std::uint8_t& out);
     bool pointer_chain_to_function(std::uint64_t id);
     bool found_cached(std::uint64_t id);
+    std::unique_ptr<Csingle_type> pointer_like(std::uint32_t kind, std::uint64_t id, std::uint64_t target,
+                                               std::uint32_t size, std::uint32_t alignment);
+    std::uint32_t index_count(const std::vector<std::uint32_t>& positions, bool typedefs);
     std::uint8_t& answer_flag(int query);
     template <typename Ask>
     bool ask_member(int query, Ask ask);
@@ -289,9 +292,26 @@ private:
     void index_only(std::uint64_t id, std::uint32_t kind, Cofs_string name, bool incomplete);
     void mk_tagged(std::uint32_t kind, const char* what, std::uint64_t id, Cofs_string name, int size,
                    std::uint8_t index_only_flag);
-    // The name of the fetched type; until the name builders exist, the
-    // record's own name or "unknown".
+    // The name of a type, built once from the types it refers to and kept
+    // in its record; "unknown" for a type that cannot be had or named.
     Cofs_string build_type_name(std::uint64_t id);
+    Cofs_string build_template_instance_name(std::uint64_t id);
+    Cofs_string build_function_type_name(std::uint64_t id);
+    Cofs_string build_derived_type_name(std::uint64_t id);
+    // Interns the text and keeps it as the name of the id's record (looked
+    // up anew: the builders fetch other types).
+    Cofs_string keep_name(std::uint64_t id, const std::string& text);
+    std::string name_text(std::uint64_t id);
+    Cofs_string unknown_name();
+    void print_parts(std::uint64_t id, std::string& prefix, std::string& suffix, bool expand);
+    void print_qualified(std::uint64_t id, std::string& prefix, std::string& suffix);
+    void print_function(std::uint64_t id, std::string& prefix, std::string& suffix, bool expand);
+    void print_enum(std::uint64_t id, std::string& prefix, bool expand);
+    void print_class_like(std::uint64_t id, std::string& prefix, bool expand);
+    void log_print_recursion();
+    // The word of the index, or the error logged and no word.
+    template <std::size_t N>
+    std::string word_of(const char* const (&words)[N], std::uint32_t index, const char* error);
     bool far_or_function(std::uint64_t pointee);
     Data_model_row* model_row(int basic_index);
     void build_basic_table();
@@ -313,6 +333,13 @@ private:
     std::uint32_t unit_shift_a = 0;
     std::uint32_t unit_shift_b = 0;
     std::uint32_t print_call_count = 0;
+    // Nested prints (a pointer to member's class) start their own count:
+    // their nesting and the calls of one outermost print are bounded too.
+    std::uint32_t print_depth = 0;
+    std::uint32_t print_calls_total = 0;
+    bool print_overflow_logged = false;
+    // The types whose names are being built, innermost last.
+    std::vector<std::uint64_t> naming;
     std::vector<Named_type> named_types;
     std::vector<std::uint64_t> incomplete_types;
     std::vector<std::uint64_t> name_from_type_ids;

@@ -1,26 +1,362 @@
-// Declarator printing and type names.
+// Declarator printing (a prefix before the declared name, a suffix after
+// it) and type names built from the types a type refers to.
 #include "types/type_pkg_impl.h"
 
+#include "platform/log.h"
 #include "types/type_host.h"
 
 #include <ofs/string_pool.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 namespace ofs {
 
-Cofs_string OFSTypePkgImpl::build_type_name(std::uint64_t id) {
-    const Csingle_type* record = type_cache->find_cached(id);
-    if (!record || record->kind == TK_ERROR || !record->name) {
-        Cofs_string_pool* strings = pool();
-        return strings ? strings->get_unknown() : Cofs_string();
-    }
-    return record->name;
+namespace {
+
+// One print allows 21 calls of type_print_parts.
+constexpr std::uint32_t k_max_print_calls = 20;
+constexpr std::uint32_t k_max_print_nesting = 21;
+constexpr std::uint32_t k_max_print_calls_total = 1u << 14;
+// Members are asked from index 0 until the reader says no; a reader that
+// never does stops here, far above any real type.
+constexpr std::uint64_t k_max_members = 1u << 20;
+constexpr std::size_t k_max_naming_depth = 256;
+
+const char* const k_integer_words[] = {"bool ",  "char ",          "unsigned char ", "wchar_t ",
+                                       "short ", "unsigned short ", "int ",          "unsigned ",
+                                       "long ",  "unsigned long ",  "long long ",    "unsigned long long "};
+const char* const k_float_words[] = {"float ", "double ", "long double "};
+const char* const k_qualifier_words[] = {"const ", "volatile ", "ioport ", "near ",
+                                         "far ",   "restrict ", "onchip ", "packed "};
+
+std::string decimal(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<std::int32_t>(value));
+    return text;
 }
 
-const char* OFSTypePkgImpl::print(std::uint64_t, std::uint8_t) { return ""; }
+const char* text_of(Cofs_string s) { return s ? s.c_str() : ""; }
 
-void OFSTypePkgImpl::type_print_parts(std::uint64_t, std::string* prefix, std::string* suffix, std::uint8_t) {
-    if (prefix) prefix->clear();
-    if (suffix) suffix->clear();
+// Each thread prints into its own text; the pointer print hands out shows
+// the text of the thread's latest print.
+std::string& thread_print_text() {
+    thread_local std::string text = [] {
+        std::string t;
+        t.reserve(4096);
+        return t;
+    }();
+    return text;
+}
+
+}  // namespace
+
+template <std::size_t N>
+std::string OFSTypePkgImpl::word_of(const char* const (&words)[N], std::uint32_t index, const char* error) {
+    if (index < N) return words[index];
+    type_internal_error(error);
+    return std::string();
+}
+
+void OFSTypePkgImpl::log_print_recursion() {
+    OFS_LOG(log_context(), 0, "Internal error: type_print_parts went into infinite recursion.");
+}
+
+const char* OFSTypePkgImpl::print(std::uint64_t id, std::uint8_t expand) {
+    return guarded("print", static_cast<const char*>(""), [&]() -> const char* {
+        std::string& text = thread_print_text();
+        if (print_depth == 0) {
+            print_calls_total = 0;
+            print_overflow_logged = false;
+        }
+        if (print_depth >= k_max_print_nesting) {
+            if (!print_overflow_logged) log_print_recursion();
+            print_overflow_logged = true;
+            text.clear();
+            return text.c_str();
+        }
+        struct Depth {
+            std::uint32_t& depth;
+            ~Depth() { --depth; }
+        } depth{++print_depth};
+        print_call_count = 0;
+        std::string prefix, suffix;
+        print_parts(id, prefix, suffix, expand != 0);
+        if (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
+        text = prefix;
+        text += suffix;
+        return text.c_str();
+    });
+}
+
+void OFSTypePkgImpl::type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix,
+                                      std::uint8_t expand) {
+    if (!prefix || !suffix) return;
+    guarded_void("type_print_parts", [&] {
+        // Asked by the host rather than by a print: it starts a count of its
+        // own, or a host that prints by parts would be cut off for good.
+        if (print_depth == 0) {
+            print_call_count = 0;
+            print_calls_total = 0;
+            print_overflow_logged = false;
+        }
+        print_parts(id, *prefix, *suffix, expand != 0);
+    });
+}
+
+void OFSTypePkgImpl::print_parts(std::uint64_t id, std::string& prefix, std::string& suffix, bool expand) {
+    const std::uint32_t calls = print_call_count++;
+    if (calls > k_max_print_calls) {
+        log_print_recursion();
+        return;
+    }
+    if (++print_calls_total > k_max_print_calls_total) {
+        if (!print_overflow_logged) log_print_recursion();
+        print_overflow_logged = true;
+        return;
+    }
+    prefix.clear();
+    suffix.clear();
+    switch (type_kind(id)) {
+        case TK_ERROR:
+            prefix = "ERROR";
+            break;
+        case TK_VOID:
+            prefix = "void ";
+            break;
+        case TK_INTEGER:
+            prefix = word_of(k_integer_words, type_integer_kind(id), "Bad kind: ofs::TYPE::print()");
+            break;
+        case TK_FLOAT:
+            prefix = word_of(k_float_words, type_float_kind(id), "Bad fkind: ofs::TYPE::print()");
+            break;
+        case TK_POINTER:
+        case TK_REFERENCE: {
+            const bool pointer = type_kind(id) == TK_POINTER;
+            const std::uint64_t target = pointer ? type_pointed_to(id) : type_referenced(id);
+            print_parts(target, prefix, suffix, false);
+            if (!is_array(target) && !is_function(target)) {
+                prefix += pointer ? "*" : "&";
+            } else {
+                prefix += pointer ? "(*" : "(&";
+                suffix.insert(0, ")");
+            }
+            break;
+        }
+        case TK_QUALIFIED:
+            print_qualified(id, prefix, suffix);
+            break;
+        case TK_TYPEDEF:
+            if (expand) {
+                print_parts(type_named(id), prefix, suffix, false);
+                suffix = "[" + prefix + suffix + "]";
+            }
+            prefix = std::string(text_of(type_typedef_name(id))) + " ";
+            break;
+        case TK_ARRAY: {
+            const std::uint32_t count = get_num_array_elements(id);
+            print_parts(type_array_element(id), prefix, suffix, false);
+            suffix.insert(0, "[" + decimal(count) + "]");
+            break;
+        }
+        case TK_PTM: {
+            const std::string class_text = print(type_ptm_class(id), 0);
+            const std::uint64_t member = type_ptm_member(id);
+            print_parts(member, prefix, suffix, false);
+            if (!is_array(member) && !is_function(member)) {
+                prefix += class_text + "::*";
+            } else {
+                prefix += "(" + class_text + "::*";
+                suffix.insert(0, ")");
+            }
+            break;
+        }
+        case TK_FUNCTION:
+            print_function(id, prefix, suffix, expand);
+            break;
+        case TK_ENUM:
+            print_enum(id, prefix, expand);
+            break;
+        case TK_CLASS:
+        case TK_STRUCT:
+        case TK_UNION:
+            print_class_like(id, prefix, expand);
+            break;
+        case TK_FORWARD_REF:
+            prefix = "Forward Reference";
+            break;
+        default:
+            type_internal_error("bad type kind: ofs::TYPE::print()");
+            break;
+    }
+}
+
+void OFSTypePkgImpl::print_qualified(std::uint64_t id, std::string& prefix, std::string& suffix) {
+    const std::uint8_t bits = type_qual_kind(id);
+    std::string words;
+    for (unsigned bit = 0; bit < 8; ++bit)
+        if (bits & (1u << bit)) words += k_qualifier_words[bit];
+    const std::uint64_t inner = type_qualified_once(id);
+    print_parts(inner, prefix, suffix, false);
+    if (is_void(inner) || is_integer(inner) || is_floating(inner) || is_class_like(inner) || is_enum(inner) ||
+        is_typedef(inner))
+        prefix = words + prefix;
+    else if (!prefix.empty() && prefix.back() == ' ')
+        prefix += words;
+    else
+        prefix += " " + words;
+}
+
+void OFSTypePkgImpl::print_function(std::uint64_t id, std::string& prefix, std::string& suffix, bool expand) {
+    print_parts(type_returned(id), prefix, suffix, false);
+    std::string parameters = "(";
+    for (std::uint32_t i = 0; expand && i < k_max_members; ++i) {
+        std::uint64_t type = 0;
+        std::uint8_t flag = 0;
+        if (!type_function_parameter(id, &type, &flag, i)) break;
+        if (i > 0) parameters += ", ";
+        parameters += print(type, 0);
+    }
+    parameters += ")";
+    suffix.insert(0, parameters);
+}
+
+void OFSTypePkgImpl::print_enum(std::uint64_t id, std::string& prefix, bool expand) {
+    prefix = "enum " + std::string(text_of(type_name(id))) + " ";
+    for (std::uint64_t i = 0; expand && i < k_max_members; ++i) {
+        Cofs_string name;
+        std::uint32_t value = 0;
+        if (!type_enumerator(id, i, &name, &value)) break;
+        prefix += "\n    ";
+        prefix += text_of(name);
+        prefix += " = " + decimal(value);
+    }
+}
+
+void OFSTypePkgImpl::print_class_like(std::uint64_t id, std::string& prefix, bool expand) {
+    const std::uint32_t kind = type_kind(id);
+    prefix = kind == TK_CLASS ? "class " : kind == TK_STRUCT ? "struct " : "union ";
+    prefix += text_of(type_name(id));
+    prefix += " ";
+    for (std::uint64_t i = 0; expand && i < k_max_members; ++i) {
+        Cofs_string name;
+        std::uint64_t type = 0;
+        std::uint32_t offset = 0, value_a = 0, value_b = 0, bit_size = 0, value_c = 0;
+        std::uint8_t is_bitfield = 0, flag_a = 0;
+        if (!type_data_member(id, i, &name, &type, &offset, &value_a, &is_bitfield, &value_b, &bit_size, &flag_a,
+                              &value_c))
+            break;
+        const std::string member = text_of(name);
+        prefix += "\n   " + member;
+        if (member.size() < 16) prefix.append(16 - member.size(), ' ');
+        char number[32];
+        std::snprintf(number, sizeof number, "off:%3d ", static_cast<std::int32_t>(offset));
+        prefix += number;
+        if (is_bitfield) {
+            std::snprintf(number, sizeof number, "bitfld(%2d) ", static_cast<std::int32_t>(bit_size));
+            prefix += number;
+        }
+        prefix += " (";
+        prefix += print(type, 0);
+        prefix += ")";
+    }
+}
+
+Cofs_string OFSTypePkgImpl::unknown_name() {
+    Cofs_string_pool* strings = pool();
+    return strings ? strings->get_unknown() : Cofs_string();
+}
+
+Cofs_string OFSTypePkgImpl::keep_name(std::uint64_t id, const std::string& text) {
+    Cofs_string_pool* strings = pool();
+    const Cofs_string name = strings ? strings->intern(text.c_str()) : Cofs_string();
+    if (Csingle_type* record = type_cache->find_cached(id)) record->name = name;
+    return name;
+}
+
+std::string OFSTypePkgImpl::name_text(std::uint64_t id) { return text_of(build_type_name(id)); }
+
+Cofs_string OFSTypePkgImpl::build_type_name(std::uint64_t id) {
+    // A type that reaches itself through the types it refers to, or a chain
+    // too long to be real, is named "unknown" where it comes round again.
+    if (naming.size() >= k_max_naming_depth || std::find(naming.begin(), naming.end(), id) != naming.end())
+        return unknown_name();
+    if (!type_cache->find_cached(id)) type_cache->load_type_record(id);
+    const Csingle_type* record = type_cache->find_cached(id);
+    if (!record || record->kind == TK_ERROR) return unknown_name();
+    const bool has_arguments = record->template_args && !record->template_args->empty();
+    if (record->name && (!has_arguments || std::strchr(record->name.c_str(), '<'))) return record->name;
+    const bool function = record->kind == TK_FUNCTION;
+    naming.push_back(id);
+    struct Pop {
+        std::vector<std::uint64_t>& list;
+        ~Pop() { list.pop_back(); }
+    } pop{naming};
+    if (function) return build_function_type_name(id);
+    return has_arguments ? build_template_instance_name(id) : build_derived_type_name(id);
+}
+
+Cofs_string OFSTypePkgImpl::build_template_instance_name(std::uint64_t id) {
+    const Csingle_type* record = type_cache->find_cached(id);
+    if (!record) return unknown_name();
+    const std::string own = text_of(record->name);
+    if (!own.empty() && own.back() == '>') return keep_name(id, own);
+    // A copy: naming the arguments fetches other types.
+    const std::vector<ofs_template_arg> arguments = *record->template_args;
+    std::string text = own + "<";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const ofs_template_arg& arg = arguments[i];
+        if (i > 0) text += ", ";
+        if (arg.name) {
+            text += arg.name.c_str();
+        } else if (arg.is_type) {
+            if (!type_cache->find_cached(arg.type)) type_cache->load_type_record(arg.type);
+            const Csingle_type* t = type_cache->find_cached(arg.type);
+            const bool instance = t && t->template_args && !t->template_args->empty();
+            const std::string name = name_text(arg.type);
+            text += name;
+            if (instance ? i + 1 == arguments.size() : !name.empty() && name.back() == '>') text += " ";
+        } else if (pointer_chain_to_function(arg.type)) {
+            const std::string name = name_text(arg.type);
+            text += name;
+            if (!name.empty() && name.back() == '>') text += " ";
+        } else {
+            if (arg.type != 0) text += "(" + name_text(arg.type) + ")";
+            text += decimal(arg.value);
+        }
+    }
+    text += ">";
+    return keep_name(id, text);
+}
+
+Cofs_string OFSTypePkgImpl::build_function_type_name(std::uint64_t id) {
+    const Csingle_type* record = type_cache->find_cached(id);
+    if (!record) return unknown_name();
+    const std::uint64_t returned = record->return_type;
+    const std::vector<std::uint64_t> parameters = record->param_types ? *record->param_types : std::vector<std::uint64_t>();
+    std::string text = name_text(returned) + " (*)(";
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        if (i > 0) text += ",";
+        text += name_text(parameters[i]);
+    }
+    text += ")";
+    return keep_name(id, text);
+}
+
+// A pointer or reference adds its sign to the name of the type it refers
+// to; every other kind (qualified, typedef, array, enum, unnamed struct)
+// takes that name as it is. The kind is the record's own: a typedef of a
+// pointer is not itself a pointer to one more level.
+Cofs_string OFSTypePkgImpl::build_derived_type_name(std::uint64_t id) {
+    const Csingle_type* record = type_cache->find_cached(id);
+    if (!record) return unknown_name();
+    const std::uint32_t kind = record->kind;
+    std::string text = name_text(record->inner_type);
+    if (kind == TK_POINTER) text += "*";
+    if (kind == TK_REFERENCE) text += "&";
+    return keep_name(id, text);
 }
 
 }  // namespace ofs

@@ -9,6 +9,7 @@
 #include "types/walk_guard.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ofs {
 
@@ -87,8 +88,12 @@ std::uint64_t OFSTypePkgImpl::self_reference_checked(std::uint64_t id, const cha
         const Csingle_type* record = fetched(id);
         if (!record) return 0;
         if (record->inner_type != id) return record->inner_type;
-        OFS_LOG(log_context(), 0, "Internal error: %s: type 0x%x refers to itself.", what,
-                static_cast<unsigned>(id));
+        if (std::strcmp(what, "type_pointed_to") == 0)
+            OFS_LOG(log_context(), 0, "Internal error: type_pointed_to: type 0x%x refers to itself.",
+                    static_cast<unsigned>(id));
+        else
+            OFS_LOG(log_context(), 0, "Internal error: type_referenced: type 0x%x refers to itself.",
+                    static_cast<unsigned>(id));
         return basic_type_id(k_basic_int);
     });
 }
@@ -140,10 +145,9 @@ bool OFSTypePkgImpl::size_of_stripped(std::uint64_t id, std::uint64_t s, std::ve
     }
     const std::uint64_t element = record->inner_type;
     const std::uint32_t count = record->element_count;
-    if (element == id || element == s) {
-        out = k_unset_bits;
-        return true;
-    }
+    // An array of itself has no size; met inside another array's walk it
+    // leaves that array unset too.
+    if (element == id || element == s) return false;
     if (arrays.size() >= k_max_array_depth || std::find(arrays.begin(), arrays.end(), s) != arrays.end())
         return false;
     arrays.push_back(s);

@@ -36,11 +36,15 @@
 //   end
 // A symbol's lines are replayed whole when the server asks to load it again.
 //
+// Type directives: see script_types.cpp.
+//
 // get_reader_info_c answers the test's questions: 1 the number of refill
 // calls, 2 the number of load_symbol calls, 3 the last set_value_a, 4 the
 // last set_value_b, each written to a std::uint64_t at data; 5 the line
 // table of a symbol: data is std::uint64_t[4], the handle in, then out the
-// number of entries, the number of files and the first line.
+// number of entries, the number of files and the first line; 6 and up are
+// the type part's.
+#include "plugins/script_types.h"
 #include "support/null_reader.h"
 #include <ofs/file_info.h>
 #include <ofs/globals.h>
@@ -122,6 +126,7 @@ public:
         *this = ScriptReader();
         m_globals = globals;
         m_file_info = file_info;
+        m_types.reset(globals, file_info);
     }
 
     bool read_file() override {
@@ -147,6 +152,7 @@ public:
                 if (!Options(t, 3).flag("nocommit")) m_file_info->commit_sym(handle);
                 continue;
             }
+            if (m_types.directive(lines, i)) continue;
             file_directive(t);
         }
         return true;
@@ -178,7 +184,21 @@ public:
     void set_value_a(std::uint64_t value) override { m_value_a = value; }
     void set_value_b(std::uint64_t value) override { m_value_b = value; }
 
+    bool load_type(std::uint64_t id) override { return m_types.load_type(id); }
+    bool load_enumerator(std::uint64_t id, std::uint64_t i) override { return m_types.load_enumerator(id, i); }
+    bool load_type_member_a(std::uint64_t id, std::uint64_t i) override { return m_types.load_type_member_a(id, i); }
+    bool load_data_member(std::uint64_t id, std::uint64_t i) override { return m_types.load_data_member(id, i); }
+    bool load_type_member_b(std::uint64_t id, std::uint64_t i) override { return m_types.load_type_member_b(id, i); }
+    bool load_function_parameter(std::uint64_t id, std::uint32_t i) override {
+        return m_types.load_function_parameter(id, i);
+    }
+    std::uint32_t get_num_global_types() override { return m_types.get_num_global_types(); }
+    std::uint64_t get_global_type(int i) override { return m_types.get_global_type(i); }
+    std::uint32_t get_num_typedefs() override { return m_types.get_num_typedefs(); }
+    std::uint64_t get_typedef(int i) override { return m_types.get_typedef(i); }
+
     bool get_reader_info_c(std::uint32_t what, void* data) override {
+        if (what >= 6) return m_types.info(what, data);
         if (!data) return false;
         if (what == 5) return describe_line_table(static_cast<std::uint64_t*>(data));
         std::uint64_t answer = 0;
@@ -486,6 +506,7 @@ private:
 
     ofs::Cofs_globals* m_globals = nullptr;
     ofs::Cofs_file_info* m_file_info = nullptr;
+    ofs_script::ScriptTypes m_types;
     std::map<std::uint64_t, Symbol> m_symbols;
     std::map<std::uint64_t, Frame> m_frames;
     std::map<std::uint64_t, std::unique_ptr<ofs::Clnno>> m_lines;

@@ -35,6 +35,29 @@ TEST_F(TypePackageWiring, SettingTheMagicBuildsAPackageSizedByIt) {
     }
 }
 
+// The data model reads the file's flags 1 and 3 as they are when the
+// package is built or asked.
+TEST_F(TypePackageWiring, TheModelReadsTheFileFlags) {
+    struct Row {
+        std::uint32_t magic;
+        bool flag1, flag3;
+        std::uint32_t function_pointer_bits;
+        std::uint32_t char_bits;
+    };
+    const Row rows[] = {{160, true, false, 20, 8}, {160, false, false, 16, 8}, {161, false, true, 32, 8},
+                        {161, false, false, 16, 16}};
+    for (const Row& row : rows) {
+        info().set_file_flag1(row.flag1);
+        info().set_file_flag3(row.flag3);
+        info().set_target_magic(row.magic);
+        ofs::TYPE_PKG* package = server->get_type_package();
+        ASSERT_NE(package, nullptr);
+        package->mk_func(0x100, 7);
+        EXPECT_EQ(package->get_pointer_size(0x100), row.function_pointer_bits) << row.magic << row.flag1 << row.flag3;
+        EXPECT_EQ(package->get_basic_size(2), row.char_bits) << row.magic << row.flag1 << row.flag3;
+    }
+}
+
 TEST_F(TypePackageWiring, AResetBuildsAFreshPackageForTheSameMagic) {
     info().set_target_magic(151);
     ofs::TYPE_PKG* first = server->get_type_package();

@@ -8,7 +8,6 @@
 #include "types/type_host.h"
 #include "types/type_pkg_impl.h"
 
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
@@ -23,8 +22,33 @@ public:
     using Load = std::function<bool(ofs::TYPE_PKG&)>;
     bool load_type(std::uint64_t id) override {
         loads.push_back(id);
+        if (!package) return false;
         auto it = types.find(id);
-        return it != types.end() && package && it->second(*package);
+        if (it != types.end()) return it->second(*package);
+        return any ? any(*package, id) : false;
+    }
+    // Member answers by type id, in index order: each calls the setter (or
+    // nothing) and the reader answers true; past the end it answers false.
+    using Answer = std::function<void(ofs::TYPE_PKG&)>;
+    using Answers = std::map<std::uint64_t, std::vector<Answer>>;
+    bool answer(Answers& answers, std::uint64_t id, std::uint64_t index) {
+        auto it = answers.find(id);
+        if (!package || it == answers.end() || index >= it->second.size()) return false;
+        it->second[static_cast<std::size_t>(index)](*package);
+        return true;
+    }
+    bool load_enumerator(std::uint64_t id, std::uint64_t index) override {
+        if (endless_enumerators && package) {
+            package->set_enumerator(ofs::Cofs_string(), static_cast<std::uint32_t>(index));
+            return true;
+        }
+        return answer(enumerators, id, index);
+    }
+    bool load_type_member_a(std::uint64_t id, std::uint64_t index) override { return answer(members_a, id, index); }
+    bool load_data_member(std::uint64_t id, std::uint64_t index) override { return answer(data_members, id, index); }
+    bool load_type_member_b(std::uint64_t id, std::uint64_t index) override { return answer(members_b, id, index); }
+    bool load_function_parameter(std::uint64_t id, std::uint32_t index) override {
+        return answer(parameters, id, index);
     }
     std::uint32_t get_num_global_types() override { return reader_global_count; }
     std::uint64_t get_global_type(int i) override { return 0x9000 + static_cast<std::uint64_t>(i); }
@@ -38,7 +62,12 @@ public:
 
     ofs::TYPE_PKG* package = nullptr;
     std::map<std::uint64_t, Load> types;
+    // For ids without an entry of their own.
+    std::function<bool(ofs::TYPE_PKG&, std::uint64_t)> any;
     std::vector<std::uint64_t> loads;
+    Answers enumerators, members_a, data_members, members_b, parameters;
+    // Answers every enumerator index, as a broken reader might.
+    bool endless_enumerators = false;
     std::uint32_t reader_global_count = 0;
     std::uint32_t reader_typedef_count = 0;
 };
@@ -75,6 +104,14 @@ struct PackageMaker {
         return package;
     }
     ofs::Cofs_string name(const char* text) { return host->pool.intern(text); }
+    // A loader that builds with f and answers true.
+    template <typename F>
+    void on(std::uint64_t id, F f) {
+        reader.types[id] = [f](ofs::TYPE_PKG& p) {
+            f(p);
+            return true;
+        };
+    }
 };
 
 }  // namespace ofs_test
