@@ -24,7 +24,8 @@ TEST(SharedSegmentTest, CreatedExclusivelyOwnerOnlyAndRemovedByName) {
         EXPECT_EQ(boost::filesystem::status("/dev/shm/" + name).permissions(),
                   boost::filesystem::owner_read | boost::filesystem::owner_write);
         EXPECT_THROW(shared_segment again(name), std::exception) << "a second segment of the same name";
-        segment.reserve(8192);
+        segment.resize(8192);
+        segment.reserve(0, 8192);
         auto view = segment.map(4096, 4096, true);
         std::memset(view->address(), 'x', 4096);
         EXPECT_EQ(segment.map(4096, 4096, false)->address()[4095], 'x');
@@ -37,7 +38,7 @@ TEST(SharedSegmentTest, ViewsOutsideTheSegmentAreRefused) {
     const std::string name = segment_name("views");
     shared_segment::remove(name);
     shared_segment segment(name);
-    segment.reserve(100);
+    segment.resize(100);
     EXPECT_THROW(segment.map(0, 101, false), std::runtime_error);
     EXPECT_THROW(segment.map(100, 1, false), std::runtime_error);
     EXPECT_THROW(segment.map(0, 0, false), std::runtime_error);
@@ -46,14 +47,16 @@ TEST(SharedSegmentTest, ViewsOutsideTheSegmentAreRefused) {
     shared_segment::remove(name);
 }
 
-// The space is reserved when the segment is sized: more than the memory
-// file system holds fails there, not later with a fault on first touch.
+// Sizing takes no memory; reserving more than the memory file system holds
+// fails there, not later with a fault on first touch.
 TEST(SharedSegmentTest, ReservingMoreThanTheFileSystemHoldsFails) {
     const boost::filesystem::space_info space = boost::filesystem::space("/dev/shm");
     const std::string name = segment_name("full");
     shared_segment::remove(name);
     shared_segment segment(name);
-    EXPECT_THROW(segment.reserve(space.capacity * 4 + (1ull << 30)), std::runtime_error);
+    const std::uint64_t size = space.capacity * 4 + (1ull << 30);
+    EXPECT_NO_THROW(segment.resize(size));
+    EXPECT_THROW(segment.reserve(0, size), std::runtime_error);
     shared_segment::remove(name);
 }
 
