@@ -166,7 +166,8 @@ void BM_OpenPaged(benchmark::State& state) {
 }
 
 // A million distinct symbol-like names interned into a fresh pool, which is
-// then torn down; the names are made once, outside the timing.
+// then torn down; the names are made once, outside the timing. Arg 1: the
+// pool is told the count first, as a reader that knows its symbol count can.
 void BM_InternMillion(benchmark::State& state) {
     const std::size_t count = 1000000;
     std::vector<std::string> names;
@@ -174,6 +175,7 @@ void BM_InternMillion(benchmark::State& state) {
     for (std::size_t i = 0; i < count; ++i) names.push_back("_ZN4core6detail8function" + std::to_string(i * 7919) + "Ev");
     for (auto _ : state) {
         auto* pool = new ofs::Cofs_string_pool_impl();
+        if (state.range(0)) pool->reserve(count);
         for (const std::string& name : names) benchmark::DoNotOptimize(pool->intern(name.c_str()));
         delete pool;
     }
@@ -198,6 +200,6 @@ BENCHMARK(BM_MappingRandom)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_OpenAndReadPaged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenPaged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_InternMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InternMillion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
