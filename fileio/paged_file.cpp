@@ -147,18 +147,17 @@ void Cofs_paged_file_impl::fill_segment(std::uint64_t offset, std::uint64_t size
         if (group_filled[static_cast<std::size_t>(group)]) continue;
         const std::uint64_t from = group * group_bytes;
         const std::uint64_t length = std::min(group_bytes, file_size - from);
+        // The segment holds one version of the file: bytes of a later one
+        // are not mixed in.
+        if (file_mapping->stamp() != opened_stamp) throw std::runtime_error("the file changed since it was opened");
+        bool complete = false;
         try {
-            segment->reserve(from, length);
+            complete = segment->fill(from, length, *file_mapping);
         } catch (const std::exception& e) {
             give_up_segment(e.what());
             return;
         }
-        // The segment holds one version of the file: bytes of a later one
-        // are not mixed in.
-        if (file_mapping->stamp() != opened_stamp) throw std::runtime_error("the file changed since it was opened");
-        std::unique_ptr<ofs_platform::mapped_view> to = segment->map(from, length, true);
-        if (!file_mapping->read_exact(from, length, to->address()))
-            throw std::runtime_error("the file shrank since it was opened");
+        if (!complete) throw std::runtime_error("the file shrank since it was opened");
         group_filled[static_cast<std::size_t>(group)] = true;
     }
 }

@@ -47,6 +47,8 @@ public:
     bool read_exact(std::uint64_t offset, std::uint64_t size, unsigned char* destination) const;
     std::uint64_t current_size() const;
     file_stamp stamp() const;
+    // For the platform's own copies between descriptors.
+    int descriptor() const { return m_descriptor; }
 
 private:
     int m_descriptor = -1;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,10 +60,19 @@ void shared_segment::resize(std::uint64_t size) {
     m_size = size;
 }
 
-void shared_segment::reserve(std::uint64_t offset, std::uint64_t size) {
-    if (size == 0) return;
-    const int rc = ::posix_fallocate(m_descriptor, static_cast<off_t>(offset), static_cast<off_t>(size));
-    if (rc != 0) throw failure("cannot reserve shared memory", rc);
+bool shared_segment::fill(std::uint64_t offset, std::uint64_t size, const read_only_file& source) {
+    if (offset > m_size || size > m_size - offset) throw std::runtime_error("range lies outside the shared memory segment");
+    if (::lseek(m_descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) throw failure("cannot fill shared memory", errno);
+    off_t from = static_cast<off_t>(offset);
+    while (size != 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30));
+        const ssize_t got = ::sendfile(m_descriptor, source.descriptor(), &from, want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw failure("cannot fill shared memory", errno);
+        if (got == 0) return false;
+        size -= static_cast<std::uint64_t>(got);
+    }
+    return true;
 }
 
 std::unique_ptr<mapped_view> shared_segment::map(std::uint64_t offset, std::uint64_t size, bool writable) const {

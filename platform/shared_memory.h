@@ -1,6 +1,7 @@
 // Named shared-memory segments, private to the object that creates them.
 #pragma once
 
+#include "platform/file_mapping.h"
 #include "platform/mapped_view.h"
 
 #include <cstdint>
@@ -29,12 +30,17 @@ public:
 
     // Sets the segment's size without taking memory for it.
     void resize(std::uint64_t size);
-    // Takes the memory file system's space for a range, so that a full file
-    // system is an exception here and not a fault when the range is touched.
-    void reserve(std::uint64_t offset, std::uint64_t size);
+    // Copies size bytes at offset of the file into the same range of the
+    // segment, inside the kernel (no mapping of either is touched), taking
+    // the memory for them: a full memory file system is an exception here,
+    // not a fault when the range is read. False
+    // when the file ends before the range does (it shrank); throws
+    // std::runtime_error when the segment cannot take the bytes (no space).
+    bool fill(std::uint64_t offset, std::uint64_t size, const read_only_file& source);
     std::uint64_t size() const { return m_size; }
-    // A view of part of the segment; refused outside its size. Only ranges
-    // that were reserved may be written through a writable view.
+    // A view of part of the segment; refused outside its size. Write through
+    // a writable view only where fill has put bytes: elsewhere the memory is
+    // not taken yet, and a full file system faults the writer.
     std::unique_ptr<mapped_view> map(std::uint64_t offset, std::uint64_t size, bool writable) const;
     const std::string& name() const { return m_name; }
 

@@ -1,4 +1,5 @@
 #include "platform/shared_memory.h"
+#include "support/staging.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,14 @@ namespace {
 
 using ofs_platform::shared_segment;
 
+class SharedSegmentTest : public ::testing::Test {
+protected:
+    ofs_test::TempDir dir;
+};
+
 std::string segment_name(const char* stem) { return std::string("OFS_test_") + stem + "_" + std::to_string(::getpid()); }
 
-TEST(SharedSegmentTest, CreatedExclusivelyOwnerOnlyAndRemovedByName) {
+TEST_F(SharedSegmentTest, CreatedExclusivelyOwnerOnlyAndRemovedByName) {
     const std::string name = segment_name("exclusive");
     shared_segment::remove(name);
     {
@@ -25,16 +31,17 @@ TEST(SharedSegmentTest, CreatedExclusivelyOwnerOnlyAndRemovedByName) {
                   boost::filesystem::owner_read | boost::filesystem::owner_write);
         EXPECT_THROW(shared_segment again(name), std::exception) << "a second segment of the same name";
         segment.resize(8192);
-        segment.reserve(0, 8192);
-        auto view = segment.map(4096, 4096, true);
-        std::memset(view->address(), 'x', 4096);
+        // The same range of the file is copied: its second half.
+        const std::string file = dir.write_file("source.bin", std::string(4096, 'a') + std::string(4096, 'x'));
+        EXPECT_TRUE(segment.fill(4096, 4096, ofs_platform::read_only_file(file)));
         EXPECT_EQ(segment.map(4096, 4096, false)->address()[4095], 'x');
+        EXPECT_EQ(segment.map(0, 4096, false)->address()[4095], 0);
         shared_segment::remove(name);
     }
     EXPECT_FALSE(shared_segment::exists(name));
 }
 
-TEST(SharedSegmentTest, ViewsOutsideTheSegmentAreRefused) {
+TEST_F(SharedSegmentTest, ViewsOutsideTheSegmentAreRefused) {
     const std::string name = segment_name("views");
     shared_segment::remove(name);
     shared_segment segment(name);
@@ -47,16 +54,18 @@ TEST(SharedSegmentTest, ViewsOutsideTheSegmentAreRefused) {
     shared_segment::remove(name);
 }
 
-// Sizing takes no memory; reserving more than the memory file system holds
-// fails there, not later with a fault on first touch.
-TEST(SharedSegmentTest, ReservingMoreThanTheFileSystemHoldsFails) {
-    const boost::filesystem::space_info space = boost::filesystem::space("/dev/shm");
-    const std::string name = segment_name("full");
+// A copy from a file that ends early says so; a range outside the segment
+// is refused before anything is copied.
+TEST_F(SharedSegmentTest, FillFromAFileThatEndsEarlyFails) {
+    const std::string name = segment_name("fill");
     shared_segment::remove(name);
     shared_segment segment(name);
-    const std::uint64_t size = space.capacity * 4 + (1ull << 30);
-    EXPECT_NO_THROW(segment.resize(size));
-    EXPECT_THROW(segment.reserve(0, size), std::runtime_error);
+    segment.resize(3 * 4096);
+    const ofs_platform::read_only_file file(dir.write_file("short.bin", std::string(5000, 'y')));
+    EXPECT_TRUE(segment.fill(0, 5000, file));
+    EXPECT_FALSE(segment.fill(4096, 2 * 4096, file)) << "the file holds 904 bytes of this range";
+    EXPECT_THROW(segment.fill(2 * 4096, 4097, file), std::runtime_error);
+    EXPECT_EQ(segment.map(4999, 1, false)->address()[0], 'y');
     shared_segment::remove(name);
 }
 
