@@ -131,26 +131,64 @@ TEST_F(SegmentProcessTest, SegmentOfAKilledProcessIsRemovedAtTheNextOpening) {
         return 0;
     });
     EXPECT_EQ(status, -1);
+    // The child made its segment (it had a name) and could not remove it.
+    // Any process opening a file may be the one that cleans it (test
+    // programs run side by side), so only its absence afterwards is checked.
     const std::string left = from_child.receive();
     ASSERT_FALSE(left.empty());
-    ASSERT_TRUE(shared_segment::exists(left)) << "the killed process left nothing to clean";
-
-    ofs_test::CaptureLogger logger;
     Cofs_paged_file_impl other(nullptr, dir.write_file("other.out", patterned(10)), true);
     EXPECT_FALSE(shared_segment::exists(left));
-    EXPECT_TRUE(logger.has_format("Paged file: removed shm %s left by process %ld"));
 }
 
-// Needs a private mount namespace (root, or a user namespace that allows
-// it) to put a tiny memory file system over /dev/shm for one process.
+const int kSkipped = 77;
+
+// Runs body in a child process that has a /dev/shm of its own, of that size
+// (a memory file system mounted in a private mount namespace, which needs
+// root or a user namespace that allows it); kSkipped where that cannot be.
+template <class Body>
+int with_private_shm(const char* size, Body body) {
+    return in_child([&] {
+        if (::unshare(CLONE_NEWNS) != 0) return kSkipped;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kSkipped;
+        if (::mount("tmpfs", "/dev/shm", "tmpfs", 0, size) != 0) return kSkipped;
+        return body();
+    });
+}
+
+const char kNoNamespace[] = "no private mount namespace here: cannot give one process a /dev/shm of its own";
+
+// With /dev/shm to itself, the opening process is the only one that can
+// clean: it removes the segment of a process that is gone, and says so,
+// and leaves one of its own and one of another naming alone.
+TEST_F(SegmentProcessTest, OpeningRemovesExactlyTheSegmentsOfProcessesThatAreGone) {
+    enum { ok = 0, dead_left, live_removed, foreign_removed, not_logged };
+    const std::string path = dir.write_file(base, patterned(100));
+    const int status = with_private_shm("size=1m", [&] {
+        const pid_t gone = ::fork();
+        if (gone == 0) ::_exit(0);
+        ::waitpid(gone, nullptr, 0);
+        const std::string dead = "OFS_x_" + std::to_string(static_cast<long long>(gone) * 1000000 + 7);
+        const std::string live = "OFS_x_" + std::to_string(static_cast<long long>(::getpid()) * 1000000 + 999999);
+        const std::string foreign = "OFS_x_7";
+        for (const std::string& name : {dead, live, foreign}) shared_segment(name).resize(1);
+        ofs_test::CaptureLogger logger;
+        Cofs_paged_file_impl file(nullptr, path, true);
+        if (shared_segment::exists(dead)) return int(dead_left);
+        if (!shared_segment::exists(live)) return int(live_removed);
+        if (!shared_segment::exists(foreign)) return int(foreign_removed);
+        if (!logger.has_text("Paged file: removed shm " + dead + " left by process " + std::to_string(gone)))
+            return int(not_logged);
+        return int(ok);
+    });
+    if (status == kSkipped) GTEST_SKIP() << kNoNamespace;
+    EXPECT_EQ(status, ok) << "1: the dead one stayed, 2: the live one went, 3: the foreign one went, 4: not logged";
+}
+
 TEST_F(SegmentProcessTest, FullSharedMemoryServesThePagesFromTheFile) {
-    enum { ok = 0, skipped = 77, not_open, wrong_bytes, held_page_changed, not_logged, still_shared };
+    enum { ok = 0, not_open, wrong_bytes, held_page_changed, not_logged, still_shared };
     const std::uint64_t size = 6 * Cofs_paged_file_impl::k_pages_per_view * kPage + 123;
     const std::string path = dir.write_file(base, patterned(size));
-    const int status = in_child([&] {
-        if (::unshare(CLONE_NEWNS) != 0) return int(skipped);
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return int(skipped);
-        if (::mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=2m") != 0) return int(skipped);
+    const int status = with_private_shm("size=2m", [&] {
         ofs_test::CaptureLogger logger;
         Cofs_paged_file_impl file(nullptr, path, true);
         if (!file.is_open() || !file.uses_shared_memory()) return int(not_open);
@@ -171,7 +209,7 @@ TEST_F(SegmentProcessTest, FullSharedMemoryServesThePagesFromTheFile) {
         if (file.uses_shared_memory()) return int(still_shared);
         return int(ok);
     });
-    if (status == skipped) GTEST_SKIP() << "no private mount namespace here: cannot shrink /dev/shm for one process";
+    if (status == kSkipped) GTEST_SKIP() << kNoNamespace;
     EXPECT_EQ(status, ok) << "2: not open, 3: wrong bytes, 4: a held page changed, 5: not logged, 6: still shared";
 }
 
