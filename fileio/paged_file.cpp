@@ -169,7 +169,7 @@ std::unique_ptr<ofs_platform::mapped_view> Cofs_paged_file_impl::map_view(std::u
     if (!open || size == 0 || !range_within(offset, size, file_size))
         throw std::runtime_error("range lies outside the file");
     if (use_shm) fill_segment(offset, size);
-    if (use_shm) return segment->map(offset, size, false);
+    if (use_shm) return segment->map(offset, size);
     return file_mapping->map(offset, size);
 }
 

@@ -47,7 +47,7 @@ std::unique_ptr<mapped_view> read_only_file::map(std::uint64_t offset, std::uint
     // raise SIGBUS when read, so the end is checked against the file as it is.
     const std::uint64_t end = current_size();
     if (size == 0 || offset > end || size > end - offset) throw std::runtime_error("range lies outside the file");
-    return std::unique_ptr<mapped_view>(new mapped_view(m_descriptor, offset, size, false));
+    return std::unique_ptr<mapped_view>(new mapped_view(m_descriptor, offset, size));
 }
 
 bool read_only_file::read_exact(std::uint64_t offset, std::uint64_t size, unsigned char* destination) const {

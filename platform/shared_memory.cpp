@@ -75,10 +75,10 @@ bool shared_segment::fill(std::uint64_t offset, std::uint64_t size, const read_o
     return true;
 }
 
-std::unique_ptr<mapped_view> shared_segment::map(std::uint64_t offset, std::uint64_t size, bool writable) const {
+std::unique_ptr<mapped_view> shared_segment::map(std::uint64_t offset, std::uint64_t size) const {
     if (size == 0 || offset > m_size || size > m_size - offset)
         throw std::runtime_error("range lies outside the shared memory segment");
-    return std::unique_ptr<mapped_view>(new mapped_view(m_descriptor, offset, size, writable));
+    return std::unique_ptr<mapped_view>(new mapped_view(m_descriptor, offset, size));
 }
 
 long current_process_id() { return static_cast<long>(::getpid()); }

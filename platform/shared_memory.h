@@ -38,10 +38,10 @@ public:
     // std::runtime_error when the segment cannot take the bytes (no space).
     bool fill(std::uint64_t offset, std::uint64_t size, const read_only_file& source);
     std::uint64_t size() const { return m_size; }
-    // A view of part of the segment; refused outside its size. Write through
-    // a writable view only where fill has put bytes: elsewhere the memory is
-    // not taken yet, and a full file system faults the writer.
-    std::unique_ptr<mapped_view> map(std::uint64_t offset, std::uint64_t size, bool writable) const;
+    // A read-only view of part of the segment; refused outside its size.
+    // Bytes are only ever put in by fill, which fails instead of faulting
+    // when the memory file system is full.
+    std::unique_ptr<mapped_view> map(std::uint64_t offset, std::uint64_t size) const;
     const std::string& name() const { return m_name; }
 
 private:

@@ -34,8 +34,8 @@ TEST_F(SharedSegmentTest, CreatedExclusivelyOwnerOnlyAndRemovedByName) {
         // The same range of the file is copied: its second half.
         const std::string file = dir.write_file("source.bin", std::string(4096, 'a') + std::string(4096, 'x'));
         EXPECT_TRUE(segment.fill(4096, 4096, ofs_platform::read_only_file(file)));
-        EXPECT_EQ(segment.map(4096, 4096, false)->address()[4095], 'x');
-        EXPECT_EQ(segment.map(0, 4096, false)->address()[4095], 0);
+        EXPECT_EQ(segment.map(4096, 4096)->address()[4095], 'x');
+        EXPECT_EQ(segment.map(0, 4096)->address()[4095], 0);
         shared_segment::remove(name);
     }
     EXPECT_FALSE(shared_segment::exists(name));
@@ -46,11 +46,11 @@ TEST_F(SharedSegmentTest, ViewsOutsideTheSegmentAreRefused) {
     shared_segment::remove(name);
     shared_segment segment(name);
     segment.resize(100);
-    EXPECT_THROW(segment.map(0, 101, false), std::runtime_error);
-    EXPECT_THROW(segment.map(100, 1, false), std::runtime_error);
-    EXPECT_THROW(segment.map(0, 0, false), std::runtime_error);
-    EXPECT_THROW(segment.map(~std::uint64_t(0), 2, false), std::runtime_error);
-    EXPECT_NO_THROW(segment.map(99, 1, false));
+    EXPECT_THROW(segment.map(0, 101), std::runtime_error);
+    EXPECT_THROW(segment.map(100, 1), std::runtime_error);
+    EXPECT_THROW(segment.map(0, 0), std::runtime_error);
+    EXPECT_THROW(segment.map(~std::uint64_t(0), 2), std::runtime_error);
+    EXPECT_NO_THROW(segment.map(99, 1));
     shared_segment::remove(name);
 }
 
@@ -65,7 +65,7 @@ TEST_F(SharedSegmentTest, FillFromAFileThatEndsEarlyFails) {
     EXPECT_TRUE(segment.fill(0, 5000, file));
     EXPECT_FALSE(segment.fill(4096, 2 * 4096, file)) << "the file holds 904 bytes of this range";
     EXPECT_THROW(segment.fill(2 * 4096, 4097, file), std::runtime_error);
-    EXPECT_EQ(segment.map(4999, 1, false)->address()[0], 'y');
+    EXPECT_EQ(segment.map(4999, 1)->address()[0], 'y');
     shared_segment::remove(name);
 }
 
