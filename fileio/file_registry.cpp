@@ -4,11 +4,9 @@
 #include "platform/zip_archive.h"
 #include "platform/log.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
