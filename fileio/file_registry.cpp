@@ -4,11 +4,9 @@
 #include "platform/zip_archive.h"
 #include "platform/log.h"
 
-#include <boost/filesystem/operations.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -21,18 +19,14 @@ namespace {
 std::vector<Cofs_file_registry_entry> g_entries;
 boost::mutex g_lock;
 
-std::uint64_t last_write_time(const std::string& path) {
-    return static_cast<std::uint64_t>(boost::filesystem::last_write_time(path));
-}
-
-bool entry_matches(const Cofs_file_registry_entry& entry, const archive_member_path& request, std::uint64_t now) {
+bool entry_matches(const Cofs_file_registry_entry& entry, const archive_member_path& request,
+                   const ofs_platform::file_stamp& now) {
     if (entry.member != request.member_name || entry.file_time != now) return false;
     return paths_equivalent(archive_member_path{entry.path, entry.member}, request);
 }
 
-// Lock held. Throws the file system's error when the file cannot be asked.
-Cofs_file_registry_entry& find_or_add_entry(const archive_member_path& request) {
-    const std::uint64_t now = last_write_time(request.file_path);
+// Lock held.
+Cofs_file_registry_entry& find_or_add_entry(const archive_member_path& request, const ofs_platform::file_stamp& now) {
     for (auto it = g_entries.begin(); it != g_entries.end(); ++it) {
         if (!entry_matches(*it, request, now)) continue;
         if (!it->paged_file.expired() || !it->raw_file.expired()) return *it;
@@ -63,47 +57,51 @@ void rebalance_cache() {
     for (const boost::shared_ptr<Cofs_paged_file_impl>& paged : alive) paged->set_cache_percent(percent);
 }
 
-std::unique_ptr<unsigned char[]> allocate(std::uint64_t size) {
-    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size ? size : 1]);
+boost::shared_ptr<Cofs_raw_file> changed_while_read(const Logging::ILoggerContext* context, const std::string& path) {
+    OFS_LOG(context, 5, "Get raw file: %s changed while it was read", path.c_str());
+    return boost::shared_ptr<Cofs_raw_file>();
 }
 
-// A plain file read whole, through a temporary paged file that keeps its
-// pages out of shared memory.
-boost::shared_ptr<Cofs_raw_file> read_whole_file(const Logging::ILoggerContext* context, const std::string& path) {
-    Cofs_paged_file_impl paged(context, path, false);
-    const std::uint64_t chunk = paged.get_page_size(0);
-    if (chunk == 0) {
+// A plain file read whole. The bytes are copied with reads, not through a
+// mapping, so a file that shrinks meanwhile fails the read instead of
+// faulting; stamp becomes the version that was read.
+boost::shared_ptr<Cofs_raw_file> read_whole_file(const Logging::ILoggerContext* context, const std::string& path,
+                                                 ofs_platform::file_stamp& stamp) {
+    std::unique_ptr<ofs_platform::read_only_file> file;
+    try {
+        file.reset(new ofs_platform::read_only_file(path));
+        stamp = file->stamp();
+    } catch (const std::exception&) {
+        return boost::shared_ptr<Cofs_raw_file>();
+    }
+    const std::uint64_t size = stamp.size;
+    if (size == 0) {
         OFS_LOG(context, 5, "Get raw file: zero page size returned by internal library");
         return boost::shared_ptr<Cofs_raw_file>();
     }
-    const std::uint64_t size = paged.get_file_size();
-    if (!paged.is_open() || size > Cofs_file_registry::k_max_whole_size) return boost::shared_ptr<Cofs_raw_file>();
-    std::unique_ptr<unsigned char[]> buffer = allocate(size);
+    if (size > Cofs_file_registry::k_max_whole_size) return boost::shared_ptr<Cofs_raw_file>();
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]);
     if (!buffer) return boost::shared_ptr<Cofs_raw_file>();
-    for (std::uint64_t offset = 0; offset < size; offset += chunk) {
-        const std::uint64_t length = std::min(chunk, size - offset);
-        boost::shared_ptr<Cofs_mapped_region> region;
-        paged.map_region(region, offset, length);
-        if (!region || region->address == nullptr || region->size < length) return boost::shared_ptr<Cofs_raw_file>();
-        std::memcpy(buffer.get() + offset, region->address, static_cast<std::size_t>(length));
-    }
+    if (!file->read_exact(0, size, buffer.get()) || file->stamp() != stamp) return changed_while_read(context, path);
     return boost::shared_ptr<Cofs_raw_file>(new Cofs_raw_file(std::move(buffer), size));
 }
 
 // A member of a ZIP archive, decompressed whole. A member that cannot be
-// had in full (missing, encrypted, cut short, failing its check, 4 GiB or
-// more) gives null rather than a buffer with a tail nobody wrote.
+// had in full (missing, encrypted, cut short, running past its recorded
+// size, failing its check, 4 GiB or more) gives null rather than a buffer
+// with a tail nobody wrote.
 boost::shared_ptr<Cofs_raw_file> extract_zip_member(const Logging::ILoggerContext* context,
-                                                    const archive_member_path& path) {
+                                                    const archive_member_path& path,
+                                                    const ofs_platform::file_stamp& stamp) {
     try {
         ofs_platform::zip_archive archive(path.file_path);
         if (!archive.find_entry(path.member_name)) return boost::shared_ptr<Cofs_raw_file>();
         const std::uint64_t size = archive.entry_size();
         if (size > Cofs_file_registry::k_max_whole_size) throw std::runtime_error("member too large to read whole");
-        std::unique_ptr<unsigned char[]> buffer = allocate(size);
-        if (!buffer) throw std::bad_alloc();
-        switch (archive.read_entry(buffer.get(), size)) {
+        std::unique_ptr<unsigned char[]> buffer;
+        switch (archive.read_entry(buffer, size)) {
             case ofs_platform::zip_archive::read_result::ok:
+                if (ofs_platform::stamp_of(path.file_path) != stamp) return changed_while_read(context, path.file_path);
                 return boost::shared_ptr<Cofs_raw_file>(new Cofs_raw_file(std::move(buffer), size));
             case ofs_platform::zip_archive::read_result::no_stream:
                 return boost::shared_ptr<Cofs_raw_file>();
@@ -137,7 +135,10 @@ void Cofs_file_registry::get_paged_file(boost::shared_ptr<Cofs_paged_file>& out,
         boost::mutex::scoped_lock guard(g_lock);
         const archive_member_path request = split_archive_member_path(path_string);
         try {
-            Cofs_file_registry_entry& entry = find_or_add_entry(request);
+            // Opening copies no bytes (the pages are filled as they are
+            // used), so it is done under the lock: two servers opening one
+            // file at once share one paged file.
+            Cofs_file_registry_entry& entry = find_or_add_entry(request, ofs_platform::stamp_of(request.file_path));
             boost::shared_ptr<Cofs_paged_file_impl> paged = entry.paged_file.lock();
             if (!paged) {
                 paged.reset(new Cofs_paged_file_impl(context, request.file_path, true));
@@ -158,16 +159,30 @@ void Cofs_file_registry::get_raw_file(boost::shared_ptr<Cofs_raw_file>& out, con
                                       const archive_member_path& path) {
     out.reset();
     try {
-        boost::mutex::scoped_lock guard(g_lock);
-        Cofs_file_registry_entry& entry = find_or_add_entry(path);
-        boost::shared_ptr<Cofs_raw_file> raw = entry.raw_file.lock();
-        if (!raw) {
-            raw = path.member_name.empty() ? read_whole_file(context, path.file_path)
-                                           : extract_zip_member(context, path);
-            if (raw) entry.raw_file = raw;
+        ofs_platform::file_stamp stamp = ofs_platform::stamp_of(path.file_path);
+        {
+            boost::mutex::scoped_lock guard(g_lock);
+            out = find_or_add_entry(path, stamp).raw_file.lock();
+            if (out) {
+                rebalance_cache();
+                return;
+            }
         }
-        out = raw;
-        if (out) rebalance_cache();
+        // Read or decompressed unlocked: a large file or member does not hold
+        // up every other opening of the process. Two servers asking at once
+        // may both read; the first to come back is kept and shared.
+        boost::shared_ptr<Cofs_raw_file> raw =
+            path.member_name.empty() ? read_whole_file(context, path.file_path, stamp)
+                                     : extract_zip_member(context, path, stamp);
+        if (!raw) return;
+        boost::mutex::scoped_lock guard(g_lock);
+        Cofs_file_registry_entry& entry = find_or_add_entry(path, stamp);
+        out = entry.raw_file.lock();
+        if (!out) {
+            entry.raw_file = raw;
+            out = raw;
+        }
+        rebalance_cache();
     } catch (const std::exception&) {
         out.reset();
     }

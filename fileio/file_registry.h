@@ -6,6 +6,7 @@
 #pragma once
 
 #include "fileio/path_utils.h"
+#include "platform/file_mapping.h"
 
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
@@ -40,7 +41,9 @@ struct Cofs_file_registry_entry {
     std::string member;
     boost::weak_ptr<Cofs_paged_file_impl> paged_file;
     boost::weak_ptr<Cofs_raw_file> raw_file;
-    std::uint64_t file_time = 0;
+    // The version of path the entry was made for: write time to the
+    // nanosecond and size, so a rewrite within one second still shows.
+    ofs_platform::file_stamp file_time;
 };
 
 class Cofs_file_registry {
@@ -53,7 +56,8 @@ public:
     // The open paged file of the plain file named by path_string, or null.
     static void get_paged_file(boost::shared_ptr<Cofs_paged_file>& out, const Logging::ILoggerContext* context,
                                const std::string& path_string);
-    // The whole-file buffer of the file or of the ZIP member, or null.
+    // The whole-file buffer of the file or of the ZIP member, or null. The
+    // bytes are read or decompressed without the registry's lock held.
     static void get_raw_file(boost::shared_ptr<Cofs_raw_file>& out, const Logging::ILoggerContext* context,
                              const archive_member_path& path);
 

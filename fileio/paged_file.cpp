@@ -1,32 +1,30 @@
 #include "fileio/paged_file.h"
 
 #include "fileio/range_check.h"
+#include "platform/environment.h"
 #include "platform/file_mapping.h"
 #include "platform/shared_memory.h"
 #include "platform/log.h"
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
-#include <cstring>
-#include <random>
 
 namespace ofs {
 
 namespace {
 
-// getenv then a decimal conversion; absent is "unset".
-bool env_number(const char* name, long& value) {
-    const char* text = std::getenv(name);
-    if (text == nullptr) return false;
-    value = std::strtol(text, nullptr, 10);
-    return true;
-}
-
 // The log lines carry offsets and sizes as 32-bit values.
 unsigned long as_u32(std::uint64_t value) { return static_cast<unsigned long>(static_cast<std::uint32_t>(value)); }
 
 const int k_segment_attempts = 100;
+const char k_segment_prefix[] = "OFS_";
+// n = process id * k_process_factor + the process's own count.
+const std::uint64_t k_process_factor = 1000000;
+
+std::atomic<std::uint64_t> g_segment_count{0};
 
 }  // namespace
 
@@ -49,44 +47,69 @@ Cofs_paged_file_impl::Cofs_paged_file_impl(const Logging::ILoggerContext* logger
                                            const boost::filesystem::path& path_, bool allow_shared_memory)
     : logger_context(logger_context_), path(path_), file_name(path_.string()) {
     boost::system::error_code ec;
-    const std::uintmax_t size = boost::filesystem::file_size(path, ec);
+    boost::filesystem::file_size(path, ec);  // also refuses what is not a regular file
     if (ec) return;
-    file_size = size;
+    try {
+        file_mapping.reset(new ofs_platform::read_only_file(file_name));
+        opened_stamp = file_mapping->stamp();
+    } catch (const std::exception& e) {
+        OFS_LOG(logger_context, 5, "Paged file: failed to create file mapping %s what=%s", file_name.c_str(),
+                e.what());
+        file_mapping.reset();
+        return;
+    }
+    file_size = opened_stamp.size;
     page_count = file_size / page_size + (file_size % page_size != 0 ? 1 : 0);
     try {
         page_table.reset(page_count);
-        page_views.resize(static_cast<std::size_t>((page_count + k_pages_per_view - 1) / k_pages_per_view));
+        const std::uint64_t groups = (page_count + k_pages_per_view - 1) / k_pages_per_view;
+        page_views.resize(static_cast<std::size_t>(groups));
+        group_filled.assign(static_cast<std::size_t>(groups), false);
     } catch (const std::exception&) {
         return;
     }
-    use_shm = allow_shared_memory;
-
-    long value = 0;
-    if (env_number("QZ_WX_OFS_USE_SHM", value)) use_shm = value != 0;
-    trace = env_number("QZ_WX_OFS_TRACE", value) && value != 0;
+    use_shm = ofs_platform::env_number("QZ_WX_OFS_USE_SHM", allow_shared_memory ? 1 : 0) != 0;
+    trace = ofs_platform::env_number("QZ_WX_OFS_TRACE", 0) != 0;
     if (trace)
         OFS_LOG(logger_context, 1, "Paged file: init T:c=%u:%u Shm %s", static_cast<unsigned>(page_count),
                 static_cast<unsigned>(cache_limit), use_shm ? "on" : "off");
 
     if (!allow_shared_memory) use_shm = false;
-    if (use_shm) use_shm = create_segment();
-    open = use_shm ? copy_into_segment() : open_file_mapping();
+    if (use_shm) use_shm = create_segment() && size_segment();
+    open = true;
 }
 
 Cofs_paged_file_impl::~Cofs_paged_file_impl() {
-    if (use_shm && segment) ofs_platform::shared_segment::remove(segment->name());
+    if (segment) ofs_platform::shared_segment::remove(segment->name());
+}
+
+long Cofs_paged_file_impl::segment_creator(const std::string& name) {
+    const std::size_t cut = name.rfind('_');
+    if (name.compare(0, sizeof k_segment_prefix - 1, k_segment_prefix) != 0 || cut == std::string::npos) return 0;
+    const std::string digits = name.substr(cut + 1);
+    if (digits.empty() || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return static_cast<long>(std::strtoull(digits.c_str(), nullptr, 10) / k_process_factor);
+}
+
+void Cofs_paged_file_impl::remove_segments_of_dead_processes(const Logging::ILoggerContext* logger_context) {
+    for (const std::string& name : ofs_platform::shared_segment::names_starting_with(k_segment_prefix)) {
+        const long creator = segment_creator(name);
+        if (creator == 0 || ofs_platform::process_exists(creator)) continue;
+        ofs_platform::shared_segment::remove(name);
+        OFS_LOG(logger_context, 1, "Paged file: removed shm %s left by process %ld", name.c_str(), creator);
+    }
 }
 
 bool Cofs_paged_file_impl::create_segment() {
-    // The same seed in every process: the first name tried for a file is
-    // always the same, so a segment left behind under it is replaced.
-    std::mt19937 generator;
-    std::uniform_int_distribution<std::uint32_t> numbers(1, 65536);
+    remove_segments_of_dead_processes(logger_context);
+    const std::uint64_t process = static_cast<std::uint64_t>(ofs_platform::current_process_id());
     const std::string base = path.filename().string();
     for (int attempt = 1; attempt <= k_segment_attempts; ++attempt) {
-        const std::string name = "OFS_" + base + "_" + std::to_string(numbers(generator));
+        // A name in use (by this process, or left by a dead one whose id this
+        // process now has) is never taken over: the next number is tried.
+        const std::uint64_t n = process * k_process_factor + (++g_segment_count % k_process_factor);
+        const std::string name = k_segment_prefix + base + "_" + std::to_string(n);
         try {
-            ofs_platform::shared_segment::remove(name);
             segment.reset(new ofs_platform::shared_segment(name));
             OFS_LOG(logger_context, 1, "Paged file: Create shm %s in %u attempt", name.c_str(),
                     static_cast<unsigned>(attempt));
@@ -99,63 +122,54 @@ bool Cofs_paged_file_impl::create_segment() {
     return false;
 }
 
-bool Cofs_paged_file_impl::copy_into_segment() {
-    std::unique_ptr<ofs_platform::read_only_file> source;
+bool Cofs_paged_file_impl::size_segment() {
     try {
-        segment->reserve(file_size);
-        source.reset(new ofs_platform::read_only_file(file_name));
-    } catch (const std::exception& e) {
-        OFS_LOG(logger_context, 5, "Paged file: failed to create file mapping %s what=%s", file_name.c_str(),
-                e.what());
-        return false;
-    }
-    try {
-        for (std::uint64_t offset = 0; offset < file_size; offset += page_size) {
-            const std::uint64_t chunk = std::min(file_size - offset, page_size);
-            std::unique_ptr<ofs_platform::mapped_view> from;
-            std::unique_ptr<ofs_platform::mapped_view> to;
-            try {
-                from = source->map(offset, chunk);
-            } catch (const std::exception& e) {
-                OFS_LOG(logger_context, 5, "Paged file: failed to map file mapping %s off=%lu size=%lu what=%s",
-                        file_name.c_str(), as_u32(offset), as_u32(chunk), e.what());
-                return false;
-            }
-            try {
-                to = segment->map(offset, chunk, true);
-            } catch (const std::exception& e) {
-                OFS_LOG(logger_context, 5, "Paged file: failed to map shared memory %s off=%lu size=%lu what=%s",
-                        segment->name().c_str(), as_u32(offset), as_u32(chunk), e.what());
-                return false;
-            }
-            std::memcpy(to->address(), from->address(), static_cast<std::size_t>(chunk));
-        }
-    } catch (const std::exception& e) {
-        OFS_LOG(logger_context, 5, "Paged file: interprocess shared memory error what=%s", e.what());
-        return false;
-    }
-    // The temporary mapping goes here: the file itself is not held open.
-    return true;
-}
-
-bool Cofs_paged_file_impl::open_file_mapping() {
-    try {
-        file_mapping.reset(new ofs_platform::read_only_file(file_name));
+        segment->resize(file_size);
         return true;
     } catch (const std::exception& e) {
-        OFS_LOG(logger_context, 5, "Paged file: failed to create file mapping %s what=%s", file_name.c_str(),
-                e.what());
+        give_up_segment(e.what());
         return false;
+    }
+}
+
+void Cofs_paged_file_impl::give_up_segment(const char* what) {
+    OFS_LOG(logger_context, 5, "Paged file: cannot reserve shm %s what=%s => pages come from the file",
+            segment->name().c_str(), what);
+    ofs_platform::shared_segment::remove(segment->name());
+    segment.reset();
+    use_shm = false;
+}
+
+void Cofs_paged_file_impl::fill_segment(std::uint64_t offset, std::uint64_t size) {
+    const std::uint64_t group_bytes = k_pages_per_view * page_size;
+    const std::uint64_t last = (offset + size - 1) / group_bytes;
+    for (std::uint64_t group = offset / group_bytes; group <= last; ++group) {
+        if (group_filled[static_cast<std::size_t>(group)]) continue;
+        const std::uint64_t from = group * group_bytes;
+        const std::uint64_t length = std::min(group_bytes, file_size - from);
+        // The segment holds one version of the file: bytes of a later one
+        // are not mixed in.
+        if (file_mapping->stamp() != opened_stamp) throw std::runtime_error("the file changed since it was opened");
+        bool complete = false;
+        try {
+            complete = segment->fill(from, length, *file_mapping);
+        } catch (const std::exception& e) {
+            give_up_segment(e.what());
+            return;
+        }
+        if (!complete) throw std::runtime_error("the file shrank since it was opened");
+        group_filled[static_cast<std::size_t>(group)] = true;
     }
 }
 
 std::unique_ptr<ofs_platform::mapped_view> Cofs_paged_file_impl::map_view(std::uint64_t offset,
-                                                                          std::uint64_t size) const {
+                                                                          std::uint64_t size) {
     // Refused before anything is mapped: a view past the end of the file
     // would fault when touched.
     if (!open || size == 0 || !range_within(offset, size, file_size))
         throw std::runtime_error("range lies outside the file");
-    if (use_shm) return segment->map(offset, size, false);
+    if (use_shm) fill_segment(offset, size);
+    if (use_shm) return segment->map(offset, size);
     return file_mapping->map(offset, size);
 }
 
@@ -245,7 +259,13 @@ void Cofs_paged_file_impl::set_cache_percent(std::uint64_t percent) {
     page_table.evict(cache_limit);
 }
 
+bool Cofs_paged_file_impl::uses_shared_memory() const {
+    boost::mutex::scoped_lock guard(m_lock);
+    return use_shm;
+}
+
 std::string Cofs_paged_file_impl::get_segment_name() const {
+    boost::mutex::scoped_lock guard(m_lock);
     return use_shm && segment ? segment->name() : std::string();
 }
 

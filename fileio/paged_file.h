@@ -1,11 +1,12 @@
 // A file that is not read into memory as a whole: it hands out mapped
 // regions, a 64 KiB page at a time from a small per-file cache of recently
 // used pages, or an arbitrary range at once. Pages come from a copy of the
-// file in a named shared-memory segment, or from a read-only mapping of the
-// file itself.
+// file in a named shared-memory segment, filled from the file as its pages
+// are first used, or from a read-only mapping of the file itself.
 #pragma once
 
 #include "fileio/page_table.h"
+#include "platform/file_mapping.h"
 
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
@@ -24,8 +25,6 @@ class ILoggerContext;
 }
 
 namespace ofs_platform {
-class mapped_view;
-class read_only_file;
 class shared_segment;
 }  // namespace ofs_platform
 
@@ -96,9 +95,21 @@ public:
 };
 
 // One paged file may be shared by servers on different threads (through the
-// registry of open files), so its page table, its map of regions and its
-// cache limit are guarded by a lock of its own. Lock order: the registry's
-// lock first, then this one; this one is never held while taking another.
+// registry of open files), so its page table, its map of regions, its cache
+// limit and the filling of its segment are guarded by a lock of its own.
+// Lock order: the registry's lock first, then this one; this one is never
+// held while taking another.
+//
+// A segment is filled an aligned group of pages at a time, when a page or
+// range of the group is first asked for; the file stays open for that. Bytes
+// are copied with reads, never through a mapping of the file, so a file that
+// shrank or changed since it was opened fails the page (logged) instead of
+// faulting; a group whose memory cannot be reserved turns the whole file over
+// to a read-only mapping of the file.
+//
+// Segments are named "OFS_<file name>_<n>", n = process id * 1000000 + a
+// number counted per process, so no two live processes choose one name and a
+// segment left by a process that died can be told and removed.
 class Cofs_paged_file_impl final : public Cofs_paged_file {
 public:
     Cofs_paged_file_impl(const Logging::ILoggerContext* logger_context, const boost::filesystem::path& path,
@@ -117,24 +128,36 @@ public:
     void get_page(boost::shared_ptr<Cofs_mapped_region>& out, std::uint64_t n) override;
     void set_cache_percent(std::uint64_t percent) override;
 
-    bool uses_shared_memory() const { return use_shm; }
+    bool uses_shared_memory() const;
     // Empty unless the pages come from a segment.
     std::string get_segment_name() const;
     // The cached page numbers, most recently used first.
     std::vector<std::uint64_t> get_cached_page_numbers() const;
 
 private:
+    // The id of the process that made a segment of that name; 0 when the
+    // name is not one of this scheme.
+    static long segment_creator(const std::string& name);
+    static void remove_segments_of_dead_processes(const Logging::ILoggerContext* logger_context);
+
     bool create_segment();
-    bool copy_into_segment();
-    bool open_file_mapping();
-    std::unique_ptr<ofs_platform::mapped_view> map_view(std::uint64_t offset, std::uint64_t size) const;
+    bool size_segment();
+    // Lock held. Fills the groups of the range not yet filled; throws when the
+    // file no longer holds their bytes. Turns to the file mapping when their
+    // memory cannot be reserved.
+    void fill_segment(std::uint64_t offset, std::uint64_t size);
+    void give_up_segment(const char* what);
+    std::unique_ptr<ofs_platform::mapped_view> map_view(std::uint64_t offset, std::uint64_t size);
 
     const std::uint64_t page_size = k_page_size;
     const Logging::ILoggerContext* logger_context;
     boost::filesystem::path path;
     std::string file_name;
     std::uint64_t file_size = 0;
+    // The file, open for the paged file's life: pages are mapped from it, or
+    // the segment is filled from it.
     std::unique_ptr<ofs_platform::read_only_file> file_mapping;
+    ofs_platform::file_stamp opened_stamp;
     std::unique_ptr<ofs_platform::shared_segment> segment;
     bool open = false;
     bool use_shm = false;
@@ -143,6 +166,8 @@ private:
     std::map<std::pair<std::uint64_t, std::uint64_t>, boost::weak_ptr<Cofs_mapped_region>> regions;
     // The live view of each group of pages, by group number.
     std::vector<boost::weak_ptr<ofs_platform::mapped_view>> page_views;
+    // Per group of pages: its bytes are in the segment.
+    std::vector<bool> group_filled;
     std::uint64_t page_count = 0;
     std::uint64_t cache_limit = 10;
     mutable boost::mutex m_lock;

@@ -3,10 +3,10 @@
 #include <ofs/string_pool.h>
 
 #include <boost/shared_ptr.hpp>
-#include <boost/unordered_set.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Texts are stored back to back in blocks that never move, so a stored text's
@@ -30,26 +30,48 @@ public:
 class COFSStringBuffer {
 public:
     virtual ~COFSStringBuffer();
-    // Only the last block is ever written.
-    std::vector<boost::shared_ptr<COFSStringBlock>> blocks;
+    // Only the last block is ever written. The blocks are owned directly and
+    // go with the buffer.
+    std::vector<std::unique_ptr<COFSStringBlock>> blocks;
 };
 
 namespace ofs {
 
-struct Cofs_text_hash {
-    std::size_t operator()(const char* text) const noexcept;
-};
-struct Cofs_text_equal {
-    bool operator()(const char* a, const char* b) const noexcept;
-};
-
+// The stored texts, found by content: an open-addressing table of slots that
+// carry each text's hash and length beside its address, so a look-up hashes
+// and measures the asked text once, compares a stored text only when hash
+// and length agree, and growing the table hashes nothing again. The slots
+// are one array: the table goes in one free, whatever it holds.
 class Cofs_string_hash_table {
 public:
+    struct Slot {
+        const char* text;  // null: free
+        std::uint32_t hash;
+        std::uint32_t length;  // without the NUL
+    };
+
     Cofs_string_hash_table();
     virtual ~Cofs_string_hash_table();
 
+    // Where the text is, or the free slot where it would go. The table must
+    // have a free slot.
+    Slot& probe(const char* text, std::uint32_t length, std::uint32_t hash);
+    // Room for count texts in all without growing again.
+    void reserve(std::size_t count);
+    // Called before a text is entered in a slot found by probe: true when
+    // the table grew (the slot found before is then stale).
+    bool grow_for_one_more();
+    void entered() { ++m_count; }
+    std::size_t size() const { return m_count; }
+
     boost::shared_ptr<COFSStringBuffer> buffer;
-    boost::unordered_set<const char*, Cofs_text_hash, Cofs_text_equal> texts;
+
+private:
+    void rehash(std::size_t slot_count);
+
+    std::unique_ptr<Slot[]> m_slots;
+    std::size_t m_mask = 0;  // slot count - 1; the count is a power of two
+    std::size_t m_count = 0;
 };
 
 class Cofs_string_pool_impl final : public Cofs_string_pool {
@@ -60,6 +82,11 @@ public:
     Cofs_string get_unknown() override;
     Cofs_string get_empty() override;
     virtual ~Cofs_string_pool_impl();
+
+    // Makes room for this many texts at once, for a caller that knows how
+    // many names are coming (a symbol table's count); the pool still grows
+    // past it as needed.
+    void reserve(std::size_t count);
 
     std::size_t num_blocks() const { return hash_table->buffer->blocks.size(); }
 

@@ -1,55 +1,66 @@
 #include "platform/file_mapping.h"
 
-#include <boost/interprocess/file_mapping.hpp>
-#include <boost/interprocess/mapped_region.hpp>
-
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ofs_platform {
 
-namespace bip = boost::interprocess;
-
-mapped_view::~mapped_view() = default;
-
 namespace {
 
-class region_view final : public mapped_view {
-public:
-    template <class Source>
-    region_view(const Source& source, bip::mode_t mode, std::uint64_t offset, std::uint64_t size)
-        : m_region(source, mode, static_cast<bip::offset_t>(offset), static_cast<std::size_t>(size)) {}
-    unsigned char* address() const override { return static_cast<unsigned char*>(m_region.get_address()); }
-    std::uint64_t size() const override { return m_region.get_size(); }
-
-private:
-    bip::mapped_region m_region;
-};
+file_stamp stamp_from(const struct stat& info) {
+    file_stamp stamp;
+    stamp.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    stamp.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    return stamp;
+}
 
 }  // namespace
 
-struct read_only_file::state {
-    explicit state(const std::string& path) : mapping(path.c_str(), bip::read_only) {}
-    bip::file_mapping mapping;
-};
-
-read_only_file::read_only_file(const std::string& path) : m_state(new state(path)) {}
-read_only_file::~read_only_file() = default;
-
-std::uint64_t read_only_file::current_size() const {
+file_stamp stamp_of(const std::string& path) {
     struct stat info;
-    if (::fstat(m_state->mapping.get_mapping_handle().handle, &info) != 0)
-        throw std::runtime_error("cannot determine the size of the mapped file");
-    return static_cast<std::uint64_t>(info.st_size);
+    if (::stat(path.c_str(), &info) != 0) throw std::runtime_error(std::string("cannot stat: ") + std::strerror(errno));
+    return stamp_from(info);
 }
+
+read_only_file::read_only_file(const std::string& path) {
+    m_descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_descriptor < 0) throw std::runtime_error(std::string("cannot open: ") + std::strerror(errno));
+}
+
+read_only_file::~read_only_file() { ::close(m_descriptor); }
+
+file_stamp read_only_file::stamp() const {
+    struct stat info;
+    if (::fstat(m_descriptor, &info) != 0) throw std::runtime_error("cannot determine the size of the file");
+    return stamp_from(info);
+}
+
+std::uint64_t read_only_file::current_size() const { return stamp().size; }
 
 std::unique_ptr<mapped_view> read_only_file::map(std::uint64_t offset, std::uint64_t size) const {
     // The file may have shrunk since it was opened; a view past its end would
     // raise SIGBUS when read, so the end is checked against the file as it is.
     const std::uint64_t end = current_size();
-    if (size == 0 || offset > end || size > end - offset)
-        throw std::runtime_error("range lies outside the file");
-    return std::unique_ptr<mapped_view>(new region_view(m_state->mapping, bip::read_only, offset, size));
+    if (size == 0 || offset > end || size > end - offset) throw std::runtime_error("range lies outside the file");
+    return std::unique_ptr<mapped_view>(new mapped_view(m_descriptor, offset, size));
+}
+
+bool read_only_file::read_exact(std::uint64_t offset, std::uint64_t size, unsigned char* destination) const {
+    while (size != 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30));
+        const ssize_t got = ::pread(m_descriptor, destination, want, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;  // 0: the file ends before the range does
+        destination += got;
+        offset += static_cast<std::uint64_t>(got);
+        size -= static_cast<std::uint64_t>(got);
+    }
+    return true;
 }
 
 }  // namespace ofs_platform

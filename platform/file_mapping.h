@@ -1,7 +1,9 @@
-// Read-only views of files and of shared-memory segments. The rest of the
-// tree never maps memory itself: it asks for a view of an exact byte range
-// and gets either a view that holds exactly those bytes or an exception.
+// Read-only access to a file: views of exact byte ranges, and copies into
+// memory that survive the file changing under them. The rest of the tree
+// never maps or reads a file itself.
 #pragma once
+
+#include "platform/mapped_view.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,32 +11,47 @@
 
 namespace ofs_platform {
 
-// One mapped range. Destroying it unmaps the range and closes what it opened.
-class mapped_view {
-public:
-    virtual ~mapped_view();
-    // The first byte of the requested range (not of the page it lies in).
-    virtual unsigned char* address() const = 0;
-    virtual std::uint64_t size() const = 0;
+// What tells one version of a file from the next: a rewrite within the same
+// second still changes the nanoseconds or the size.
+struct file_stamp {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    std::uint64_t size = 0;
+    bool operator==(const file_stamp& other) const {
+        return seconds == other.seconds && nanoseconds == other.nanoseconds && size == other.size;
+    }
+    bool operator!=(const file_stamp& other) const { return !(*this == other); }
 };
 
-// A file opened for read-only mapping. A view is refused (std::runtime_error)
-// when the range is empty or reaches past the file's current end: touching
-// such a view would fault instead of failing.
+// The stamp of the file at path; throws std::runtime_error when the file
+// cannot be asked.
+file_stamp stamp_of(const std::string& path);
+
+// A file opened for reading; the descriptor stays open for the object's life.
 class read_only_file {
 public:
-    // Throws std::exception when the file cannot be opened.
+    // Throws std::runtime_error when the file cannot be opened.
     explicit read_only_file(const std::string& path);
     ~read_only_file();
     read_only_file(const read_only_file&) = delete;
     read_only_file& operator=(const read_only_file&) = delete;
 
+    // A view is refused (std::runtime_error) when the range is empty or
+    // reaches past the file's current end: touching such a view would fault
+    // instead of failing. A view handed out faults all the same when the file
+    // shrinks under it later; copies do not.
     std::unique_ptr<mapped_view> map(std::uint64_t offset, std::uint64_t size) const;
+    // Copies size bytes at offset into destination. False when fewer bytes
+    // are there (the file shrank) or reading fails; the destination then
+    // holds an unspecified part of them.
+    bool read_exact(std::uint64_t offset, std::uint64_t size, unsigned char* destination) const;
     std::uint64_t current_size() const;
+    file_stamp stamp() const;
+    // For the platform's own copies between descriptors.
+    int descriptor() const { return m_descriptor; }
 
 private:
-    struct state;
-    std::unique_ptr<state> m_state;
+    int m_descriptor = -1;
 };
 
 }  // namespace ofs_platform

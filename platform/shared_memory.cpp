@@ -1,73 +1,91 @@
 #include "platform/shared_memory.h"
 
-#include <boost/interprocess/mapped_region.hpp>
-#include <boost/interprocess/permissions.hpp>
-#include <boost/interprocess/shared_memory_object.hpp>
-
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ofs_platform {
 
-namespace bip = boost::interprocess;
-
 namespace {
 
-class segment_view final : public mapped_view {
-public:
-    segment_view(const bip::shared_memory_object& source, bip::mode_t mode, std::uint64_t offset, std::uint64_t size)
-        : m_region(source, mode, static_cast<bip::offset_t>(offset), static_cast<std::size_t>(size)) {}
-    unsigned char* address() const override { return static_cast<unsigned char*>(m_region.get_address()); }
-    std::uint64_t size() const override { return m_region.get_size(); }
+// Where the system keeps the segments as files.
+const char k_segment_directory[] = "/dev/shm";
 
-private:
-    bip::mapped_region m_region;
-};
+std::string object_name(const std::string& name) { return "/" + name; }
+
+std::runtime_error failure(const char* what, int error) {
+    return std::runtime_error(std::string(what) + ": " + std::strerror(error));
+}
 
 }  // namespace
 
-struct shared_segment::state {
-    explicit state(const std::string& name)
-        : segment(bip::create_only, name.c_str(), bip::read_write, bip::permissions(0600)) {}
-    bip::shared_memory_object segment;
-};
-
-void shared_segment::remove(const std::string& name) { bip::shared_memory_object::remove(name.c_str()); }
+void shared_segment::remove(const std::string& name) { ::shm_unlink(object_name(name).c_str()); }
 
 bool shared_segment::exists(const std::string& name) {
-    try {
-        bip::shared_memory_object probe(bip::open_only, name.c_str(), bip::read_only);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    const int descriptor = ::shm_open(object_name(name).c_str(), O_RDONLY, 0);
+    if (descriptor < 0) return errno == EACCES;
+    ::close(descriptor);
+    return true;
 }
 
-shared_segment::shared_segment(const std::string& name) : m_state(new state(name)), m_name(name) {
+std::vector<std::string> shared_segment::names_starting_with(const std::string& prefix) {
+    std::vector<std::string> names;
+    DIR* directory = ::opendir(k_segment_directory);
+    if (directory == nullptr) return names;
+    while (const struct dirent* entry = ::readdir(directory)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) names.push_back(entry->d_name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
+shared_segment::shared_segment(const std::string& name) : m_name(name) {
+    m_descriptor = ::shm_open(object_name(name).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (m_descriptor < 0) throw failure("cannot create shared memory", errno);
     // The process umask may have narrowed the mode further; never widen it.
-    ::fchmod(m_state->segment.get_mapping_handle().handle, 0600);
+    ::fchmod(m_descriptor, 0600);
 }
 
-shared_segment::~shared_segment() = default;
+shared_segment::~shared_segment() { ::close(m_descriptor); }
 
-void shared_segment::reserve(std::uint64_t size) {
-    m_state->segment.truncate(static_cast<bip::offset_t>(size));
-    if (size != 0) {
-        const int rc = ::posix_fallocate(m_state->segment.get_mapping_handle().handle, 0, static_cast<off_t>(size));
-        if (rc != 0) throw std::runtime_error(std::string("cannot reserve shared memory: ") + std::strerror(rc));
-    }
+void shared_segment::resize(std::uint64_t size) {
+    if (::ftruncate(m_descriptor, static_cast<off_t>(size)) != 0) throw failure("cannot size shared memory", errno);
     m_size = size;
 }
 
-std::unique_ptr<mapped_view> shared_segment::map(std::uint64_t offset, std::uint64_t size, bool writable) const {
+bool shared_segment::fill(std::uint64_t offset, std::uint64_t size, const read_only_file& source) {
+    if (offset > m_size || size > m_size - offset) throw std::runtime_error("range lies outside the shared memory segment");
+    if (::lseek(m_descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) throw failure("cannot fill shared memory", errno);
+    off_t from = static_cast<off_t>(offset);
+    while (size != 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30));
+        const ssize_t got = ::sendfile(m_descriptor, source.descriptor(), &from, want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw failure("cannot fill shared memory", errno);
+        if (got == 0) return false;
+        size -= static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+std::unique_ptr<mapped_view> shared_segment::map(std::uint64_t offset, std::uint64_t size) const {
     if (size == 0 || offset > m_size || size > m_size - offset)
         throw std::runtime_error("range lies outside the shared memory segment");
-    return std::unique_ptr<mapped_view>(
-        new segment_view(m_state->segment, writable ? bip::read_write : bip::read_only, offset, size));
+    return std::unique_ptr<mapped_view>(new mapped_view(m_descriptor, offset, size));
+}
+
+long current_process_id() { return static_cast<long>(::getpid()); }
+
+bool process_exists(long id) {
+    if (id <= 0) return true;  // 0 and below address process groups, never one process
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
 }
 
 }  // namespace ofs_platform

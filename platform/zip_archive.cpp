@@ -8,6 +8,13 @@
 
 namespace ofs_platform {
 
+namespace {
+
+// What a member's buffer starts with before the bytes show how large it is.
+const std::uint64_t k_first_room = 1 << 20;
+
+}  // namespace
+
 struct zip_archive::state {
     struct archive* handle = nullptr;
     struct archive_entry* entry = nullptr;
@@ -52,25 +59,41 @@ std::uint64_t zip_archive::entry_size() const {
     return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
-zip_archive::read_result zip_archive::read_entry(unsigned char* buffer, std::uint64_t size) {
+zip_archive::read_result zip_archive::read_entry(std::unique_ptr<unsigned char[]>& buffer, std::uint64_t size) {
+    buffer.reset();
     if (m_state->entry == nullptr) return read_result::no_stream;
     if (archive_entry_is_encrypted(m_state->entry)) return read_result::no_stream;
+    // Room grows by doubling up to the recorded size: at most twice the
+    // bytes that arrived are held, whatever the archive claims.
+    std::uint64_t room = std::min<std::uint64_t>(size, k_first_room);
+    buffer.reset(new unsigned char[room ? room : 1]);
     std::uint64_t got = 0;
     for (;;) {
+        if (got == room && room < size) {
+            const std::uint64_t grown = std::min(size, room * 2);
+            std::unique_ptr<unsigned char[]> larger(new unsigned char[grown]);
+            std::memcpy(larger.get(), buffer.get(), static_cast<std::size_t>(got));
+            buffer = std::move(larger);
+            room = grown;
+        }
         // One byte more than expected is asked for at the end, so that a
         // stream longer than its recorded size is noticed.
         unsigned char spare;
-        unsigned char* to = got < size ? buffer + got : &spare;
-        const std::size_t want = got < size ? static_cast<std::size_t>(std::min<std::uint64_t>(size - got, 1 << 20)) : 1;
+        unsigned char* to = got < size ? buffer.get() + got : &spare;
+        const std::size_t want = got < size ? static_cast<std::size_t>(std::min<std::uint64_t>(room - got, 1 << 20)) : 1;
         const la_ssize_t n = archive_read_data(m_state->handle, to, want);
         // A warning is a failed check (a CRC that does not match); anything
         // below it a stream that cannot go on.
-        if (n < 0) return read_result::failed;
-        if (n == 0) break;
-        if (got >= size) return read_result::failed;
+        if (n < 0) break;
+        if (n == 0) {
+            if (got == size) return read_result::ok;
+            break;
+        }
+        if (got >= size) break;
         got += static_cast<std::uint64_t>(n);
     }
-    return got == size ? read_result::ok : read_result::failed;
+    buffer.reset();
+    return read_result::failed;
 }
 
 }  // namespace ofs_platform

@@ -30,9 +30,11 @@ public:
     bool find_entry(const std::string& name);
     // The uncompressed size the archive records for the found entry.
     std::uint64_t entry_size() const;
-    // Decompresses the found entry into buffer, which holds exactly
-    // entry_size() bytes. Anything but exactly that many good bytes fails.
-    read_result read_entry(unsigned char* buffer, std::uint64_t size);
+    // Decompresses the found entry into a buffer of exactly size bytes (the
+    // recorded size), made here. Anything but exactly that many good bytes
+    // fails. The buffer grows as the bytes arrive, so a recorded size that
+    // lies costs no more memory than the data really there.
+    read_result read_entry(std::unique_ptr<unsigned char[]>& buffer, std::uint64_t size);
 
 private:
     struct state;

@@ -1,6 +1,7 @@
 #include "server/globals_impl.h"
 
 #include "fileio/file_reader.h"
+#include "platform/environment.h"
 #include "platform/log.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
@@ -22,13 +23,7 @@ namespace {
 
 const std::uint64_t k_default_mem_max_size = 0x500000;
 
-// getenv, then a decimal conversion; unset gives the fallback.
-std::uint64_t env_number(const char* name, std::uint64_t fallback, bool* is_set = nullptr) {
-    const char* text = std::getenv(name);
-    if (is_set) *is_set = text != nullptr;
-    if (text == nullptr) return fallback;
-    return std::strtoull(text, nullptr, 10);
-}
+using ofs_platform::env_number;
 
 }  // namespace
 

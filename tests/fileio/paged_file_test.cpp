@@ -210,48 +210,95 @@ TEST_F(PagedFileTest, SharedMemoryFollowsTheSwitchAndTheOpener) {
     }
 }
 
-TEST_F(PagedFileTest, SegmentsAreNamedAfterTheFileAndReplaceLeftovers) {
+// The number in a segment's name carries the id of the process that made it.
+long creator_of(const std::string& name) { return std::stol(name.substr(name.rfind('_') + 1)) / 1000000; }
+
+TEST_F(PagedFileTest, SegmentNamesCarryTheProcessAndNeverTakeOverAName) {
     ScopedEnv env("QZ_WX_OFS_USE_SHM", "1");
     ofs_test::CaptureLogger logger;
-    const std::string path = make(unique_name("left"), 100);
+    const std::string base = unique_name("left");
+    const std::string path = make(base, 100);
     std::string first_name;
     {
         Cofs_paged_file_impl file(nullptr, path, true);
         first_name = file.get_segment_name();
+        EXPECT_EQ(first_name.rfind("OFS_" + base + "_", 0), 0u) << first_name;
+        EXPECT_EQ(creator_of(first_name), static_cast<long>(::getpid())) << first_name;
         EXPECT_TRUE(logger.has_text("Paged file: Create shm " + first_name + " in 1 attempt"));
     }
-    // The generator starts from the same seed every time: the same name is
-    // tried first, and a segment left under it is replaced.
+    // The name this process would use next is taken (as by a process that
+    // died with this id): it is left alone and the number after it is used.
+    const long number = std::stol(first_name.substr(first_name.rfind('_') + 1));
+    const std::string taken = "OFS_" + base + "_" + std::to_string(number + 1);
     {
-        ofs_platform::shared_segment stale(first_name);
-        stale.reserve(10);
-        Cofs_paged_file_impl file(nullptr, path, true);
-        EXPECT_EQ(file.get_segment_name(), first_name);
-        Region page;
-        file.get_page(page, 0);
-        ASSERT_TRUE(page);
-        EXPECT_EQ(page->size, 100u);
-        EXPECT_EQ(page->address[99], pattern_byte(99));
+        ofs_platform::shared_segment stale(taken);
+        stale.resize(10);
+        {
+            Cofs_paged_file_impl file(nullptr, path, true);
+            EXPECT_EQ(file.get_segment_name(), "OFS_" + base + "_" + std::to_string(number + 2));
+            EXPECT_TRUE(logger.has_format("Paged file: failed to create shm %s what=%s"));
+            Region page;
+            file.get_page(page, 0);
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->size, 100u);
+            EXPECT_EQ(page->address[99], pattern_byte(99));
+        }
+        EXPECT_TRUE(ofs_platform::shared_segment::exists(taken)) << "a segment this file did not make was removed";
+        ofs_platform::shared_segment::remove(taken);
     }
-    EXPECT_FALSE(ofs_platform::shared_segment::exists(first_name));
 }
 
-// A file larger than the memory file system: the opening fails where the
-// segment is sized, is logged, and leaves no segment behind.
-TEST_F(PagedFileTest, FullSharedMemoryFailsTheOpening) {
-    ofs_test::CaptureLogger logger;
-    const std::uint64_t size = boost::filesystem::space("/dev/shm").capacity * 4 + kPage;
+// A file larger than the memory file system: nothing is copied when it is
+// opened, and its pages are filled as they are used.
+TEST_F(PagedFileTest, AFileLargerThanSharedMemoryOpensAndServesItsPages) {
+    const std::uint64_t size = (boost::filesystem::space("/dev/shm").capacity * 4 / kPage + 1) * kPage + 1;
     const std::string path = make(unique_name("huge"), 0);
     boost::filesystem::resize_file(path, size);  // sparse: nothing is written
     std::string name;
     {
         Cofs_paged_file_impl file(nullptr, path, true);
-        EXPECT_FALSE(file.is_open());
+        ASSERT_TRUE(file.is_open());
         name = file.get_segment_name();
         ASSERT_FALSE(name.empty());
-        EXPECT_TRUE(logger.has_format("Paged file: failed to create file mapping %s what=%s"));
+        Region page;
+        file.get_page(page, (size - 1) / kPage);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->size, 1u);
+        EXPECT_EQ(page->address[0], 0);
     }
     EXPECT_FALSE(ofs_platform::shared_segment::exists(name));
+}
+
+// Pages are filled from the file when first used. A file that shrank or was
+// rewritten since it was opened does not fault and is not mixed into the
+// copy: pages already filled stay, the others fail.
+TEST_F(PagedFileTest, SegmentPagesOfAFileChangedSinceOpeningFailInsteadOfFaulting) {
+    ScopedEnv env("QZ_WX_OFS_USE_SHM", "1");
+    const std::uint64_t group = Cofs_paged_file_impl::k_pages_per_view;
+    const struct {
+        const char* change;
+        std::uint64_t new_size;
+    } rows[] = {{"truncated", kPage}, {"truncated to nothing", 0}, {"rewritten larger", 3 * group * kPage}};
+    for (const auto& row : rows) {
+        ofs_test::CaptureLogger logger;
+        const std::string path = make(unique_name("shrink"), 2 * group * kPage + 10);
+        Cofs_paged_file_impl file(nullptr, path, true);
+        ASSERT_TRUE(file.is_open()) << row.change;
+        ASSERT_TRUE(file.uses_shared_memory()) << row.change;
+        Region before;
+        file.get_page(before, 0);
+        ASSERT_TRUE(before) << row.change;
+        boost::filesystem::resize_file(path, row.new_size);
+        Region page;
+        file.get_page(page, 1);
+        ASSERT_TRUE(page) << row.change << ": a page filled before the change";
+        EXPECT_EQ(page->address[kPage - 1], pattern_byte(2 * kPage - 1)) << row.change;
+        file.get_page(page, group + 1);
+        EXPECT_FALSE(page) << row.change << ": a page of the changed file";
+        file.map_region(page, (2 * group) * kPage, 10);
+        EXPECT_EQ(page->address, nullptr) << row.change;
+        EXPECT_TRUE(logger.has_format("Paged file: failed to get page  file=%s page num=%u  what=%s")) << row.change;
+    }
 }
 
 TEST_F(PagedFileTest, TraceLineWhenAsked) {

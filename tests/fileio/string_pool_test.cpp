@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,6 +71,35 @@ TEST(StringPool, TextThatDoesNotFitStartsANewBlockAndOldTextsStayPut) {
     EXPECT_EQ(pool.num_blocks(), 2u);
     EXPECT_STREQ(next.c_str(), "b");
     EXPECT_EQ(pool.find("a").c_str(), small_address);
+}
+
+// Many texts, some the start of others, through the table's growth (or a
+// table sized up front): each keeps its one handle, and nothing absent is
+// found.
+TEST(StringPool, EveryTextKeepsItsHandleAsTheTableGrows) {
+    const struct {
+        const char* how;
+        std::size_t reserved;
+    } rows[] = {{"grown", 0}, {"sized up front", 30000}, {"sized too small", 100}};
+    for (const auto& row : rows) {
+        Cofs_string_pool_impl pool;
+        pool.reserve(row.reserved);
+        std::vector<std::string> texts;
+        for (int i = 0; i < 10000; ++i) {
+            texts.push_back("name" + std::to_string(i));
+            texts.push_back(std::string(static_cast<std::size_t>(i % 40 + 1), 'p'));  // prefixes of each other
+        }
+        std::vector<Cofs_string> handles;
+        for (const std::string& text : texts) handles.push_back(pool.intern(text.c_str()));
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_FALSE(handles[i].is_null()) << row.how << " " << texts[i];
+            ASSERT_STREQ(handles[i].c_str(), texts[i].c_str()) << row.how;
+            ASSERT_EQ(pool.find(texts[i].c_str()), handles[i]) << row.how << " " << texts[i];
+            ASSERT_EQ(pool.intern(texts[i].c_str()), handles[i]) << row.how << " " << texts[i];
+        }
+        EXPECT_TRUE(pool.find("name10000").is_null()) << row.how;
+        EXPECT_TRUE(pool.find(std::string(41, 'p').c_str()).is_null()) << row.how;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // ZIP archives for the tests, written at test time by python3's zipfile
 // (which writes the stored, deflate, bzip2 and LZMA methods) into a
-// temporary directory: methods.zip with a member per method, and damaged
-// copies of plain.zip.
+// temporary directory: methods.zip with a member per method, damaged
+// copies of plain.zip, and liar.zip, whose 2 MiB member claims 0xFFFF0000.
 #pragma once
 
 #include "support/staging.h"
@@ -75,6 +75,13 @@ def short(data):
         at = pos + (22 if kind == 'local' else 24)
         struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 10)
 patch(out + '/plain.zip', out + '/short.zip', short)
+
+with zipfile.ZipFile(out + '/big.zip', 'w') as z:
+    z.writestr('big.o', patterned(65536) * 32, compress_type=zipfile.ZIP_DEFLATED)
+def liar(data):
+    for kind, pos in headers(data, 'big.o'):
+        struct.pack_into('<I', data, pos + (22 if kind == 'local' else 24), 0xFFFF0000)
+patch(out + '/big.zip', out + '/liar.zip', liar)
 )PY";
 
 // Writes make.py and the archives into dir; false when python3 failed.

@@ -1,4 +1,5 @@
 #include "platform/shared_memory.h"
+#include "support/staging.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,14 @@ namespace {
 
 using ofs_platform::shared_segment;
 
+class SharedSegmentTest : public ::testing::Test {
+protected:
+    ofs_test::TempDir dir;
+};
+
 std::string segment_name(const char* stem) { return std::string("OFS_test_") + stem + "_" + std::to_string(::getpid()); }
 
-TEST(SharedSegmentTest, CreatedExclusivelyOwnerOnlyAndRemovedByName) {
+TEST_F(SharedSegmentTest, CreatedExclusivelyOwnerOnlyAndRemovedByName) {
     const std::string name = segment_name("exclusive");
     shared_segment::remove(name);
     {
@@ -24,36 +30,42 @@ TEST(SharedSegmentTest, CreatedExclusivelyOwnerOnlyAndRemovedByName) {
         EXPECT_EQ(boost::filesystem::status("/dev/shm/" + name).permissions(),
                   boost::filesystem::owner_read | boost::filesystem::owner_write);
         EXPECT_THROW(shared_segment again(name), std::exception) << "a second segment of the same name";
-        segment.reserve(8192);
-        auto view = segment.map(4096, 4096, true);
-        std::memset(view->address(), 'x', 4096);
-        EXPECT_EQ(segment.map(4096, 4096, false)->address()[4095], 'x');
+        segment.resize(8192);
+        // The same range of the file is copied: its second half.
+        const std::string file = dir.write_file("source.bin", std::string(4096, 'a') + std::string(4096, 'x'));
+        EXPECT_TRUE(segment.fill(4096, 4096, ofs_platform::read_only_file(file)));
+        EXPECT_EQ(segment.map(4096, 4096)->address()[4095], 'x');
+        EXPECT_EQ(segment.map(0, 4096)->address()[4095], 0);
         shared_segment::remove(name);
     }
     EXPECT_FALSE(shared_segment::exists(name));
 }
 
-TEST(SharedSegmentTest, ViewsOutsideTheSegmentAreRefused) {
+TEST_F(SharedSegmentTest, ViewsOutsideTheSegmentAreRefused) {
     const std::string name = segment_name("views");
     shared_segment::remove(name);
     shared_segment segment(name);
-    segment.reserve(100);
-    EXPECT_THROW(segment.map(0, 101, false), std::runtime_error);
-    EXPECT_THROW(segment.map(100, 1, false), std::runtime_error);
-    EXPECT_THROW(segment.map(0, 0, false), std::runtime_error);
-    EXPECT_THROW(segment.map(~std::uint64_t(0), 2, false), std::runtime_error);
-    EXPECT_NO_THROW(segment.map(99, 1, false));
+    segment.resize(100);
+    EXPECT_THROW(segment.map(0, 101), std::runtime_error);
+    EXPECT_THROW(segment.map(100, 1), std::runtime_error);
+    EXPECT_THROW(segment.map(0, 0), std::runtime_error);
+    EXPECT_THROW(segment.map(~std::uint64_t(0), 2), std::runtime_error);
+    EXPECT_NO_THROW(segment.map(99, 1));
     shared_segment::remove(name);
 }
 
-// The space is reserved when the segment is sized: more than the memory
-// file system holds fails there, not later with a fault on first touch.
-TEST(SharedSegmentTest, ReservingMoreThanTheFileSystemHoldsFails) {
-    const boost::filesystem::space_info space = boost::filesystem::space("/dev/shm");
-    const std::string name = segment_name("full");
+// A copy from a file that ends early says so; a range outside the segment
+// is refused before anything is copied.
+TEST_F(SharedSegmentTest, FillFromAFileThatEndsEarlyFails) {
+    const std::string name = segment_name("fill");
     shared_segment::remove(name);
     shared_segment segment(name);
-    EXPECT_THROW(segment.reserve(space.capacity * 4 + (1ull << 30)), std::runtime_error);
+    segment.resize(3 * 4096);
+    const ofs_platform::read_only_file file(dir.write_file("short.bin", std::string(5000, 'y')));
+    EXPECT_TRUE(segment.fill(0, 5000, file));
+    EXPECT_FALSE(segment.fill(4096, 2 * 4096, file)) << "the file holds 904 bytes of this range";
+    EXPECT_THROW(segment.fill(2 * 4096, 4097, file), std::runtime_error);
+    EXPECT_EQ(segment.map(4999, 1)->address()[0], 'y');
     shared_segment::remove(name);
 }
 

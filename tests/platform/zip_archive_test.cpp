@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -37,16 +39,18 @@ TEST_F(ZipArchiveTest, EntriesAnswerByTheirState) {
         ASSERT_EQ(archive.find_entry(row.entry), row.found) << row.archive << "!" << row.entry;
         if (!row.found) continue;
         EXPECT_EQ(archive.entry_size(), row.size) << row.archive << "!" << row.entry;
-        std::vector<unsigned char> buffer(row.size + 1);
-        EXPECT_EQ(archive.read_entry(buffer.data(), row.size), row.result) << row.archive << "!" << row.entry;
+        std::unique_ptr<unsigned char[]> buffer;
+        EXPECT_EQ(archive.read_entry(buffer, row.size), row.result) << row.archive << "!" << row.entry;
+        EXPECT_EQ(buffer != nullptr, row.result == Result::ok) << row.archive << "!" << row.entry;
     }
 }
 
 TEST_F(ZipArchiveTest, StreamLongerThanTheBufferFails) {
     zip_archive archive(at("methods.zip"));
     ASSERT_TRUE(archive.find_entry("deflate.o"));
-    std::vector<unsigned char> buffer(100);
-    EXPECT_EQ(archive.read_entry(buffer.data(), buffer.size()), Result::failed);
+    std::unique_ptr<unsigned char[]> buffer;
+    EXPECT_EQ(archive.read_entry(buffer, 100), Result::failed);
+    EXPECT_EQ(buffer, nullptr);
 }
 
 TEST_F(ZipArchiveTest, WhatIsNoZipArchiveCannotBeOpened) {

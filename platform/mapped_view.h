@@ -1,0 +1,33 @@
+// One read-only mapped byte range of an open file or shared-memory segment:
+// the one view type of both, so the rest of the tree holds views without caring
+// where their bytes come from.
+#pragma once
+
+#include <cstdint>
+
+namespace ofs_platform {
+
+class mapped_view final {
+public:
+    // Maps size bytes at offset of the descriptor for reading (any offset:
+    // the mapping starts at the page the offset lies in). Throws
+    // std::runtime_error when the range is empty or the mapping fails. The
+    // descriptor may be closed afterwards; the view keeps the bytes mapped
+    // until it is destroyed.
+    mapped_view(int descriptor, std::uint64_t offset, std::uint64_t size);
+    ~mapped_view();
+    mapped_view(const mapped_view&) = delete;
+    mapped_view& operator=(const mapped_view&) = delete;
+
+    // The first byte of the requested range (not of the page it lies in).
+    const unsigned char* address() const { return m_address; }
+    std::uint64_t size() const { return m_size; }
+
+private:
+    void* m_base = nullptr;
+    std::uint64_t m_length = 0;
+    unsigned char* m_address = nullptr;
+    std::uint64_t m_size = 0;
+};
+
+}  // namespace ofs_platform

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the ar and ZIP paths with clang-14 (the
+# whole library instrumented, under ASan and UBSan) and runs each for a
+# bounded number of executions from seeds written at run time. RUNS
+# overrides the count.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+dir=build/fuzz-fileio
+flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DOFS_BUILD_BENCH=OFF -DOFS_FILEIO_FUZZ=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$dir" -j "${JOBS:-8}" --target ofs_ar_fuzz ofs_zip_fuzz
+rm -rf "$dir/seeds" "$dir/corpus"
+mkdir -p "$dir/corpus/ar" "$dir/corpus/zip"
+python3 tests/fileio/fuzz/make_seeds.py "$dir/seeds/ar" "$dir/seeds/zip"
+for kind in ar zip; do
+  "$dir/bin/ofs_${kind}_fuzz" -runs="${RUNS:-10000}" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+    -seed=1 -print_final_stats=1 "$dir/corpus/$kind" "$dir/seeds/$kind"
+done
