@@ -19,6 +19,7 @@
 #include "demangle/decoder.h"
 #include "demangle/demangler.h"
 #include "fileio/string_pool.h"
+#include "demangle/hostile_names.h"
 
 #ifdef OFS_BENCH_WITH_LLVM
 #include <llvm/Demangle/Demangle.h>
@@ -147,6 +148,35 @@ BENCHMARK(BM_CxaDemangle)->Unit(benchmark::kMillisecond);
 void BM_LlvmItaniumDemangle(benchmark::State& state) { run_external(state, &llvm::itaniumDemangle); }
 BENCHMARK(BM_LlvmItaniumDemangle)->Unit(benchmark::kMillisecond);
 #endif
+
+// Each name and clause built to be slow, through the front end (the clause
+// through its expansion): every one must take less than `bound_ms`.
+void BM_HostileInput(benchmark::State& state, const ofs_test::Hostile_input& row) {
+  ofs::Cofs_string_pool_impl pool;
+  ofs::Cofs_demangler_impl demangler(&pool);
+  demangler.set_ia64_mode(row.kind == ofs_test::Hostile_kind::ia64);
+  for (auto _ : state) {
+    if (row.kind == ofs_test::Hostile_kind::clause) {
+      std::string text = row.input;
+      ofs::expand_with_clause(text);
+      benchmark::DoNotOptimize(text);
+    } else {
+      ofs::Cofs_string out;
+      demangler.demangle(out, row.input.c_str(), true, 0);
+      benchmark::DoNotOptimize(out);
+    }
+  }
+  state.counters["bound_ms"] = 5;
+  state.counters["chars"] = static_cast<double>(row.input.size());
+}
+
+const bool hostile_registered = [] {
+  static const std::vector<ofs_test::Hostile_input> rows = ofs_test::hostile_inputs();
+  for (const ofs_test::Hostile_input& row : rows)
+    benchmark::RegisterBenchmark((std::string("BM_HostileInput/") + row.label).c_str(), BM_HostileInput, row)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
 

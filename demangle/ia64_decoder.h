@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "demangle/decoder_common.h"
 
@@ -80,6 +81,14 @@ struct ia64_decode_control_block : decode_control_head {
   u32 conversion_seen = 0;
   u32 alternate_conversion = 0;
   ia64_substitution_table substitutions;
+  // The text is printed into the caller's buffer while it fits and into a
+  // buffer of the decoding's own (`out` then points there) once it does
+  // not: back references copy remembered texts out of the buffer, so the
+  // whole text must stay at hand, and the work a name costs does not depend
+  // on the caller's buffer. The caller gets its beginning at the end.
+  char* caller_out = nullptr;
+  size_t caller_size = 0;
+  std::unique_ptr<char[]> own_out;
 
   // Reading never moves past the name's terminating NUL. Reads are not
   // charged one by one: the work of this decoder is charged per routine
@@ -117,10 +126,7 @@ class Ia64_level {
       ++c->work;
       return;
     }
-    if (decode_charge(*c, 1) && c->depth > decode_depth_limit) {
-      c->exhausted = 1;
-      decode_fail(*c);
-    }
+    if (decode_charge(*c, 1) && c->depth > decode_depth_limit) decode_exhaust(*c);
   }
   ~Ia64_level() { --c_->depth; }
   Ia64_level(const Ia64_level&) = delete;
@@ -171,8 +177,10 @@ struct ia64_operator {
 
 // Printing, through the shared output rule. The fast paths store or drop
 // characters exactly as `decode_emit_char` of the shared head does (one unit
-// of work per character, printed or suppressed); anything near a limit or
-// the end of the buffer takes the shared routine.
+// of work per character, printed or suppressed); a text that outgrows the
+// buffer moves to a larger one first, and anything near a limit takes the
+// shared routine.
+void decode_ia64_emit_slow(const char* s, size_t n, ia64_decode_control_block* c);
 inline void decode_emit_char(char ch, ia64_decode_control_block* c) {
   if (c->suppress == 0 && c->overflow == 0 && c->out_len + 1 < c->out_size && c->exhausted == 0 &&
       c->work < decode_work_limit) {
@@ -180,7 +188,7 @@ inline void decode_emit_char(char ch, ia64_decode_control_block* c) {
     c->out[c->out_len++] = ch;
     return;
   }
-  decode_emit_char(*c, ch);
+  decode_ia64_emit_slow(&ch, 1, c);
 }
 inline void decode_emit_chars(const char* s, size_t n, ia64_decode_control_block* c) {
   if (c->exhausted == 0 && decode_work_limit - c->work >= n) {
@@ -195,7 +203,7 @@ inline void decode_emit_chars(const char* s, size_t n, ia64_decode_control_block
       return;
     }
   }
-  for (size_t i = 0; i < n; ++i) decode_emit_char(*c, s[i]);
+  decode_ia64_emit_slow(s, n, c);
 }
 inline void decode_emit_string(const char* s, ia64_decode_control_block* c) {
   decode_emit_chars(s, std::strlen(s), c);
@@ -204,8 +212,8 @@ template <size_t N>
 inline void decode_emit_literal(const char (&s)[N], ia64_decode_control_block* c) {
   decode_emit_chars(s, N - 1, c);
 }
-inline void decode_emit_signed(std::int32_t v, ia64_decode_control_block* c) { decode_emit_signed(*c, v); }
-inline void decode_emit_u32(u32 v, ia64_decode_control_block* c) { decode_emit_unsigned(*c, v); }
+void decode_emit_signed(std::int32_t v, ia64_decode_control_block* c);
+void decode_emit_u32(u32 v, ia64_decode_control_block* c);
 void decode_ia64_print_cv_qualifiers(u32 cv, int trailing_blank, ia64_decode_control_block* c);
 inline void decode_ia64_cv_qualifiers(u32 cv, int trailing_blank, ia64_decode_control_block* c) {
   if (cv != 0) decode_ia64_print_cv_qualifiers(cv, trailing_blank, c);

@@ -3,6 +3,7 @@
 #include "demangle/ia64_decoder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -18,6 +19,42 @@ void decode_ia64_print_cv_qualifiers(u32 cv, int trailing_blank, ia64_decode_con
     any = true;
   }
   if (any && trailing_blank) decode_emit_char(' ', c);
+}
+
+void decode_ia64_emit_slow(const char* s, size_t n, ia64_decode_control_block* c) {
+  if (c->suppress == 0 && c->overflow == 0 && c->exhausted == 0 && c->out_len + n >= c->out_size &&
+      c->out_len + n <= decode_output_limit) {
+    // `s` may be a remembered text inside the buffer being replaced.
+    const bool inside = s >= c->out && s < c->out + c->out_size;
+    const size_t from = inside ? static_cast<size_t>(s - c->out) : 0;
+    size_t size = c->out_size < 1024 ? 1024 : c->out_size;
+    while (size <= c->out_len + n) size *= 2;
+    if (size > decode_output_limit + 1) size = decode_output_limit + 1;
+    std::unique_ptr<char[]> grown(new (std::nothrow) char[size]);
+    if (!grown) {
+      // No memory for the text: the name does not decode.
+      c->fail();
+      return;
+    }
+    std::memcpy(grown.get(), c->out, c->out_len);
+    c->own_out = std::move(grown);
+    c->out = c->own_out.get();
+    c->out_size = size;
+    if (inside) s = c->out + from;
+  }
+  for (size_t i = 0; i < n; ++i) decode_emit_char(*c, s[i]);
+}
+
+void decode_emit_signed(std::int32_t v, ia64_decode_control_block* c) {
+  char text[16];
+  const int n = std::snprintf(text, sizeof text, "%ld", static_cast<long>(v));
+  decode_emit_chars(text, static_cast<size_t>(n), c);
+}
+
+void decode_emit_u32(u32 v, ia64_decode_control_block* c) {
+  char text[16];
+  const int n = std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(v));
+  decode_emit_chars(text, static_cast<size_t>(n), c);
 }
 
 // An optional 'n' and decimal digits; the value wraps in 32 bits as the
@@ -95,9 +132,9 @@ void emit_structor_suffix(char code, ia64_decode_control_block* c) {
 // text shows the return type first. One pass decodes the encoding in mangled
 // order (which is also the order in which substitution candidates must be
 // recorded), printing the name and then the return type, and then swaps the
-// two pieces in the buffer. While nothing has overflowed the buffer holds
-// exactly the `out_len` characters printed so far, so the swap is a rotation
-// of its tail; after an overflow only the length matters (see the entry).
+// two pieces in the buffer. The buffer holds exactly the `out_len`
+// characters printed so far (it grows with the text), so the swap is a
+// rotation of its tail.
 namespace {
 
 // Moves the return type [type, end) in front of the name [name, type). A
@@ -196,13 +233,20 @@ const char* decode_attempt(const char* name, int full_decode, ia64_decode_contro
 void decode_ia64_name(char* name, char* out, size_t out_size, u32* error_out, u32* overflow_out,
                       size_t* required_out, int full_decode) {
   ia64_decode_control_block c;
-  decode_head_init(c, out, out_size, name + std::strlen(name));
+  // The printing fast paths compare against the buffer's size alone, so a
+  // buffer larger than any text may be is used only up to that bound: a text
+  // that reaches it takes the shared output rule, which fails the decoding.
+  decode_head_init(c, out, std::min(out_size, decode_output_limit + 1), name + std::strlen(name));
   c.fail_counter = &c.no_substitution;
+  c.caller_out = out;
+  c.caller_size = out_size;
 
   const char* end = decode_attempt(name, full_decode, &c);
-  if (c.error && c.conversion_seen) {
+  if (c.error && c.conversion_seen && c.exhausted == 0) {
     // The alternate reading of a conversion operator's type: template
-    // arguments may follow its template parameter.
+    // arguments may follow its template parameter. It spends what is left
+    // of the one budget of this decoding; a first reading that used it up
+    // leaves nothing to try again with.
     c.alternate_conversion = 1;
     decode_ia64_release_substitutions(&c);
     end = decode_attempt(name, full_decode, &c);
@@ -214,31 +258,18 @@ void decode_ia64_name(char* name, char* out, size_t out_size, u32* error_out, u3
     // A name that does not decode fails whatever the buffer; asking the
     // driver for a larger one would only repeat the failure.
     c.overflow = 0;
-  } else if (c.overflow) {
+  } else if (c.out_len >= c.caller_size) {
+    // The text and its NUL do not fit: the caller's buffer gets the
+    // beginning of the text, cut and terminated.
     c.error = 1;
-    // The buffer then holds the beginning of the text, cut and terminated;
-    // the swap of return type and name needs the whole text, so it is
-    // decoded once more into a buffer that fits it (this happens only when
-    // the caller's buffer was too small).
-    if (c.out_size > 1) {
-      const size_t required = c.out_len + 1;
-      std::unique_ptr<char[]> whole(new (std::nothrow) char[required]);
-      if (whole) {
-        u32 e = 0, o = 0;
-        size_t r = 0;
-        decode_ia64_name(name, whole.get(), required, &e, &o, &r, full_decode);
-        if (o == 0) {
-          std::memcpy(c.out, whole.get(), c.out_size - 1);
-          c.out[c.out_size - 1] = '\0';
-        }
-      }
-    }
-  } else if (c.out_len < c.out_size) {
-    c.out[c.out_len] = '\0';
-  } else {
-    // Nothing was printed into a buffer without room for the NUL.
     c.overflow = 1;
-    c.error = 1;
+    if (c.caller_size != 0) {
+      if (c.out != c.caller_out) std::memcpy(c.caller_out, c.out, c.caller_size - 1);
+      c.caller_out[c.caller_size - 1] = '\0';
+    }
+  } else {
+    if (c.out != c.caller_out) std::memcpy(c.caller_out, c.out, c.out_len);
+    c.caller_out[c.out_len] = '\0';
   }
   decode_ia64_release_substitutions(&c);
   *error_out = c.error;

@@ -79,6 +79,9 @@ const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_dec
                                      ia64_plain_name* text_out, const char** start_out,
                                      ia64_decode_control_block* c) {
   if (text_out != nullptr) *text_out = ia64_plain_name();
+  // A reference is charged even when it prints nothing: a hostile name can
+  // hold many silent ones.
+  c->charge(1);
   if (c->error) return p;
   char code = c->at(p, 1);
   if (code >= 'a' && code <= 'z') {
