@@ -108,9 +108,9 @@ const Vendor_row vendor_operators[] = {
     {"v112clisafe_cast", "safe_cast", 1, ""},
 };
 
-bool vendor_operator(const char* p, ia64_operator* op, ia64_decode_control_block* c) {
+bool vendor_operator(ia64_decode_control_block& c, const char* p, ia64_operator* op) {
   for (const Vendor_row& row : vendor_operators) {
-    if (c->starts(p, row.mangled)) {
+    if (c.starts(p, row.mangled)) {
       op->text = row.text;
       op->arity = row.arity;
       op->closing = row.closing;
@@ -119,9 +119,9 @@ bool vendor_operator(const char* p, ia64_operator* op, ia64_decode_control_block
     }
   }
   // 'v', an arity character, "9builtin" and the two letters of the operation.
-  if (c->at(p, 1) != '\0' && c->left(p) >= 10 && std::memcmp(p + 2, "9builtin", 8) == 0) {
-    if (c->at(p, 10) == '\0' || c->at(p, 11) == '\0') {
-      c->fail();
+  if (c.at(p, 1) != '\0' && c.left(p) >= 10 && std::memcmp(p + 2, "9builtin", 8) == 0) {
+    if (c.at(p, 10) == '\0' || c.at(p, 11) == '\0') {
+      c.fail();
       return false;
     }
     op->kind = ia64_operator::builtin_operation;
@@ -132,7 +132,7 @@ bool vendor_operator(const char* p, ia64_operator* op, ia64_decode_control_block
     op->code_length = 12;
     return true;
   }
-  if (ia64_is_digit(c->at(p, 1)) && c->left(p) >= 16 && std::memcmp(p + 2, "12clisubscript", 14) == 0) {
+  if (ia64_is_digit(c.at(p, 1)) && c.left(p) >= 16 && std::memcmp(p + 2, "12clisubscript", 14) == 0) {
     op->kind = ia64_operator::subscript;
     op->text = "subscript";
     op->arity = p[1] - '0';
@@ -142,12 +142,12 @@ bool vendor_operator(const char* p, ia64_operator* op, ia64_decode_control_block
   return false;
 }
 
-bool literal_operator(const char* p, ia64_operator* op, ia64_decode_control_block* c) {
+bool literal_operator(ia64_decode_control_block& c, const char* p, ia64_operator* op) {
   std::int32_t len = 0;
-  const char* q = decode_ia64_number(p + 2, &len, c);
-  if (c->error) return false;
-  if (len < 1 || c->left(q) < static_cast<size_t>(len)) {
-    c->fail();
+  const char* q = decode_ia64_number(c, p + 2, &len);
+  if (c.error) return false;
+  if (len < 1 || c.left(q) < static_cast<size_t>(len)) {
+    c.fail();
     return false;
   }
   op->kind = ia64_operator::literal;
@@ -161,17 +161,17 @@ bool literal_operator(const char* p, ia64_operator* op, ia64_decode_control_bloc
 
 }  // namespace
 
-bool decode_ia64_operator_name(const char* p, ia64_operator* op, ia64_decode_control_block* c) {
+bool decode_ia64_operator_name(ia64_decode_control_block& c, const char* p, ia64_operator* op) {
   *op = ia64_operator();
-  char first = c->at(p);
+  char first = c.at(p);
   if (first == '\0') {
-    c->fail();
+    c.fail();
     return false;
   }
   if (first < 'a' || first > 'v') return false;
-  if (first == 'v') return vendor_operator(p, op, c);
-  char second = c->at(p, 1);
-  if (first == 'l' && second == 'i') return literal_operator(p, op, c);
+  if (first == 'v') return vendor_operator(c, p, op);
+  char second = c.at(p, 1);
+  if (first == 'l' && second == 'i') return literal_operator(c, p, op);
   for (const Operator_row& row : operator_table) {
     if (row.code[0] == first && row.code[1] == second) {
       op->text = row.text;
@@ -183,9 +183,9 @@ bool decode_ia64_operator_name(const char* p, ia64_operator* op, ia64_decode_con
   return false;
 }
 
-void decode_ia64_emit_operator(const ia64_operator& op, ia64_decode_control_block* c) {
-  decode_emit_string(op.text, c);
-  if (op.extra_len != 0) decode_emit_chars(op.extra, op.extra_len, c);
+void decode_ia64_emit_operator(ia64_decode_control_block& c, const ia64_operator& op) {
+  ia64_emit_string(c, op.text);
+  if (op.extra_len != 0) ia64_emit_chars(c, op.extra, op.extra_len);
 }
 
 }  // namespace ofs

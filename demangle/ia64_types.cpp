@@ -22,42 +22,41 @@ const Vendor_qualifier_row vendor_qualifiers[] = {
     {"U9__pin_ptr", vq_pin_ptr},
 };
 
-const Vendor_qualifier_row* find_vendor_qualifier(const char* p, ia64_decode_control_block* c) {
-  if (c->at(p) != 'U') return nullptr;
+const Vendor_qualifier_row* find_vendor_qualifier(ia64_decode_control_block& c, const char* p) {
+  if (c.at(p) != 'U') return nullptr;
   for (const Vendor_qualifier_row& row : vendor_qualifiers) {
-    if (c->starts(p, row.mangled)) return &row;
+    if (c.starts(p, row.mangled)) return &row;
   }
   return nullptr;
 }
 
-const char* read_qualifiers(const char* p, u32* cv, ia64_decode_control_block* c) {
+const char* read_qualifiers(ia64_decode_control_block& c, const char* p, std::uint32_t* cv) {
   for (;;) {
-    char ch = c->at(p);
+    char ch = c.at(p);
     if (ch == 'K') *cv |= 1;
     else if (ch == 'V') *cv |= 2;
     else if (ch == 'r') *cv |= 4;
     else return p;
     ++p;
-    c->charge(1);
+    c.charge(1);
   }
 }
 
 // Builtin codes get no substitution entry of their own.
-bool is_builtin_code(const char* p, ia64_decode_control_block* c) {
-  char ch = c->at(p);
+bool is_builtin_code(ia64_decode_control_block& c, const char* p) {
+  char ch = c.at(p);
   if (ch >= 'a' && ch <= 'z') return ch != 'r' && ch != 'u';
   if (ch == 'D') {
-    char d = c->at(p, 1);
+    char d = c.at(p, 1);
     return d != 'T' && d != 't' && d != 'Y' && d != 'y' && d != 'p' && d != 'u';
   }
   return false;
 }
 
-void record_type(const char* qualified, const char* unqualified, u32 template_args_allowed, bool both,
-                 ia64_decode_control_block* c) {
-  decode_ia64_add_substitution(unqualified, ia64_sub_type, 0, template_args_allowed, c);
+void record_type(ia64_decode_control_block& c, const char* qualified, const char* unqualified, std::uint32_t template_args_allowed, bool both) {
+  decode_ia64_add_substitution(c, unqualified, ia64_sub_type, 0, template_args_allowed);
   if (both && qualified != unqualified)
-    decode_ia64_add_substitution(qualified, ia64_sub_type, 0, template_args_allowed, c);
+    decode_ia64_add_substitution(c, qualified, ia64_sub_type, 0, template_args_allowed);
 }
 
 const char* const lowercase_types[26] = {
@@ -91,36 +90,35 @@ const char* const lowercase_types[26] = {
 
 // Skips an array dimension up to (not including) its '_'; prints it when
 // `print` is set (the suffix half).
-const char* array_dimension(const char* p, bool print, ia64_decode_control_block* c) {
-  if (ia64_is_digit(c->at(p))) {
+const char* array_dimension(ia64_decode_control_block& c, const char* p, bool print) {
+  if (ia64_is_digit(c.at(p))) {
     const char* q = p;
-    while (ia64_is_digit(c->at(q))) ++q;
-    c->charge(static_cast<size_t>(q - p));
-    if (print) decode_emit_chars(p, static_cast<size_t>(q - p), c);
+    while (ia64_is_digit(c.at(q))) ++q;
+    c.charge(static_cast<size_t>(q - p));
+    if (print) ia64_emit_chars(c, p, static_cast<size_t>(q - p));
     return q;
   }
-  if (c->at(p) == '_') return p;
-  Ia64_raise quiet(c->suppress, !print);
-  Ia64_raise no_record(c->no_substitution, print);
-  return decode_ia64_expression(p, c);
+  if (c.at(p) == '_') return p;
+  Ia64_raise quiet(c.suppress, !print);
+  Ia64_raise no_record(c.no_substitution, print);
+  return decode_ia64_expression(c, p);
 }
 
 }  // namespace
 
-bool is_ia64_vendor_qualifier(const char* p, ia64_decode_control_block* c) {
-  return find_vendor_qualifier(p, c) != nullptr;
+bool is_ia64_vendor_qualifier(ia64_decode_control_block& c, const char* p) {
+  return find_vendor_qualifier(c, p) != nullptr;
 }
 
-const char* decode_ia64_type(const char* p, int template_args_allowed, int pack_expansion,
-                             ia64_decode_control_block* c) {
-  const char* end = decode_ia64_type_prefix(p, 0, 0, 0, template_args_allowed, c);
-  if (c->error) return end;
-  if (pack_expansion) decode_emit_literal("...", c);
+const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int template_args_allowed, int pack_expansion) {
+  const char* end = decode_ia64_type_prefix(c, p, 0, 0, 0, template_args_allowed);
+  if (c.error) return end;
+  if (pack_expansion) ia64_emit_literal(c, "...");
   // Only these forms print anything after the declarator position.
-  switch (c->at(p)) {
+  switch (c.at(p)) {
     case 'K': case 'V': case 'r': case 'S': case 'C': case 'O': case 'P':
     case 'R': case 'U': case 'M': case 'F': case 'A':
-      decode_ia64_type_suffix(p, 0, 0, c);
+      decode_ia64_type_suffix(c, p, 0, 0);
       break;
     default:
       break;
@@ -128,118 +126,117 @@ const char* decode_ia64_type(const char* p, int template_args_allowed, int pack_
   return end;
 }
 
-const char* decode_ia64_type_prefix(const char* p, u32 cv, int in_declarator, int trailing_blank,
-                                    int template_args_allowed, ia64_decode_control_block* c) {
+const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p, std::uint32_t cv, int in_declarator, int trailing_blank, int template_args_allowed) {
   Ia64_level level(c);
-  if (c->error) return p;
-  const char first = c->at(p);
-  const char* t = first == 'K' || first == 'V' || first == 'r' ? read_qualifiers(p, &cv, c) : p;
+  if (c.error) return p;
+  const char first = c.at(p);
+  const char* t = first == 'K' || first == 'V' || first == 'r' ? read_qualifiers(c, p, &cv) : p;
   const bool qualified = t != p;
-  const u32 targs = template_args_allowed ? 1 : 0;
-  char ch = c->at(t);
+  const std::uint32_t targs = template_args_allowed ? 1 : 0;
+  char ch = c.at(t);
 
-  if (ch == 'S' && c->at(t, 1) != 't') {
-    const char* q = decode_ia64_substitution(t, 1, cv, in_declarator, trailing_blank, nullptr, nullptr, c);
-    if (c->error) return q;
-    if (c->at(q) == 'I') {
-      q = decode_ia64_template_args(q, c);
-      if (c->error) return q;
-      record_type(p, t, targs, qualified, c);
+  if (ch == 'S' && c.at(t, 1) != 't') {
+    const char* q = decode_ia64_substitution(c, t, 1, cv, in_declarator, trailing_blank, nullptr, nullptr);
+    if (c.error) return q;
+    if (c.at(q) == 'I') {
+      q = decode_ia64_template_args(c, q);
+      if (c.error) return q;
+      record_type(c, p, t, targs, qualified);
     } else if (qualified) {
-      decode_ia64_add_substitution(p, ia64_sub_type, 0, targs, c);
+      decode_ia64_add_substitution(c, p, ia64_sub_type, 0, targs);
     }
     return q;
   }
 
   // Qualifiers of a pointer, reference or member pointer print after its mark.
-  const u32 mark_cv = cv;
+  const std::uint32_t mark_cv = cv;
   switch (ch) {
     case 'C':
     case 'P':
     case 'R':
     case 'O': {
-      if (ch == 'C') decode_emit_literal("_Complex ", c);
-      const char* q = decode_ia64_type_prefix(t + 1, 0, 1, 1, template_args_allowed, c);
-      if (ch == 'P') decode_emit_char('*', c);
-      else if (ch == 'R') decode_emit_char('&', c);
-      else if (ch == 'O') decode_emit_literal("&&", c);
-      decode_ia64_cv_qualifiers(mark_cv, 1, c);
-      if (c->error) return q;
-      record_type(p, t, targs, true, c);
+      if (ch == 'C') ia64_emit_literal(c, "_Complex ");
+      const char* q = decode_ia64_type_prefix(c, t + 1, 0, 1, 1, template_args_allowed);
+      if (ch == 'P') ia64_emit_char(c, '*');
+      else if (ch == 'R') ia64_emit_char(c, '&');
+      else if (ch == 'O') ia64_emit_literal(c, "&&");
+      decode_ia64_cv_qualifiers(c, mark_cv, 1);
+      if (c.error) return q;
+      record_type(c, p, t, targs, true);
       return q;
     }
     case 'U': {
-      const Vendor_qualifier_row* vq = find_vendor_qualifier(t, c);
+      const Vendor_qualifier_row* vq = find_vendor_qualifier(c, t);
       if (vq == nullptr) break;
       const char* inner = t + std::strlen(vq->mangled);
       const char* q = inner;
       switch (vq->kind) {
         case vq_handle:
         case vq_trkref:
-          q = decode_ia64_type_prefix(inner, 0, 1, 1, template_args_allowed, c);
-          decode_emit_char(vq->kind == vq_handle ? '^' : '%', c);
+          q = decode_ia64_type_prefix(c, inner, 0, 1, 1, template_args_allowed);
+          ia64_emit_char(c, vq->kind == vq_handle ? '^' : '%');
           break;
         case vq_interior_ptr:
         case vq_pin_ptr:
-          decode_emit_string(vq->kind == vq_interior_ptr ? "interior_ptr<" : "pin_ptr<", c);
-          q = decode_ia64_type_prefix(inner, 0, 1, 0, template_args_allowed, c);
-          decode_emit_char('>', c);
+          ia64_emit_string(c, vq->kind == vq_interior_ptr ? "interior_ptr<" : "pin_ptr<");
+          q = decode_ia64_type_prefix(c, inner, 0, 1, 0, template_args_allowed);
+          ia64_emit_char(c, '>');
           break;
         case vq_none:
           break;
       }
-      decode_ia64_cv_qualifiers(mark_cv, 1, c);
-      if (c->error) return q;
-      record_type(p, t, targs, true, c);
+      decode_ia64_cv_qualifiers(c, mark_cv, 1);
+      if (c.error) return q;
+      record_type(c, p, t, targs, true);
       return q;
     }
     case 'M': {
       const char* member;
       {
-        Ia64_raise quiet(c->suppress);
-        member = decode_ia64_type(t + 1, 1, 0, c);
+        Ia64_raise quiet(c.suppress);
+        member = decode_ia64_type(c, t + 1, 1, 0);
       }
-      const char* q = decode_ia64_type_prefix(member, 0, 1, 1, template_args_allowed, c);
+      const char* q = decode_ia64_type_prefix(c, member, 0, 1, 1, template_args_allowed);
       {
-        Ia64_raise no_record(c->no_substitution);
-        decode_ia64_type(t + 1, 1, 0, c);
+        Ia64_raise no_record(c.no_substitution);
+        decode_ia64_type(c, t + 1, 1, 0);
       }
-      decode_emit_literal("::*", c);
-      decode_ia64_cv_qualifiers(mark_cv, 1, c);
-      if (c->error) return q;
-      record_type(p, t, targs, true, c);
+      ia64_emit_literal(c, "::*");
+      decode_ia64_cv_qualifiers(c, mark_cv, 1);
+      if (c.error) return q;
+      record_type(c, p, t, targs, true);
       return q;
     }
     case 'F': {
       const char* q = t + 1;
-      if (c->at(q) == 'Y') ++q;
-      q = decode_ia64_type_prefix(q, 0, 0, 1, template_args_allowed, c);
+      if (c.at(q) == 'Y') ++q;
+      q = decode_ia64_type_prefix(c, q, 0, 0, 1, template_args_allowed);
       {
-        Ia64_raise quiet(c->suppress);
-        q = decode_ia64_parameter_list(q, c);
+        Ia64_raise quiet(c.suppress);
+        q = decode_ia64_parameter_list(c, q);
       }
-      if (c->error) return q;
-      if (c->at(q) == 'R' || c->at(q) == 'O') ++q;
-      if (c->at(q) != 'E') {
-        c->fail();
+      if (c.error) return q;
+      if (c.at(q) == 'R' || c.at(q) == 'O') ++q;
+      if (c.at(q) != 'E') {
+        c.fail();
         return q;
       }
       ++q;
-      if (in_declarator) decode_emit_char('(', c);
-      decode_ia64_add_substitution(t, ia64_sub_type, 0, targs, c);
+      if (in_declarator) ia64_emit_char(c, '(');
+      decode_ia64_add_substitution(c, t, ia64_sub_type, 0, targs);
       return q;
     }
     case 'A': {
-      const char* q = array_dimension(t + 1, false, c);
-      if (c->error) return q;
-      if (c->at(q) != '_') {
-        c->fail();
+      const char* q = array_dimension(c, t + 1, false);
+      if (c.error) return q;
+      if (c.at(q) != '_') {
+        c.fail();
         return q;
       }
-      q = decode_ia64_type_prefix(q + 1, 0, 0, 1, template_args_allowed, c);
-      if (in_declarator) decode_emit_char('(', c);
-      if (c->error) return q;
-      record_type(p, t, targs, true, c);
+      q = decode_ia64_type_prefix(c, q + 1, 0, 0, 1, template_args_allowed);
+      if (in_declarator) ia64_emit_char(c, '(');
+      if (c.error) return q;
+      record_type(c, p, t, targs, true);
       return q;
     }
     default:
@@ -247,47 +244,47 @@ const char* decode_ia64_type_prefix(const char* p, u32 cv, int in_declarator, in
   }
 
   // A simple type: builtin, name, template parameter, decltype, vector form.
-  decode_ia64_cv_qualifiers(cv, 1, c);
+  decode_ia64_cv_qualifiers(c, cv, 1);
   const char* q = t;
   if (ch != 'U') {
-  } else if (c->starts(q, "U8__vector")) {
-    decode_emit_literal("__attribute__((vector_size(?))) ", c);
+  } else if (c.starts(q, "U8__vector")) {
+    ia64_emit_literal(c, "__attribute__((vector_size(?))) ");
     q += 10;
-  } else if (c->starts(q, "U11__cl_vector")) {
+  } else if (c.starts(q, "U11__cl_vector")) {
     std::int32_t n = 0;
-    q = decode_ia64_number(q + 14, &n, c);
-    if (c->error) return q;
-    decode_emit_literal("OpenCL Vector of ", c);
-    decode_emit_u32(static_cast<u32>(n), c);
-    decode_emit_char(' ', c);
-    q = c->skip(q, 1);
+    q = decode_ia64_number(c, q + 14, &n);
+    if (c.error) return q;
+    ia64_emit_literal(c, "OpenCL Vector of ");
+    ia64_emit_unsigned(c, static_cast<std::uint32_t>(n));
+    ia64_emit_char(c, ' ');
+    q = c.skip(q, 1);
   }
-  const size_t text_start = c->out_len;
-  q = decode_ia64_builtin_type(q, template_args_allowed, c);
-  const size_t text_end = c->out_len;
-  if (trailing_blank) decode_emit_char(' ', c);
-  if (c->error) return q;
-  if (c->no_substitution == 0) {
-    if (!is_builtin_code(t, c)) {
+  const size_t text_start = c.out_len;
+  q = decode_ia64_builtin_type(c, q, template_args_allowed);
+  const size_t text_end = c.out_len;
+  if (trailing_blank) ia64_emit_char(c, ' ');
+  if (c.error) return q;
+  if (c.no_substitution == 0) {
+    if (!is_builtin_code(c, t)) {
       if (ch != 'U') {
-        decode_ia64_add_printed_substitution(t, ia64_sub_type, 0, targs, 1, text_start, text_end, nullptr, c);
+        decode_ia64_add_printed_substitution(c, t, ia64_sub_type, 0, targs, 1, text_start, text_end, nullptr);
       } else {
-        decode_ia64_add_substitution(t, ia64_sub_type, 0, targs, c);
+        decode_ia64_add_substitution(c, t, ia64_sub_type, 0, targs);
       }
     }
-    if (qualified) decode_ia64_add_substitution(p, ia64_sub_type, 0, targs, c);
+    if (qualified) decode_ia64_add_substitution(c, p, ia64_sub_type, 0, targs);
   }
   return q;
 }
 
-void decode_ia64_type_suffix(const char* p, u32 cv, int in_declarator, ia64_decode_control_block* c) {
+void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::uint32_t cv, int in_declarator) {
   Ia64_level level(c);
-  while (!c->error) {
-    p = read_qualifiers(p, &cv, c);
-    char ch = c->at(p);
+  while (!c.error) {
+    p = read_qualifiers(c, p, &cv);
+    char ch = c.at(p);
     switch (ch) {
       case 'S':
-        if (c->at(p, 1) != 't') decode_ia64_substitution(p, 2, cv, in_declarator, 0, nullptr, nullptr, c);
+        if (c.at(p, 1) != 't') decode_ia64_substitution(c, p, 2, cv, in_declarator, 0, nullptr, nullptr);
         return;
       case 'C':
       case 'O':
@@ -298,7 +295,7 @@ void decode_ia64_type_suffix(const char* p, u32 cv, int in_declarator, ia64_deco
         cv = 0;
         continue;
       case 'U': {
-        const Vendor_qualifier_row* vq = find_vendor_qualifier(p, c);
+        const Vendor_qualifier_row* vq = find_vendor_qualifier(c, p);
         if (vq == nullptr) return;
         p += std::strlen(vq->mangled);
         in_declarator = 1;
@@ -306,58 +303,58 @@ void decode_ia64_type_suffix(const char* p, u32 cv, int in_declarator, ia64_deco
         continue;
       }
       case 'M': {
-        Ia64_raise quiet(c->suppress);
-        Ia64_raise no_record(c->no_substitution);
-        p = decode_ia64_type(p + 1, 1, 0, c);
+        Ia64_raise quiet(c.suppress);
+        Ia64_raise no_record(c.no_substitution);
+        p = decode_ia64_type(c, p + 1, 1, 0);
         in_declarator = 1;
         cv = 0;
         continue;
       }
       case 'F': {
-        if (in_declarator) decode_emit_char(')', c);
+        if (in_declarator) ia64_emit_char(c, ')');
         const char* return_type = p + 1;
-        if (c->at(return_type) == 'Y') ++return_type;
+        if (c.at(return_type) == 'Y') ++return_type;
         const char* q;
         {
-          Ia64_raise quiet(c->suppress);
-          Ia64_raise no_record(c->no_substitution);
-          q = decode_ia64_type(return_type, 1, 0, c);
+          Ia64_raise quiet(c.suppress);
+          Ia64_raise no_record(c.no_substitution);
+          q = decode_ia64_type(c, return_type, 1, 0);
         }
-        decode_emit_char('(', c);
+        ia64_emit_char(c, '(');
         {
-          Ia64_raise no_record(c->no_substitution);
-          q = decode_ia64_parameter_list(q, c);
+          Ia64_raise no_record(c.no_substitution);
+          q = decode_ia64_parameter_list(c, q);
         }
-        decode_emit_char(')', c);
-        if (c->error) return;
-        u32 ref = 0;
-        if (c->at(q) == 'R') ref = 1;
-        else if (c->at(q) == 'O') ref = 2;
+        ia64_emit_char(c, ')');
+        if (c.error) return;
+        std::uint32_t ref = 0;
+        if (c.at(q) == 'R') ref = 1;
+        else if (c.at(q) == 'O') ref = 2;
         if (ref) ++q;
-        if (c->at(q) != 'E') {
-          c->fail();
+        if (c.at(q) != 'E') {
+          c.fail();
           return;
         }
         if (cv != 0) {
-          decode_emit_char(' ', c);
-          decode_ia64_cv_qualifiers(cv, 0, c);
+          ia64_emit_char(c, ' ');
+          decode_ia64_cv_qualifiers(c, cv, 0);
         }
-        if (ref) decode_emit_string(ref == 1 ? " &" : " &&", c);
+        if (ref) ia64_emit_string(c, ref == 1 ? " &" : " &&");
         p = return_type;
         in_declarator = 0;
         cv = 0;
         continue;
       }
       case 'A': {
-        if (in_declarator) decode_emit_char(')', c);
-        decode_emit_char('[', c);
-        const char* q = array_dimension(p + 1, true, c);
-        if (c->error) return;
-        if (c->at(q) != '_') {
-          c->fail();
+        if (in_declarator) ia64_emit_char(c, ')');
+        ia64_emit_char(c, '[');
+        const char* q = array_dimension(c, p + 1, true);
+        if (c.error) return;
+        if (c.at(q) != '_') {
+          c.fail();
           return;
         }
-        decode_emit_char(']', c);
+        ia64_emit_char(c, ']');
         p = q + 1;
         in_declarator = 0;
         cv = 0;
@@ -383,24 +380,24 @@ const D_simple_row d_simple_types[] = {
 
 }  // namespace
 
-const char* decode_ia64_builtin_type(const char* p, int template_args_allowed, ia64_decode_control_block* c) {
-  if (c->error) return p;
-  char ch = c->at(p);
+const char* decode_ia64_builtin_type(ia64_decode_control_block& c, const char* p, int template_args_allowed) {
+  if (c.error) return p;
+  char ch = c.at(p);
   if (ch >= 'a' && ch <= 'z') {
-    if (ch == 'u') return decode_ia64_source_name(p + 1, c, 1);
+    if (ch == 'u') return decode_ia64_source_name(c, p + 1, 1);
     const char* text = lowercase_types[ch - 'a'];
     if (text == nullptr) {
-      c->fail();
+      c.fail();
       return p;
     }
-    decode_emit_string(text, c);
+    ia64_emit_string(c, text);
     return p + 1;
   }
   if (ch == 'D') {
-    char d = c->at(p, 1);
+    char d = c.at(p, 1);
     for (const D_simple_row& row : d_simple_types) {
       if (row.code == d) {
-        decode_emit_string(row.text, c);
+        ia64_emit_string(c, row.text);
         return p + 2;
       }
     }
@@ -409,39 +406,39 @@ const char* decode_ia64_builtin_type(const char* p, int template_args_allowed, i
       case 't':
       case 'T':
       case 'Y':
-        decode_emit_string(d == 't' ? "decltype(" : d == 'T' ? "decltype((" : "typeof(", c);
-        q = decode_ia64_expression(q, c);
-        decode_emit_string(d == 'T' ? "))" : ")", c);
+        ia64_emit_string(c, d == 't' ? "decltype(" : d == 'T' ? "decltype((" : "typeof(");
+        q = decode_ia64_expression(c, q);
+        ia64_emit_string(c, d == 'T' ? "))" : ")");
         break;
       case 'y':
       case 'u':
-        decode_emit_string(d == 'y' ? "typeof(" : "__underlying_type(", c);
-        q = decode_ia64_type(q, 1, 0, c);
-        decode_emit_char(')', c);
+        ia64_emit_string(c, d == 'y' ? "typeof(" : "__underlying_type(");
+        q = decode_ia64_type(c, q, 1, 0);
+        ia64_emit_char(c, ')');
         break;
       case 'p':
-        return decode_ia64_type(q, 1, 1, c);
+        return decode_ia64_type(c, q, 1, 1);
       default:
-        c->fail();
+        c.fail();
         return p;
     }
-    if (c->error) return q;
-    if (c->at(q) != 'E') {
-      c->fail();
+    if (c.error) return q;
+    if (c.at(q) != 'E') {
+      c.fail();
       return q;
     }
     return q + 1;
   }
   if (ch == 'T') {
-    const char* q = decode_ia64_template_param(p, c);
-    if (template_args_allowed && !c->error && c->at(q) == 'I') {
-      decode_ia64_add_substitution(p, ia64_sub_template_template_param, 0, 0, c);
-      q = decode_ia64_template_args(q, c);
+    const char* q = decode_ia64_template_param(c, p);
+    if (template_args_allowed && !c.error && c.at(q) == 'I') {
+      decode_ia64_add_substitution(c, p, ia64_sub_template_template_param, 0, 0);
+      q = decode_ia64_template_args(c, q);
     }
     return q;
   }
   ia64_name_info info;
-  return decode_ia64_entity_name(p, &info, 2, c);
+  return decode_ia64_entity_name(c, p, &info, 2);
 }
 
 }  // namespace ofs
