@@ -152,6 +152,9 @@ class Ia64_raise {
   std::uint32_t* counter_;
 };
 
+// Qualifier bits of a type or a member function, in the order they print.
+enum Ia64_cv : std::uint32_t { ia64_cv_const = 1, ia64_cv_volatile = 2, ia64_cv_restrict = 4 };
+
 // What `decode_ia64_entity_name` tells the encoding about a name.
 struct ia64_name_info {
   std::uint32_t no_return_type = 0;
@@ -228,7 +231,10 @@ const char* decode_ia64_parameter_list(ia64_decode_control_block& c, const char*
 bool ia64_at_list_end(ia64_decode_control_block& c, const char* p);
 
 // Names.
-const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info, int mode);
+// What a name is read for: with `ia64_name_printed` its text is printed,
+// without it the name is read silently.
+enum Ia64_name_flags : unsigned { ia64_name_printed = 2 };
+const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info, unsigned flags);
 const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p, std::uint32_t max_components, std::uint32_t* structor_or_conversion, std::uint32_t* has_template_args, char* structor_code, ia64_plain_name* last_name);
 const char* decode_ia64_unscoped_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info);
 const char* decode_ia64_plain_component(ia64_decode_control_block& c, const char* p, std::uint32_t* conversion);
@@ -280,7 +286,11 @@ void decode_ia64_release_substitutions(ia64_decode_control_block& c);
 // After the buffer's characters [from, to) were rotated so that [split, to)
 // comes first: moves the remembered texts with them.
 void decode_ia64_shift_memos(ia64_decode_control_block& c, size_t from, size_t split, size_t to);
-const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p, int mode, std::uint32_t cv, int in_declarator, int trailing_blank, ia64_plain_name* text_out, const char** start_out);
+// Which part of a type a reference prints: all of it, the part before the
+// declarator position, or the part after it. The values are part of the
+// key of a remembered text.
+enum class Ia64_type_part : std::uint32_t { whole = 0, prefix = 1, suffix = 2 };
+const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p, Ia64_type_part part, std::uint32_t cv, int in_declarator, int trailing_blank, ia64_plain_name* text_out, const char** start_out);
 const char* decode_ia64_template_param(ia64_decode_control_block& c, const char* p);
 const char* decode_ia64_template_args(ia64_decode_control_block& c, const char* p);
 

@@ -159,7 +159,7 @@ const char* decode_ia64_encoding(ia64_decode_control_block& c, const char* p, in
   if (c.error) return p;
   const size_t name_start = c.out_len;
   ia64_name_info info;
-  p = decode_ia64_entity_name(c, p, &info, 2);
+  p = decode_ia64_entity_name(c, p, &info, ia64_name_printed);
   if (c.error) return p;
 
   char ch = c.at(p);
@@ -167,7 +167,7 @@ const char* decode_ia64_encoding(ia64_decode_control_block& c, const char* p, in
     if (ch == 'Q') {
       ia64_emit_literal(c, " [overriding ");
       ia64_name_info overridden;
-      p = decode_ia64_entity_name(c, p + 1, &overridden, 2);
+      p = decode_ia64_entity_name(c, p + 1, &overridden, ia64_name_printed);
       ia64_emit_literal(c, "] ");
       if (c.error) return p;
     }

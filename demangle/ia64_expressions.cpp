@@ -270,7 +270,7 @@ const char* decode_ia64_expr_primary(ia64_decode_control_block& c, const char* p
   if (c.at(p) == 'S') {
     Ia64_raise quiet(c.suppress);
     Ia64_raise no_record(c.no_substitution);
-    decode_ia64_substitution(c, p, 0, 0, 0, 0, nullptr, &recorded);
+    decode_ia64_substitution(c, p, Ia64_type_part::whole, 0, 0, 0, nullptr, &recorded);
     if (c.error) return p;
   }
   auto floating = [](char ch) { return ch == 'd' || ch == 'e' || ch == 'f' || ch == 'g'; };
@@ -400,9 +400,9 @@ const char* decode_ia64_function_param(ia64_decode_control_block& c, const char*
   std::uint32_t cv = 0;
   for (;;) {
     char ch = c.at(q);
-    if (ch == 'K') cv |= 1;
-    else if (ch == 'V') cv |= 2;
-    else if (ch == 'r') cv |= 4;
+    if (ch == 'K') cv |= ia64_cv_const;
+    else if (ch == 'V') cv |= ia64_cv_volatile;
+    else if (ch == 'r') cv |= ia64_cv_restrict;
     else break;
     ++q;
     c.charge(1);
@@ -410,9 +410,9 @@ const char* decode_ia64_function_param(ia64_decode_control_block& c, const char*
   std::uint32_t number = 1;
   q = decode_ia64_unnamed_index(c, q, &number);
   if (c.error) return q;
-  if (cv & 1) ia64_emit_literal(c, "const ");
-  if (cv & 2) ia64_emit_literal(c, "volatile ");
-  if (cv & 4) ia64_emit_literal(c, "restrict ");
+  if (cv & ia64_cv_const) ia64_emit_literal(c, "const ");
+  if (cv & ia64_cv_volatile) ia64_emit_literal(c, "volatile ");
+  if (cv & ia64_cv_restrict) ia64_emit_literal(c, "restrict ");
   ia64_emit_literal(c, "param#");
   if (level == 0) {
     ia64_emit_unsigned(c, number);

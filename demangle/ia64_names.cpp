@@ -47,7 +47,7 @@ void reprint_plain_name(ia64_decode_control_block& c, const ia64_plain_name& las
 
 }  // namespace
 
-const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info, int mode) {
+const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info, unsigned flags) {
   Ia64_level level(c);
   *info = ia64_name_info();
   if (c.error) return p;
@@ -55,15 +55,15 @@ const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p,
     c.fail();
     return p;
   }
-  Ia64_raise quiet(c.suppress, (mode & 2) == 0);
+  Ia64_raise quiet(c.suppress, (flags & ia64_name_printed) == 0);
   switch (c.at(p)) {
     case 'N': {
       ++p;
       for (;;) {
         char q = c.at(p);
-        if (q == 'K') info->cv_qualifiers |= 1;
-        else if (q == 'V') info->cv_qualifiers |= 2;
-        else if (q == 'r') info->cv_qualifiers |= 4;
+        if (q == 'K') info->cv_qualifiers |= ia64_cv_const;
+        else if (q == 'V') info->cv_qualifiers |= ia64_cv_volatile;
+        else if (q == 'r') info->cv_qualifiers |= ia64_cv_restrict;
         else break;
         ++p;
         c.charge(1);
@@ -93,7 +93,7 @@ const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p,
       break;
   }
   if (c.at(p) == 'S' && c.at(p, 1) != '\0' && c.at(p, 2) == 'I') {
-    p = decode_ia64_substitution(c, p, 0, 0, 0, 0, nullptr, nullptr);
+    p = decode_ia64_substitution(c, p, Ia64_type_part::whole, 0, 0, 0, nullptr, nullptr);
     p = decode_ia64_template_args(c, p);
     info->no_return_type = 0;
     return p;
@@ -172,7 +172,7 @@ const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p, std:
     }
     if (ch == 'S') {
       ia64_plain_name from;
-      p = decode_ia64_substitution(c, p, 0, 0, 0, 0, &from, nullptr);
+      p = decode_ia64_substitution(c, p, Ia64_type_part::whole, 0, 0, 0, &from, nullptr);
       last = from;
       substituted = true;
       if (c.at(p) == 'E') c.fail();
@@ -254,9 +254,9 @@ const char* decode_ia64_local_name(ia64_decode_control_block& c, const char* p, 
     ia64_emit_literal(c, "[default argument ");
     ia64_emit_unsigned(c, number);
     ia64_emit_literal(c, " (from end)]::");
-    p = decode_ia64_entity_name(c, p, info, 2);
+    p = decode_ia64_entity_name(c, p, info, ia64_name_printed);
   } else {
-    p = decode_ia64_entity_name(c, p, info, 2);
+    p = decode_ia64_entity_name(c, p, info, ia64_name_printed);
   }
   if (c.error || c.at(p) != '_') return p;
   std::int32_t value = 0;

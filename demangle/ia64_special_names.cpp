@@ -68,13 +68,13 @@ const char* decode_ia64_special_name(ia64_decode_control_block& c, const char* p
       return p;
     }
     ia64_emit_literal(c, "Initialization guard variable for ");
-    return decode_ia64_entity_name(c, p + 2, &info, 2);
+    return decode_ia64_entity_name(c, p + 2, &info, ia64_name_printed);
   }
   for (const Special_row& row : special_names) {
     if (row.code != code) continue;
     ia64_emit_string(c, row.phrase);
     if (row.operand == Special_row::type) return decode_ia64_type(c, p + 2, 1, 0);
-    return decode_ia64_entity_name(c, p + 2, &info, 2);
+    return decode_ia64_entity_name(c, p + 2, &info, ia64_name_printed);
   }
   if (code == 'h' || code == 'v') {
     ia64_emit_literal(c, "Thunk for ");

@@ -75,7 +75,7 @@ void decode_ia64_shift_memos(ia64_decode_control_block& c, size_t from, size_t s
   }
 }
 
-const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p, int mode, std::uint32_t cv, int in_declarator, int trailing_blank, ia64_plain_name* text_out, const char** start_out) {
+const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p, Ia64_type_part part, std::uint32_t cv, int in_declarator, int trailing_blank, ia64_plain_name* text_out, const char** start_out) {
   if (text_out != nullptr) *text_out = ia64_plain_name();
   // A reference is charged even when it prints nothing: a hostile name can
   // hold many silent ones.
@@ -87,7 +87,7 @@ const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p
     for (const Std_abbreviation& a : std_abbreviations) {
       if (a.code == code) found = &a;
     }
-    if (mode != 2) {
+    if (part != Ia64_type_part::suffix) {
       decode_ia64_cv_qualifiers(c, cv, 1);
       if (found != nullptr) ia64_emit_string(c, found->text);
     }
@@ -121,7 +121,7 @@ const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p
   // this reference into it) stays where it is.
   const ia64_substitution_entry& entry = c.substitutions.entries[index];
   if (start_out != nullptr) *start_out = entry.text;
-  if (mode == 2 && entry.kind != ia64_sub_type) return q;
+  if (part == Ia64_type_part::suffix && entry.kind != ia64_sub_type) return q;
 
   // An entry decoded again decodes as it did the first time (its own
   // references are to earlier entries, which do not change), so a silent
@@ -132,7 +132,7 @@ const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p
     return q;
   }
   const bool bare_form = entry.kind != ia64_sub_type || entry.simple;
-  if (bare_form && mode == 2) return q;  // nothing stands after the declarator
+  if (bare_form && part == Ia64_type_part::suffix) return q;  // nothing stands after the declarator
   if (entry.memo_bare && c.overflow == 0) {
     decode_ia64_cv_qualifiers(c, cv, 1);
     ia64_emit_chars(c, c.out + entry.memo_offset, entry.memo_len);
@@ -140,7 +140,11 @@ const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p
     if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
     return q;
   }
-  const std::uint32_t key = 1 + (static_cast<std::uint32_t>(mode) | (cv << 2) | (in_declarator ? 32u : 0u) | (trailing_blank ? 64u : 0u));
+  // The key of a remembered text: the part (two bits), the qualifiers
+  // (three bits) and the two printing flags, plus one so that 0 stays "none".
+  constexpr std::uint32_t key_in_declarator = 32u, key_trailing_blank = 64u;
+  const std::uint32_t key = 1 + (static_cast<std::uint32_t>(part) | (cv << 2) | (in_declarator ? key_in_declarator : 0u) |
+                                 (trailing_blank ? key_trailing_blank : 0u));
   if (entry.memo_key == key && c.overflow == 0) {
     ia64_emit_chars(c, c.out + entry.memo_offset, entry.memo_len);
     if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
@@ -191,9 +195,9 @@ const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p
           if (trailing_blank) ia64_emit_char(c, ' ');
           break;
         }
-        if (mode != 2)
+        if (part != Ia64_type_part::suffix)
           decode_ia64_type_prefix(c, entry.text, cv, in_declarator, trailing_blank, entry.template_args_allowed);
-        if (mode != 1) decode_ia64_type_suffix(c, entry.text, cv, in_declarator);
+        if (part != Ia64_type_part::prefix) decode_ia64_type_suffix(c, entry.text, cv, in_declarator);
         break;
       case ia64_sub_template_template_param:
         decode_ia64_template_param(c, entry.text);

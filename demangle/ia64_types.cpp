@@ -33,9 +33,9 @@ const Vendor_qualifier_row* find_vendor_qualifier(ia64_decode_control_block& c, 
 const char* read_qualifiers(ia64_decode_control_block& c, const char* p, std::uint32_t* cv) {
   for (;;) {
     char ch = c.at(p);
-    if (ch == 'K') *cv |= 1;
-    else if (ch == 'V') *cv |= 2;
-    else if (ch == 'r') *cv |= 4;
+    if (ch == 'K') *cv |= ia64_cv_const;
+    else if (ch == 'V') *cv |= ia64_cv_volatile;
+    else if (ch == 'r') *cv |= ia64_cv_restrict;
     else return p;
     ++p;
     c.charge(1);
@@ -136,7 +136,7 @@ const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p,
   char ch = c.at(t);
 
   if (ch == 'S' && c.at(t, 1) != 't') {
-    const char* q = decode_ia64_substitution(c, t, 1, cv, in_declarator, trailing_blank, nullptr, nullptr);
+    const char* q = decode_ia64_substitution(c, t, Ia64_type_part::prefix, cv, in_declarator, trailing_blank, nullptr, nullptr);
     if (c.error) return q;
     if (c.at(q) == 'I') {
       q = decode_ia64_template_args(c, q);
@@ -284,7 +284,7 @@ void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::u
     char ch = c.at(p);
     switch (ch) {
       case 'S':
-        if (c.at(p, 1) != 't') decode_ia64_substitution(c, p, 2, cv, in_declarator, 0, nullptr, nullptr);
+        if (c.at(p, 1) != 't') decode_ia64_substitution(c, p, Ia64_type_part::suffix, cv, in_declarator, 0, nullptr, nullptr);
         return;
       case 'C':
       case 'O':
@@ -438,7 +438,7 @@ const char* decode_ia64_builtin_type(ia64_decode_control_block& c, const char* p
     return q;
   }
   ia64_name_info info;
-  return decode_ia64_entity_name(c, p, &info, 2);
+  return decode_ia64_entity_name(c, p, &info, ia64_name_printed);
 }
 
 }  // namespace ofs

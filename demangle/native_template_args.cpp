@@ -105,133 +105,161 @@ const char* emit_operand_list(native_decode_control_block& c, const char* p, std
     return p;
 }
 
-// The operator's own items and operands, between the code and the closing 'O'.
-const char* emit_expression_body(native_decode_control_block& c, const native_operator* op,
-                                 const char* p) {
+// nw, nwa, gc: [::]new [(placement)] type [initializer]; gcnew's arguments
+// print after its type.
+const char* emit_new_expression(native_decode_control_block& c, const native_operator* op,
+                                const char* p) {
     std::uint32_t count = 0;
-    if (code_is(op, "nw") || code_is(op, "nwa") || code_is(op, "gc")) {
-        const bool gc = code_is(op, "gc");
-        if (!gc && native_at(c, p) == 'g') {
-            native_emit(c, "::");
-            ++p;
-        }
-        native_emit(c, op->text);
-        native_emit_char(c, ' ');
-        p = decode_native_delimited_number(c, p, &count);
-        if (gc) {
-            // gcnew's arguments print after its type.
-            const char* args = p;
-            {
-                decode_silence quiet(c.head);
-                p = emit_operand_list(c, p, count, true);
-            }
-            p = decode_native_type(c, p);
-            if (count != 0) {
-                native_emit_char(c, '(');
-                emit_operand_list(c, args, count, true);
-                native_emit(c, ") ");
-            }
-        } else {
-            if (count != 0) {
-                native_emit_char(c, '(');
-                p = emit_operand_list(c, p, count, true);
-                native_emit(c, ") ");
-            }
-            p = decode_native_type(c, p);
-        }
-        if (native_at(c, p) == 'O') return p;
-        const bool braced = native_starts(c, p, "bi");
-        if (braced) p += 2;
-        p = decode_native_delimited_number(c, p, &count);
-        native_emit_char(c, braced ? '{' : '(');
-        p = emit_operand_list(c, p, count, true);
-        native_emit_char(c, braced ? '}' : ')');
-        return p;
+    const bool gc = code_is(op, "gc");
+    if (!gc && native_at(c, p) == 'g') {
+        native_emit(c, "::");
+        ++p;
     }
-    if (code_is(op, "bi")) {
-        if (native_at(c, p) != '_') {
-            native_fail(c);
-            return p;
-        }
-        std::uint32_t number = 0;
-        p = decode_native_number(c, p + 1, &number);
-        if (number > 99 || native_at(c, p) != '_') {
-            native_fail(c);
-            return p;
-        }
-        p = decode_native_delimited_number(c, p + 1, &count);
-        native_emit(c, "builtin-operation-");
-        decode_emit_unsigned(c.head, number);
-        native_emit_char(c, '(');
-        p = emit_operand_list(c, p, count, true);
-        native_emit_char(c, ')');
-        return p;
-    }
-    if (op->template_cast) {
-        native_emit(c, op->text);
-        p = decode_native_type(c, p);
-        native_emit(c, ">(");
-        p = decode_native_delimited_number(c, p, &count);
-        p = emit_operand_list(c, p, count, true);
-        native_emit_char(c, ')');
-        return p;
-    }
-    if (code_is(op, "cs")) {
-        const char* type = p;
+    native_emit(c, op->text);
+    native_emit_char(c, ' ');
+    p = decode_native_delimited_number(c, p, &count);
+    if (gc) {
+        // gcnew's arguments print after its type.
+        const char* args = p;
         {
             decode_silence quiet(c.head);
-            p = decode_native_type(c, p);
-        }
-        p = decode_native_delimited_number(c, p, &count);
-        if (count == 1) {
-            native_emit_char(c, '(');
-            decode_native_type(c, type);
-            native_emit_char(c, ')');
-            return decode_native_operand(c, p, true);
-        }
-        decode_native_type(c, type);
-        native_emit_char(c, '(');
-        p = emit_operand_list(c, p, count, true);
-        native_emit_char(c, ')');
-        return p;
-    }
-    if (code_is(op, "ct")) {
-        p = decode_native_type(c, p);
-        native_emit(c, op->text);
-        p = decode_native_delimited_number(c, p, &count);
-        return emit_operand_list(c, p, count, true);
-    }
-    if (op->operand_is_type && !op->braced) {  // the sizeof family
-        native_emit(c, op->text);
-        if (native_at(c, p) == 'e') {
-            native_emit(c, "expr");
-            p = decode_native_delimited_number(c, p + 1, &count);
-            {
-                decode_silence quiet(c.head);
-                p = emit_operand_list(c, p, count, true);
-            }
-        } else if (native_at(c, p) == 'X') {
-            p = decode_native_delimited_number(c, p + 1, &count);
             p = emit_operand_list(c, p, count, true);
-        } else {
-            p = decode_native_type(c, p);
-            p = decode_native_delimited_number(c, p, &count);
-            {
-                decode_silence quiet(c.head);
-                p = emit_operand_list(c, p, count, true);
-            }
         }
+        p = decode_native_type(c, p);
+        if (count != 0) {
+            native_emit_char(c, '(');
+            emit_operand_list(c, args, count, true);
+            native_emit(c, ") ");
+        }
+    } else {
+        if (count != 0) {
+            native_emit_char(c, '(');
+            p = emit_operand_list(c, p, count, true);
+            native_emit(c, ") ");
+        }
+        p = decode_native_type(c, p);
+    }
+    if (native_at(c, p) == 'O') return p;
+    const bool braced = native_starts(c, p, "bi");
+    if (braced) p += 2;
+    p = decode_native_delimited_number(c, p, &count);
+    native_emit_char(c, braced ? '{' : '(');
+    p = emit_operand_list(c, p, count, true);
+    native_emit_char(c, braced ? '}' : ')');
+    return p;
+}
+
+// bi: builtin-operation-<N>(operands).
+const char* emit_builtin_operation(native_decode_control_block& c, const char* p) {
+    std::uint32_t count = 0;
+    if (native_at(c, p) != '_') {
+        native_fail(c);
+        return p;
+    }
+    std::uint32_t number = 0;
+    p = decode_native_number(c, p + 1, &number);
+    if (number > 99 || native_at(c, p) != '_') {
+        native_fail(c);
+        return p;
+    }
+    p = decode_native_delimited_number(c, p + 1, &count);
+    native_emit(c, "builtin-operation-");
+    decode_emit_unsigned(c.head, number);
+    native_emit_char(c, '(');
+    p = emit_operand_list(c, p, count, true);
+    native_emit_char(c, ')');
+    return p;
+}
+
+// The casts written as templates: static_cast<type>(operands) and the like.
+const char* emit_template_cast(native_decode_control_block& c, const native_operator* op,
+                               const char* p) {
+    std::uint32_t count = 0;
+    native_emit(c, op->text);
+    p = decode_native_type(c, p);
+    native_emit(c, ">(");
+    p = decode_native_delimited_number(c, p, &count);
+    p = emit_operand_list(c, p, count, true);
+    native_emit_char(c, ')');
+    return p;
+}
+
+// cs: (type) operand for one operand, type(operands) for any other count.
+const char* emit_functional_cast(native_decode_control_block& c, const char* p) {
+    std::uint32_t count = 0;
+    const char* type = p;
+    {
+        decode_silence quiet(c.head);
+        p = decode_native_type(c, p);
+    }
+    p = decode_native_delimited_number(c, p, &count);
+    if (count == 1) {
+        native_emit_char(c, '(');
+        decode_native_type(c, type);
         native_emit_char(c, ')');
-        return p;
+        return decode_native_operand(c, p, true);
     }
-    if (op->braced) {
-        if (op->operand_is_type) p = decode_native_type(c, p);
-        p = decode_native_delimited_number(c, p, &count);
-        native_emit_char(c, '{');
+    decode_native_type(c, type);
+    native_emit_char(c, '(');
+    p = emit_operand_list(c, p, count, true);
+    native_emit_char(c, ')');
+    return p;
+}
+
+// ct: type followed by the operator's text and the operands.
+const char* emit_construction(native_decode_control_block& c, const native_operator* op,
+                              const char* p) {
+    std::uint32_t count = 0;
+    p = decode_native_type(c, p);
+    native_emit(c, op->text);
+    p = decode_native_delimited_number(c, p, &count);
+    return emit_operand_list(c, p, count, true);
+}
+
+// The sizeof family: the operator's text, then a type or an expression.
+const char* emit_sizeof_family(native_decode_control_block& c, const native_operator* op,
+                               const char* p) {
+    std::uint32_t count = 0;
+    native_emit(c, op->text);
+    if (native_at(c, p) == 'e') {
+        native_emit(c, "expr");
+        p = decode_native_delimited_number(c, p + 1, &count);
+        {
+            decode_silence quiet(c.head);
+            p = emit_operand_list(c, p, count, true);
+        }
+    } else if (native_at(c, p) == 'X') {
+        p = decode_native_delimited_number(c, p + 1, &count);
         p = emit_operand_list(c, p, count, true);
-        native_emit_char(c, '}');
-        return p;
+    } else {
+        p = decode_native_type(c, p);
+        p = decode_native_delimited_number(c, p, &count);
+        {
+            decode_silence quiet(c.head);
+            p = emit_operand_list(c, p, count, true);
+        }
     }
+    native_emit_char(c, ')');
+    return p;
+}
+
+// Braced initializer lists, after a type when the operator has one.
+const char* emit_braced_list(native_decode_control_block& c, const native_operator* op,
+                             const char* p) {
+    std::uint32_t count = 0;
+    if (op->operand_is_type) p = decode_native_type(c, p);
+    p = decode_native_delimited_number(c, p, &count);
+    native_emit_char(c, '{');
+    p = emit_operand_list(c, p, count, true);
+    native_emit_char(c, '}');
+    return p;
+}
+
+// Operators with a count of operands: the call-like forms, calls and
+// subscripts, and prefix, postfix, binary and ternary operators.
+const char* emit_counted_operator(native_decode_control_block& c, const native_operator* op,
+                                  const char* p) {
+    std::uint32_t count = 0;
     bool global = false;
     if ((code_is(op, "dl") || code_is(op, "dla")) && native_at(c, p) == 'g') {
         global = true;
@@ -294,6 +322,20 @@ const char* emit_expression_body(native_decode_control_block& c, const native_op
         native_fail(c);
         return p;
     }
+}
+
+// The operator's own items and operands, between the code and the closing 'O'.
+const char* emit_expression_body(native_decode_control_block& c, const native_operator* op,
+                                 const char* p) {
+    if (code_is(op, "nw") || code_is(op, "nwa") || code_is(op, "gc"))
+        return emit_new_expression(c, op, p);
+    if (code_is(op, "bi")) return emit_builtin_operation(c, p);
+    if (op->template_cast) return emit_template_cast(c, op, p);
+    if (code_is(op, "cs")) return emit_functional_cast(c, p);
+    if (code_is(op, "ct")) return emit_construction(c, op, p);
+    if (op->operand_is_type && !op->braced) return emit_sizeof_family(c, op, p);
+    if (op->braced) return emit_braced_list(c, op, p);
+    return emit_counted_operator(c, op, p);
 }
 
 // One argument of a template argument list; `non_type` tells what it was.
