@@ -126,126 +126,141 @@ const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int te
   return end;
 }
 
-const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p, std::uint32_t cv, int in_declarator, int trailing_blank, int template_args_allowed) {
-  Ia64_level level(c);
-  if (c.error) return p;
-  const char first = c.at(p);
-  const char* t = first == 'K' || first == 'V' || first == 'r' ? read_qualifiers(c, p, &cv) : p;
-  const bool qualified = t != p;
-  const std::uint32_t targs = template_args_allowed ? 1 : 0;
-  char ch = c.at(t);
+namespace {
 
-  if (ch == 'S' && c.at(t, 1) != 't') {
-    const char* q = decode_ia64_substitution(c, t, Ia64_type_part::prefix, cv, in_declarator, trailing_blank, nullptr, nullptr);
+// What every form of the type prefix needs: the type with its qualifiers
+// (`start`) and after them (`type`), the qualifiers, and how it prints.
+struct Type_prefix {
+  const char* start;
+  const char* type;
+  std::uint32_t cv;
+  int in_declarator;
+  int trailing_blank;
+  int template_args_allowed;
+  std::uint32_t targs;  // template arguments allowed, as a table entry records it
+  bool qualified;
+};
+
+// <substitution> [<template-args>]
+const char* substituted_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+  const char* q = decode_ia64_substitution(c, x.type, Ia64_type_part::prefix, x.cv, x.in_declarator,
+                                           x.trailing_blank, nullptr, nullptr);
+  if (c.error) return q;
+  if (c.at(q) == 'I') {
+    q = decode_ia64_template_args(c, q);
     if (c.error) return q;
-    if (c.at(q) == 'I') {
-      q = decode_ia64_template_args(c, q);
-      if (c.error) return q;
-      record_type(c, p, t, targs, qualified);
-    } else if (qualified) {
-      decode_ia64_add_substitution(c, p, ia64_sub_type, 0, targs);
-    }
-    return q;
+    record_type(c, x.start, x.type, x.targs, x.qualified);
+  } else if (x.qualified) {
+    decode_ia64_add_substitution(c, x.start, ia64_sub_type, 0, x.targs);
   }
+  return q;
+}
 
-  // Qualifiers of a pointer, reference or member pointer print after its mark.
-  const std::uint32_t mark_cv = cv;
-  switch (ch) {
-    case 'C':
-    case 'P':
-    case 'R':
-    case 'O': {
-      if (ch == 'C') ia64_emit_literal(c, "_Complex ");
-      const char* q = decode_ia64_type_prefix(c, t + 1, 0, 1, 1, template_args_allowed);
-      if (ch == 'P') ia64_emit_char(c, '*');
-      else if (ch == 'R') ia64_emit_char(c, '&');
-      else if (ch == 'O') ia64_emit_literal(c, "&&");
-      decode_ia64_cv_qualifiers(c, mark_cv, 1);
-      if (c.error) return q;
-      record_type(c, p, t, targs, true);
-      return q;
-    }
-    case 'U': {
-      const Vendor_qualifier_row* vq = find_vendor_qualifier(c, t);
-      if (vq == nullptr) break;
-      const char* inner = t + std::strlen(vq->mangled);
-      const char* q = inner;
-      switch (vq->kind) {
-        case vq_handle:
-        case vq_trkref:
-          q = decode_ia64_type_prefix(c, inner, 0, 1, 1, template_args_allowed);
-          ia64_emit_char(c, vq->kind == vq_handle ? '^' : '%');
-          break;
-        case vq_interior_ptr:
-        case vq_pin_ptr:
-          ia64_emit_string(c, vq->kind == vq_interior_ptr ? "interior_ptr<" : "pin_ptr<");
-          q = decode_ia64_type_prefix(c, inner, 0, 1, 0, template_args_allowed);
-          ia64_emit_char(c, '>');
-          break;
-        case vq_none:
-          break;
-      }
-      decode_ia64_cv_qualifiers(c, mark_cv, 1);
-      if (c.error) return q;
-      record_type(c, p, t, targs, true);
-      return q;
-    }
-    case 'M': {
-      const char* member;
-      {
-        Ia64_raise quiet(c.suppress);
-        member = decode_ia64_type(c, t + 1, 1, 0);
-      }
-      const char* q = decode_ia64_type_prefix(c, member, 0, 1, 1, template_args_allowed);
-      {
-        Ia64_raise no_record(c.no_substitution);
-        decode_ia64_type(c, t + 1, 1, 0);
-      }
-      ia64_emit_literal(c, "::*");
-      decode_ia64_cv_qualifiers(c, mark_cv, 1);
-      if (c.error) return q;
-      record_type(c, p, t, targs, true);
-      return q;
-    }
-    case 'F': {
-      const char* q = t + 1;
-      if (c.at(q) == 'Y') ++q;
-      q = decode_ia64_type_prefix(c, q, 0, 0, 1, template_args_allowed);
-      {
-        Ia64_raise quiet(c.suppress);
-        q = decode_ia64_parameter_list(c, q);
-      }
-      if (c.error) return q;
-      if (c.at(q) == 'R' || c.at(q) == 'O') ++q;
-      if (c.at(q) != 'E') {
-        c.fail();
-        return q;
-      }
-      ++q;
-      if (in_declarator) ia64_emit_char(c, '(');
-      decode_ia64_add_substitution(c, t, ia64_sub_type, 0, targs);
-      return q;
-    }
-    case 'A': {
-      const char* q = array_dimension(c, t + 1, false);
-      if (c.error) return q;
-      if (c.at(q) != '_') {
-        c.fail();
-        return q;
-      }
-      q = decode_ia64_type_prefix(c, q + 1, 0, 0, 1, template_args_allowed);
-      if (in_declarator) ia64_emit_char(c, '(');
-      if (c.error) return q;
-      record_type(c, p, t, targs, true);
-      return q;
-    }
-    default:
+// <type> ::= P <type> | R <type> | O <type> | C <type>
+// The qualifiers of a pointer or reference print after its mark.
+const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix& x, char mark) {
+  if (mark == 'C') ia64_emit_literal(c, "_Complex ");
+  const char* q = decode_ia64_type_prefix(c, x.type + 1, 0, 1, 1, x.template_args_allowed);
+  if (mark == 'P') ia64_emit_char(c, '*');
+  else if (mark == 'R') ia64_emit_char(c, '&');
+  else if (mark == 'O') ia64_emit_literal(c, "&&");
+  decode_ia64_cv_qualifiers(c, x.cv, 1);
+  if (c.error) return q;
+  record_type(c, x.start, x.type, x.targs, true);
+  return q;
+}
+
+// <type> ::= U <vendor qualifier> <type>   (handles, tracking references,
+//                                            interior and pinning pointers)
+const char* vendor_qualified_type_prefix(ia64_decode_control_block& c, const Type_prefix& x,
+                                         const Vendor_qualifier_row& vq) {
+  const char* inner = x.type + std::strlen(vq.mangled);
+  const char* q = inner;
+  switch (vq.kind) {
+    case vq_handle:
+    case vq_trkref:
+      q = decode_ia64_type_prefix(c, inner, 0, 1, 1, x.template_args_allowed);
+      ia64_emit_char(c, vq.kind == vq_handle ? '^' : '%');
+      break;
+    case vq_interior_ptr:
+    case vq_pin_ptr:
+      ia64_emit_string(c, vq.kind == vq_interior_ptr ? "interior_ptr<" : "pin_ptr<");
+      q = decode_ia64_type_prefix(c, inner, 0, 1, 0, x.template_args_allowed);
+      ia64_emit_char(c, '>');
+      break;
+    case vq_none:
       break;
   }
+  decode_ia64_cv_qualifiers(c, x.cv, 1);
+  if (c.error) return q;
+  record_type(c, x.start, x.type, x.targs, true);
+  return q;
+}
 
-  // A simple type: builtin, name, template parameter, decltype, vector form.
-  decode_ia64_cv_qualifiers(c, cv, 1);
-  const char* q = t;
+// <pointer-to-member-type> ::= M <class type> <member type>
+const char* member_pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+  const char* member;
+  {
+    Ia64_raise quiet(c.suppress);
+    member = decode_ia64_type(c, x.type + 1, 1, 0);
+  }
+  const char* q = decode_ia64_type_prefix(c, member, 0, 1, 1, x.template_args_allowed);
+  {
+    Ia64_raise no_record(c.no_substitution);
+    decode_ia64_type(c, x.type + 1, 1, 0);
+  }
+  ia64_emit_literal(c, "::*");
+  decode_ia64_cv_qualifiers(c, x.cv, 1);
+  if (c.error) return q;
+  record_type(c, x.start, x.type, x.targs, true);
+  return q;
+}
+
+// <function-type> ::= F [Y] <bare-function-type> [<ref-qualifier>] E
+// The prefix is the return type; the parameters print with the suffix.
+const char* function_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+  const char* q = x.type + 1;
+  if (c.at(q) == 'Y') ++q;
+  q = decode_ia64_type_prefix(c, q, 0, 0, 1, x.template_args_allowed);
+  {
+    Ia64_raise quiet(c.suppress);
+    q = decode_ia64_parameter_list(c, q);
+  }
+  if (c.error) return q;
+  if (c.at(q) == 'R' || c.at(q) == 'O') ++q;
+  if (c.at(q) != 'E') {
+    c.fail();
+    return q;
+  }
+  ++q;
+  if (x.in_declarator) ia64_emit_char(c, '(');
+  decode_ia64_add_substitution(c, x.type, ia64_sub_type, 0, x.targs);
+  return q;
+}
+
+// <array-type> ::= A <positive dimension number> _ <element type>
+//              ::= A [<dimension expression>] _ <element type>
+// The prefix is the element type; the dimension prints with the suffix.
+const char* array_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+  const char* q = array_dimension(c, x.type + 1, false);
+  if (c.error) return q;
+  if (c.at(q) != '_') {
+    c.fail();
+    return q;
+  }
+  q = decode_ia64_type_prefix(c, q + 1, 0, 0, 1, x.template_args_allowed);
+  if (x.in_declarator) ia64_emit_char(c, '(');
+  if (c.error) return q;
+  record_type(c, x.start, x.type, x.targs, true);
+  return q;
+}
+
+// <type> ::= <builtin-type> | <class-enum-type> | <template-param> [<template-args>]
+//        ::= <decltype> | U8__vector <type> | U11__cl_vector <number> _ <type>
+const char* simple_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+  const char ch = c.at(x.type);
+  decode_ia64_cv_qualifiers(c, x.cv, 1);
+  const char* q = x.type;
   if (ch != 'U') {
   } else if (c.starts(q, "U8__vector")) {
     ia64_emit_literal(c, "__attribute__((vector_size(?))) ");
@@ -260,21 +275,58 @@ const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p,
     q = c.skip(q, 1);
   }
   const size_t text_start = c.out_len;
-  q = decode_ia64_builtin_type(c, q, template_args_allowed);
+  q = decode_ia64_builtin_type(c, q, x.template_args_allowed);
   const size_t text_end = c.out_len;
-  if (trailing_blank) ia64_emit_char(c, ' ');
+  if (x.trailing_blank) ia64_emit_char(c, ' ');
   if (c.error) return q;
   if (c.no_substitution == 0) {
-    if (!is_builtin_code(c, t)) {
+    if (!is_builtin_code(c, x.type)) {
       if (ch != 'U') {
-        decode_ia64_add_printed_substitution(c, t, ia64_sub_type, 0, targs, 1, text_start, text_end, nullptr);
+        decode_ia64_add_printed_substitution(c, x.type, ia64_sub_type, 0, x.targs, 1, text_start, text_end,
+                                             nullptr);
       } else {
-        decode_ia64_add_substitution(c, t, ia64_sub_type, 0, targs);
+        decode_ia64_add_substitution(c, x.type, ia64_sub_type, 0, x.targs);
       }
     }
-    if (qualified) decode_ia64_add_substitution(c, p, ia64_sub_type, 0, targs);
+    if (x.qualified) decode_ia64_add_substitution(c, x.start, ia64_sub_type, 0, x.targs);
   }
   return q;
+}
+
+}  // namespace
+
+// <type> ::= <CV-qualifiers> <type>, printed up to the declarator position:
+// everything but what follows a function's or an array's declarator.
+const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p, std::uint32_t cv, int in_declarator,
+                                    int trailing_blank, int template_args_allowed) {
+  Ia64_level level(c);
+  if (c.error) return p;
+  const char first = c.at(p);
+  const char* t = first == 'K' || first == 'V' || first == 'r' ? read_qualifiers(c, p, &cv) : p;
+  const Type_prefix x{p, t, cv, in_declarator, trailing_blank, template_args_allowed,
+                      template_args_allowed ? 1u : 0u, t != p};
+  const char ch = c.at(t);
+  if (ch == 'S' && c.at(t, 1) != 't') return substituted_type_prefix(c, x);
+  switch (ch) {
+    case 'C':
+    case 'P':
+    case 'R':
+    case 'O':
+      return pointer_type_prefix(c, x, ch);
+    case 'U':
+      if (const Vendor_qualifier_row* vq = find_vendor_qualifier(c, t))
+        return vendor_qualified_type_prefix(c, x, *vq);
+      break;
+    case 'M':
+      return member_pointer_type_prefix(c, x);
+    case 'F':
+      return function_type_prefix(c, x);
+    case 'A':
+      return array_type_prefix(c, x);
+    default:
+      break;
+  }
+  return simple_type_prefix(c, x);
 }
 
 void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::uint32_t cv, int in_declarator) {
