@@ -57,6 +57,7 @@ void ia64_emit_unsigned(ia64_decode_control_block& c, std::uint32_t v) {
   ia64_emit_chars(c, text, static_cast<size_t>(n));
 }
 
+// <number> ::= [n] <non-negative decimal integer>
 // An optional 'n' and decimal digits; the value wraps in 32 bits as the
 // shared `decode_read_signed` does (unsigned arithmetic, so the wrap is
 // defined), read here in one loop because every source name starts with one.
@@ -88,6 +89,7 @@ bool ia64_at_list_end(ia64_decode_control_block& c, const char* p) {
   return ch == 'E' || ch == '\0' || ((ch == 'R' || ch == 'O') && c.at(p, 1) == 'E');
 }
 
+// <bare-function-type> ::= <signature type>+   (v alone: none; z: ...)
 // Parameter types of a function, printed (subject to `suppress`) and
 // separated by ", ". "v" alone is no parameter; 'z' is "..." and must be last.
 const char* decode_ia64_parameter_list(ia64_decode_control_block& c, const char* p) {
@@ -154,6 +156,8 @@ void rotate_return_type(char* name, char* type, char* end) {
 
 }  // namespace
 
+// <encoding> ::= <function name> <bare-function-type>
+//          ::= <data name>
 const char* decode_ia64_encoding(ia64_decode_control_block& c, const char* p, int full_decode) {
   Ia64_level level(c);
   if (c.error) return p;
@@ -201,6 +205,8 @@ const char* decode_ia64_encoding(ia64_decode_control_block& c, const char* p, in
   return p;
 }
 
+// <encoding> ::= <special-name>
+//          ::= <function name> <bare-function-type> | <data name>
 const char* decode_ia64_nested_encoding(ia64_decode_control_block& c, const char* p, int full_decode) {
   if (c.error) return p;
   char ch = c.at(p);
@@ -210,6 +216,8 @@ const char* decode_ia64_nested_encoding(ia64_decode_control_block& c, const char
 
 namespace {
 
+// <mangled-name> ::= _Z <encoding>
+// (anything else is read as a <type>)
 // One attempt over the whole name; returns the end position.
 const char* decode_attempt(ia64_decode_control_block& c, const char* name, int full_decode) {
   c.out_len = 0;

@@ -24,6 +24,7 @@ const char* require(ia64_decode_control_block& c, const char* p, char ch) {
 
 bool text_is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
 
+// <initializer> ::= pi <expression>* E | il <expression>* E   (or just E)
 // 'E' ends the expression; "pi" and "il" carry an initialiser list.
 const char* initializer(ia64_decode_control_block& c, const char* p) {
   if (c.error) return p;
@@ -40,6 +41,8 @@ const char* initializer(ia64_decode_control_block& c, const char* p) {
   return p;
 }
 
+// <expression> ::= [gs] nw <expression>* _ <type> [<initializer>]
+//              ::= [gs] na <expression>* _ <type> [<initializer>]
 const char* new_expression(ia64_decode_control_block& c, const char* p, bool array) {
   ia64_emit_string(c, array ? "new[] " : "new ");
   if (c.at(p) != '_') {
@@ -52,6 +55,8 @@ const char* new_expression(ia64_decode_control_block& c, const char* p, bool arr
   return initializer(c, p);
 }
 
+// <expression> ::= gcnew-form <expression>* _ <type> [<initializer>]   (a vendor form;
+//              the placement prints after the type)
 const char* gcnew_expression(ia64_decode_control_block& c, const char* p) {
   ia64_emit_literal(c, "gcnew ");
   const char* placement = p;
@@ -76,6 +81,8 @@ const char* gcnew_expression(ia64_decode_control_block& c, const char* p) {
   return initializer(c, p);
 }
 
+// <expression> ::= cv <type> <expression>
+//              ::= cv <type> _ <expression>* E
 const char* cast_expression(ia64_decode_control_block& c, const char* p) {
   const char* type_start = p;
   const char* q;
@@ -96,11 +103,15 @@ const char* cast_expression(ia64_decode_control_block& c, const char* p) {
   return require(c, q, 'E');
 }
 
+// <operand> ::= <expression> | TO <type>   (the latter where a type may stand)
 const char* operand(ia64_decode_control_block& c, const char* p, bool type_allowed) {
   if (type_allowed && two(c, p, "TO")) return decode_ia64_type(c, p + 2, 1, 0);
   return decode_ia64_expression(c, p);
 }
 
+// <expression> ::= <unary operator-name> <expression>
+//              ::= <binary operator-name> <expression> <expression>
+//              ::= <ternary operator-name> <expression> <expression> <expression>
 const char* operator_expression(ia64_decode_control_block& c, const char* p, const ia64_operator& op) {
   p = c.skip(p, static_cast<size_t>(op.code_length));
   const bool parenthesised = *op.closing == '\0';
@@ -176,6 +187,7 @@ const char* operator_expression(ia64_decode_control_block& c, const char* p, con
 
 }  // namespace
 
+// <expression>* <terminator>, printed between `open` and `close`
 const char* decode_ia64_delimited_list(ia64_decode_control_block& c, const char* p, char terminator, char open, char close) {
   ia64_emit_char(c, open);
   bool first = true;
@@ -192,6 +204,8 @@ const char* decode_ia64_delimited_list(ia64_decode_control_block& c, const char*
   return p;
 }
 
+// <expression> ::= <operator-name> <operands> | <template-param> | <function-param>
+//              ::= <unresolved-name> | <expr-primary> | sZ <template-param> | ...
 const char* decode_ia64_expression(ia64_decode_control_block& c, const char* p) {
   Ia64_level level(c);
   if (c.error) return p;
@@ -259,6 +273,8 @@ const char* decode_ia64_expression(ia64_decode_control_block& c, const char* p) 
   return decode_ia64_unresolved_name(c, p);
 }
 
+// <expr-primary> ::= L <type> <value number> E | L <type> <value float> E
+//                ::= L <string type> E | L _Z <encoding> E | L <mangled-name> E
 const char* decode_ia64_expr_primary(ia64_decode_control_block& c, const char* p) {
   if (c.error) return p;
   ++p;
@@ -325,6 +341,7 @@ const char* decode_ia64_expr_primary(ia64_decode_control_block& c, const char* p
   return require(c, p, 'E');
 }
 
+// <value float> ::= <hexadecimal digits of the value>   (inside L <type> ... E)
 // The value's bytes are written most significant first; the retry of a
 // conversion operator reads the same name again and must print the same
 // value, so the order never changes.
@@ -375,6 +392,8 @@ const char* decode_ia64_float_literal(ia64_decode_control_block& c, const char* 
   return p + n;
 }
 
+// <function-param> ::= fp <CV-qualifiers> [<parameter-2 number>] _
+//                  ::= fL <L-1 number> p <CV-qualifiers> [<parameter-2 number>] _ | fpT
 const char* decode_ia64_function_param(ia64_decode_control_block& c, const char* p) {
   const char* q = p + 1;
   std::int32_t level = 0;
@@ -427,6 +446,7 @@ const char* decode_ia64_function_param(ia64_decode_control_block& c, const char*
 
 namespace {
 
+// <simple-id> ::= <source-name> [<template-args>]
 // A source name with its template arguments when 'I' follows.
 const char* simple_id(ia64_decode_control_block& c, const char* p) {
   p = decode_ia64_source_name(c, p, 0);
@@ -434,6 +454,7 @@ const char* simple_id(ia64_decode_control_block& c, const char* p) {
   return p;
 }
 
+// <unresolved-qualifier-level>+ E   (each a <simple-id>)
 const char* qualifier_levels(ia64_decode_control_block& c, const char* p) {
   while (!c.error && c.at(p) != 'E') {
     if (c.at(p) == '\0') {
@@ -446,6 +467,8 @@ const char* qualifier_levels(ia64_decode_control_block& c, const char* p) {
   return require(c, p, 'E');
 }
 
+// <base-unresolved-name> ::= <simple-id> | on <operator-name> [<template-args>]
+//                        ::= dn <destructor-name>
 const char* base_name(ia64_decode_control_block& c, const char* p) {
   if (c.error) return p;
   if (two(c, p, "on")) {
@@ -475,6 +498,10 @@ const char* base_name(ia64_decode_control_block& c, const char* p) {
 
 }  // namespace
 
+// <unresolved-name> ::= [gs] <base-unresolved-name>
+//                   ::= sr <unresolved-type> <base-unresolved-name>
+//                   ::= srN <unresolved-type> <unresolved-qualifier-level>+ E <base-unresolved-name>
+//                   ::= [gs] sr <unresolved-qualifier-level>+ E <base-unresolved-name>
 const char* decode_ia64_unresolved_name(ia64_decode_control_block& c, const char* p) {
   Ia64_level level(c);
   if (c.error) return p;

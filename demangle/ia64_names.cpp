@@ -47,6 +47,9 @@ void reprint_plain_name(ia64_decode_control_block& c, const ia64_plain_name& las
 
 }  // namespace
 
+// <name> ::= <nested-name> | <unscoped-name> | <local-name>
+//        ::= <unscoped-template-name> <template-args>
+// <nested-name> ::= N [<CV-qualifiers>] [<ref-qualifier>] <prefix> <unqualified-name> E
 const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info, unsigned flags) {
   Ia64_level level(c);
   *info = ia64_name_info();
@@ -111,6 +114,8 @@ const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p,
   return p;
 }
 
+// <unqualified-name> ::= <source-name> | <unnamed-type-name> | <operator-name>
+//                    ::= cv <type>   (a conversion operator)
 const char* decode_ia64_plain_component(ia64_decode_control_block& c, const char* p, std::uint32_t* conversion) {
   *conversion = 0;
   char ch = c.at(p);
@@ -132,6 +137,8 @@ const char* decode_ia64_plain_component(ia64_decode_control_block& c, const char
   return c.skip(p, static_cast<size_t>(op.code_length));
 }
 
+// <abi-tags> ::= <abi-tag>+
+// <abi-tag> ::= B <source-name>
 const char* decode_ia64_read_abi_tags(ia64_decode_control_block& c, const char* p) {
   bool first = true;
   while (!c.error && c.at(p) == 'B') {
@@ -151,6 +158,9 @@ const char* decode_ia64_read_abi_tags(ia64_decode_control_block& c, const char* 
   return p;
 }
 
+// <prefix> ::= <prefix> <unqualified-name> | <template-prefix> <template-args>
+//          ::= <template-param> | <decltype> | <substitution> | <prefix> <ctor-dtor-name>
+// <ctor-dtor-name> ::= C1 | C2 | C3 | CI1 <type> | CI2 <type> | D0 | D1 | D2
 const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p, std::uint32_t max_components, std::uint32_t* structor_or_conversion, std::uint32_t* has_template_args, char* structor_code, ia64_plain_name* last_name) {
   Ia64_level level(c);
   *structor_code = ' ';
@@ -222,6 +232,7 @@ const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p, std:
   return p;
 }
 
+// <unscoped-name> ::= <unqualified-name> | St <unqualified-name>
 const char* decode_ia64_unscoped_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info) {
   if (c.at(p) == 'S' && c.at(p, 1) == 't') {
     ia64_emit_literal(c, "std::");
@@ -233,6 +244,9 @@ const char* decode_ia64_unscoped_name(ia64_decode_control_block& c, const char* 
   return decode_ia64_abi_tags(c, p);
 }
 
+// <local-name> ::= Z <function encoding> E <entity name> [<discriminator>]
+//              ::= Z <function encoding> E s [<discriminator>]
+//              ::= Z <function encoding> Ed [<parameter number>] _ <entity name>
 const char* decode_ia64_local_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info) {
   p = decode_ia64_nested_encoding(c, p + 1, 1);
   if (c.error) return p;
@@ -287,6 +301,7 @@ const char* decode_ia64_local_name(ia64_decode_control_block& c, const char* p, 
 
 namespace {
 
+// <source-name> of a sized integer: (i | u) [n] <digits>
 // "i40" or "un8": the letter, an optional 'n' and digits filling the whole
 // identifier.
 const char* decode_sized_integer(ia64_decode_control_block& c, const char* p, size_t len) {
@@ -323,6 +338,7 @@ const char* decode_sized_integer(ia64_decode_control_block& c, const char* p, si
 
 }  // namespace
 
+// <source-name> ::= <positive length number> <identifier>
 const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p, int sized_integer) {
   std::int32_t value = 0;
   // The usual short length, read here; up to eight digits cannot wrap.
@@ -412,6 +428,8 @@ const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
   return stop;
 }
 
+// [<number>] _   (the index of unnamed types, instances, default
+//                 arguments and template parameters)
 const char* decode_ia64_unnamed_index(ia64_decode_control_block& c, const char* p, std::uint32_t* instance) {
   *instance = 1;
   if (c.at(p) != '_') {
@@ -431,6 +449,8 @@ const char* decode_ia64_unnamed_index(ia64_decode_control_block& c, const char* 
   return p + 1;
 }
 
+// <unnamed-type-name> ::= Ut [<nonnegative number>] _ | <closure-type-name>
+// <closure-type-name> ::= Ul <lambda-sig> E [<nonnegative number>] _
 const char* decode_ia64_unnamed_type_name(ia64_decode_control_block& c, const char* p) {
   Ia64_level level(c);
   if (c.error) return p;

@@ -108,6 +108,7 @@ const Vendor_row vendor_operators[] = {
     {"v112clisafe_cast", "safe_cast", 1, ""},
 };
 
+// <operator-name> ::= v <digit> <source-name>   (a vendor extended operator)
 bool vendor_operator(ia64_decode_control_block& c, const char* p, ia64_operator* op) {
   for (const Vendor_row& row : vendor_operators) {
     if (c.starts(p, row.mangled)) {
@@ -142,6 +143,7 @@ bool vendor_operator(ia64_decode_control_block& c, const char* p, ia64_operator*
   return false;
 }
 
+// <operator-name> ::= li <source-name>   (operator "")
 bool literal_operator(ia64_decode_control_block& c, const char* p, ia64_operator* op) {
   std::int32_t len = 0;
   const char* q = decode_ia64_number(c, p + 2, &len);
@@ -161,6 +163,8 @@ bool literal_operator(ia64_decode_control_block& c, const char* p, ia64_operator
 
 }  // namespace
 
+// <operator-name> ::= nw | na | dl | da | ps | ng | ad | de | ... (the operator table)
+//                 ::= li <source-name> | v <digit> <source-name>
 bool decode_ia64_operator_name(ia64_decode_control_block& c, const char* p, ia64_operator* op) {
   *op = ia64_operator();
   char first = c.at(p);

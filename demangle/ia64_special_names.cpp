@@ -6,6 +6,9 @@ namespace ofs {
 
 namespace {
 
+// <call-offset> ::= h <nv-offset> _ | v <v-offset> _
+// <nv-offset> ::= <offset number>
+// <v-offset> ::= <offset number> _ <virtual offset number>
 // 'h' offset '_' or 'v' offset '_' virtual-offset '_'.
 const char* call_offset(ia64_decode_control_block& c, const char* p) {
   char kind = c.at(p);
@@ -57,6 +60,9 @@ const Special_row special_names[] = {
 
 }  // namespace
 
+// <special-name> ::= TV <type> | TT <type> | TI <type> | TS <type>
+//                ::= T <call-offset> <base encoding> | Tc <call-offset> <call-offset> <base encoding>
+//                ::= GV <object name> | ...
 const char* decode_ia64_special_name(ia64_decode_control_block& c, const char* p) {
   Ia64_level level(c);
   if (c.error) return p;

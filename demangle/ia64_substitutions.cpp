@@ -75,6 +75,8 @@ void decode_ia64_shift_memos(ia64_decode_control_block& c, size_t from, size_t s
   }
 }
 
+// <substitution> ::= S_ | S <seq-id> _
+//                ::= St | Sa | Sb | Ss | Si | So | Sd
 const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p, Ia64_type_part part, std::uint32_t cv, int in_declarator, int trailing_blank, ia64_plain_name* text_out, const char** start_out) {
   if (text_out != nullptr) *text_out = ia64_plain_name();
   // A reference is charged even when it prints nothing: a hostile name can
@@ -220,6 +222,7 @@ const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p
   return q;
 }
 
+// <template-param> ::= T_ | T <parameter-2 non-negative number> _
 const char* decode_ia64_template_param(ia64_decode_control_block& c, const char* p) {
   const char* q = p + 1;
   std::uint32_t number = 1;
@@ -230,6 +233,8 @@ const char* decode_ia64_template_param(ia64_decode_control_block& c, const char*
   return q;
 }
 
+// <template-args> ::= I <template-arg>+ E
+// <template-arg> ::= <type> | X <expression> E | <expr-primary> | J <template-arg>* E
 const char* decode_ia64_template_args(ia64_decode_control_block& c, const char* p) {
   Ia64_level level(c);
   if (c.error) return p;

@@ -30,6 +30,7 @@ const Vendor_qualifier_row* find_vendor_qualifier(ia64_decode_control_block& c, 
   return nullptr;
 }
 
+// <CV-qualifiers> ::= [r] [V] [K]
 const char* read_qualifiers(ia64_decode_control_block& c, const char* p, std::uint32_t* cv) {
   for (;;) {
     char ch = c.at(p);
@@ -88,6 +89,7 @@ const char* const lowercase_types[26] = {
     nullptr,                // z
 };
 
+// <array dimension> ::= <number> | <expression>   (up to the '_')
 // Skips an array dimension up to (not including) its '_'; prints it when
 // `print` is set (the suffix half).
 const char* array_dimension(ia64_decode_control_block& c, const char* p, bool print) {
@@ -110,6 +112,9 @@ bool is_ia64_vendor_qualifier(ia64_decode_control_block& c, const char* p) {
   return find_vendor_qualifier(c, p) != nullptr;
 }
 
+// <type> ::= <CV-qualifiers> <type> | <builtin-type> | <class-enum-type> | <function-type>
+//        ::= <array-type> | <pointer-to-member-type> | <template-param> | <decltype>
+//        ::= P <type> | R <type> | O <type> | C <type> | Dp <type> | <substitution>
 const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int template_args_allowed, int pack_expansion) {
   const char* end = decode_ia64_type_prefix(c, p, 0, 0, 0, template_args_allowed);
   if (c.error) return end;
@@ -329,6 +334,8 @@ const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p,
   return simple_type_prefix(c, x);
 }
 
+// <type>, the part after the declarator position: a function's parameters
+// and qualifiers, an array's dimensions
 void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::uint32_t cv, int in_declarator) {
   Ia64_level level(c);
   while (!c.error) {
@@ -432,6 +439,10 @@ const D_simple_row d_simple_types[] = {
 
 }  // namespace
 
+// <builtin-type> ::= v | w | b | c | a | h | s | t | i | j | l | m | x | y | n | o
+//                ::= f | d | e | Dn | Da | Dc | Di | Ds | u <source-name>
+// <decltype> ::= Dt <expression> E | DT <expression> E
+// <class-enum-type> ::= <name>
 const char* decode_ia64_builtin_type(ia64_decode_control_block& c, const char* p, int template_args_allowed) {
   if (c.error) return p;
   char ch = c.at(p);

@@ -7,6 +7,8 @@
 
 namespace ofs {
 
+// <length> ::= <decimal digits>   (the count of characters that follow;
+//              the readable input ends after them)
 const char* decode_native_length_prefix(native_decode_control_block& c, const char* p,
                                         std::uint32_t* length, const char** saved_end) {
     bool clipped = false;
@@ -24,6 +26,7 @@ const char* decode_native_length_prefix(native_decode_control_block& c, const ch
     return after;
 }
 
+// <number> ::= <decimal digits>
 const char* decode_native_number(native_decode_control_block& c, const char* p,
                                  std::uint32_t* value) {
     std::size_t digits = 0;
@@ -32,6 +35,7 @@ const char* decode_native_number(native_decode_control_block& c, const char* p,
     return p;
 }
 
+// <delimited number> ::= _ <digits> _ | <digit> <digit> _ | <digit>
 const char* decode_native_delimited_number(native_decode_control_block& c, const char* p,
                                            std::uint32_t* value) {
     *value = 0;
@@ -79,6 +83,8 @@ bool is_native_mangled_name(native_decode_control_block& c, const char* p) {
 
 namespace {
 
+// <compressed name> ::= __CPR <count> __ <text>   (JJ is a 'J'; J <number> J repeats
+//                        the length-prefixed name expanded at that offset)
 // Expands "__CPR<N>__<text>" into the last N + 1 bytes of the output buffer,
 // which the decoded text then never reaches. Only bytes already expanded are
 // ever read back, so the result never depends on what the buffer held before.
@@ -186,6 +192,8 @@ constexpr special_name special_names[] = {
     {"__VFE__", "surrogate in class ", special_kind::surrogate},
 };
 
+// <special name> ::= <special prefix> <name>   (__vtbl__, __STF__, __LSG__ and the
+//                    others of the table)
 // A special name at `s`: its end, or null when none matches.
 const char* decode_special_name(native_decode_control_block& c, const char* s) {
     for (const special_name& row : special_names) {
@@ -237,6 +245,8 @@ const char* decode_special_name(native_decode_control_block& c, const char* s) {
     return nullptr;
 }
 
+// <mangled name> ::= __ <qualified name> | __STV__ <identifier> __ ... | __ <digits> ...
+//                ::= <function name>   (<simple name> when not decoded in full)
 // The forms tried when no special name applies. Returns the stop position.
 const char* decode_plain_name(native_decode_control_block& c, const char* s, bool full_decode) {
     if (native_starts(c, s, "__Q") ||

@@ -95,6 +95,7 @@ static_assert(sizeof operators / sizeof operators[0] == 79, "the operator table 
 
 bool code_is(const native_operator* op, const char* code) { return std::strcmp(op->code, code) == 0; }
 
+// <operand>{count}, printed separated by ", "
 // Operands after the count, separated by ", ".
 const char* emit_operand_list(native_decode_control_block& c, const char* p, std::uint32_t count,
                               bool parenthesize) {
@@ -105,6 +106,8 @@ const char* emit_operand_list(native_decode_control_block& c, const char* p, std
     return p;
 }
 
+// <expression> ::= O (nw | nwa) [g] <count> <operand>* <type> [[bi] <count> <operand>*] O
+//              ::= O gc <count> <operand>* <type> [[bi] <count> <operand>*] O
 // nw, nwa, gc: [::]new [(placement)] type [initializer]; gcnew's arguments
 // print after its type.
 const char* emit_new_expression(native_decode_control_block& c, const native_operator* op,
@@ -149,6 +152,7 @@ const char* emit_new_expression(native_decode_control_block& c, const native_ope
     return p;
 }
 
+// <expression> ::= O bi _ <number> _ <count> <operand>* O
 // bi: builtin-operation-<N>(operands).
 const char* emit_builtin_operation(native_decode_control_block& c, const char* p) {
     std::uint32_t count = 0;
@@ -171,6 +175,7 @@ const char* emit_builtin_operation(native_decode_control_block& c, const char* p
     return p;
 }
 
+// <expression> ::= O <cast code> <type> <count> <operand>* O
 // The casts written as templates: static_cast<type>(operands) and the like.
 const char* emit_template_cast(native_decode_control_block& c, const native_operator* op,
                                const char* p) {
@@ -184,6 +189,7 @@ const char* emit_template_cast(native_decode_control_block& c, const native_oper
     return p;
 }
 
+// <expression> ::= O cs <type> <count> <operand>* O
 // cs: (type) operand for one operand, type(operands) for any other count.
 const char* emit_functional_cast(native_decode_control_block& c, const char* p) {
     std::uint32_t count = 0;
@@ -206,6 +212,7 @@ const char* emit_functional_cast(native_decode_control_block& c, const char* p) 
     return p;
 }
 
+// <expression> ::= O ct <type> <count> <operand>* O
 // ct: type followed by the operator's text and the operands.
 const char* emit_construction(native_decode_control_block& c, const native_operator* op,
                               const char* p) {
@@ -216,6 +223,8 @@ const char* emit_construction(native_decode_control_block& c, const native_opera
     return emit_operand_list(c, p, count, true);
 }
 
+// <expression> ::= O <sizeof code> (e <count> <operand>* | X <count> <operand>*
+//                                   | <type> <count> <operand>*) O
 // The sizeof family: the operator's text, then a type or an expression.
 const char* emit_sizeof_family(native_decode_control_block& c, const native_operator* op,
                                const char* p) {
@@ -243,6 +252,7 @@ const char* emit_sizeof_family(native_decode_control_block& c, const native_oper
     return p;
 }
 
+// <expression> ::= O <braced code> [<type>] <count> <operand>* O
 // Braced initializer lists, after a type when the operator has one.
 const char* emit_braced_list(native_decode_control_block& c, const native_operator* op,
                              const char* p) {
@@ -255,6 +265,7 @@ const char* emit_braced_list(native_decode_control_block& c, const native_operat
     return p;
 }
 
+// <expression> ::= O <operator code> [g] <count> <operand>{count} O
 // Operators with a count of operands: the call-like forms, calls and
 // subscripts, and prefix, postfix, binary and ternary operators.
 const char* emit_counted_operator(native_decode_control_block& c, const native_operator* op,
@@ -324,6 +335,7 @@ const char* emit_counted_operator(native_decode_control_block& c, const native_o
     }
 }
 
+// <expression> ::= O <operator code> <own items> <count> <operand>* O
 // The operator's own items and operands, between the code and the closing 'O'.
 const char* emit_expression_body(native_decode_control_block& c, const native_operator* op,
                                  const char* p) {
@@ -338,6 +350,7 @@ const char* emit_expression_body(native_decode_control_block& c, const native_op
     return emit_counted_operator(c, op, p);
 }
 
+// <template argument> ::= __pk__ <args> | X <constant> | <type>
 // One argument of a template argument list; `non_type` tells what it was.
 const char* decode_one_arg(native_decode_control_block& c, const char* p, bool* non_type,
                            bool* pack) {
@@ -360,6 +373,7 @@ const char* decode_one_arg(native_decode_control_block& c, const char* p, bool* 
 
 }  // namespace
 
+// <operator code> ::= pl | mi | ml | ... (the operator table)
 const native_operator* decode_native_operator(native_decode_control_block& c, const char* p,
                                               std::size_t* consumed) {
     for (const native_operator& op : operators) {
@@ -385,6 +399,7 @@ void decode_native_emit_template_param(native_decode_control_block& c, std::uint
     native_emit(c, text);
 }
 
+// <template parameter> ::= Z <number> [_ <depth number>] [__tm__ <args>] Z
 const char* decode_native_template_param_ref(native_decode_control_block& c, const char* p,
                                              bool non_type) {
     decode_frame frame(c.head);
@@ -406,6 +421,7 @@ const char* decode_native_template_param_ref(native_decode_control_block& c, con
     return p + 1;
 }
 
+// <function parameter> ::= I <qualifier>* <number> [_ <number>] I
 const char* decode_native_function_param_ref(native_decode_control_block& c, const char* p) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
@@ -435,6 +451,7 @@ const char* decode_native_function_param_ref(native_decode_control_block& c, con
 
 namespace {
 
+// <literal value> ::= <delimited number> <characters>
 // One value of a literal: a delimited length and that many characters,
 // printed with 'd' as '.', 'n' as '-' and 'p' as '+' when `emit` is set.
 const char* literal_value(native_decode_control_block& c, const char* p, bool emit,
@@ -464,6 +481,7 @@ void emit_cast_type(native_decode_control_block& c, const char* type) {
     native_emit_char(c, ')');
 }
 
+// <member pointer constant> ::= LM <digits> _ L <delimited number> <value> _ ...
 // "LM...": a member pointer constant of the member pointer type at `type`.
 const char* member_pointer_constant(native_decode_control_block& c, const char* p,
                                     const char* type) {
@@ -551,6 +569,8 @@ const char* member_pointer_constant(native_decode_control_block& c, const char* 
 
 }  // namespace
 
+// <constant> ::= <function name> | <template parameter> | <expression>
+//            ::= C <type> L <literal value> | LM ...
 const char* decode_native_template_arg(native_decode_control_block& c, const char* p,
                                        bool operand_context, bool parenthesize) {
     decode_frame frame(c.head);
@@ -611,6 +631,7 @@ const char* decode_native_template_arg(native_decode_control_block& c, const cha
     return p;
 }
 
+// <operand> ::= <function parameter> | __ <simple name> __ | <constant>
 const char* decode_native_operand(native_decode_control_block& c, const char* p,
                                   bool parenthesize) {
     decode_frame frame(c.head);
@@ -627,6 +648,7 @@ const char* decode_native_operand(native_decode_control_block& c, const char* p,
     return decode_native_template_arg(c, p, true, parenthesize);
 }
 
+// <expression> ::= O <operator code> <own items> <count> <operand>* O
 const char* decode_native_expression(native_decode_control_block& c, const char* p,
                                      bool parenthesize) {
     decode_frame frame(c.head);
@@ -647,6 +669,7 @@ const char* decode_native_expression(native_decode_control_block& c, const char*
     return p + 1;
 }
 
+// <args> ::= <length> _ <template argument>+
 const char* decode_native_arg_list(native_decode_control_block& c, const char* p,
                                    native_list_mode mode, std::uint32_t depth, bool brackets,
                                    native_name_record* record) {
@@ -701,6 +724,7 @@ const char* decode_native_arg_list(native_decode_control_block& c, const char* p
     return end;
 }
 
+// <template argument list> ::= <length> _ <template argument>+
 const char* decode_native_template_args(native_decode_control_block& c, const char* p,
                                         bool nested_pack, bool no_brackets,
                                         native_name_record* record) {
