@@ -137,8 +137,7 @@ void expand_with_clause(std::string& text) {
         if (spent > budget) return;
         if (name_len == 0) continue;
         const std::size_t at = result.find(text.data() + name_start, 0, name_len);
-        if (at != std::string::npos)
-            result.replace(at, name_len, text, eq + 1, value_end - eq - 1);
+        if (at != std::string::npos) result.replace(at, name_len, text, eq + 1, value_end - eq - 1);
     }
     text = std::move(result);
 }

@@ -83,9 +83,9 @@ const char* decode_native_nested_function_name(native_decode_control_block& c, c
 const char* decode_native_enclosing_function(native_decode_control_block& c, const char* p,
                                              std::size_t length, std::uint32_t* instance);
 const char* decode_native_simple_name(native_decode_control_block& c, const char* p,
-                                      std::size_t length, bool top_level,
-                                      std::size_t* remaining, const char* qualifier,
-                                      native_name_record* record, std::uint32_t* numbered);
+                                      std::size_t length, bool top_level, std::size_t* remaining,
+                                      const char* qualifier, native_name_record* record,
+                                      std::uint32_t* numbered);
 const char* decode_native_source_name(native_decode_control_block& c, const char* p,
                                       bool suppress_local, std::size_t given_length,
                                       std::size_t* remaining, native_name_record* record);
@@ -130,8 +130,7 @@ const char* decode_native_template_param_ref(native_decode_control_block& c, con
 const char* decode_native_template_arg(native_decode_control_block& c, const char* p,
                                        bool operand_context, bool parenthesize);
 const char* decode_native_function_param_ref(native_decode_control_block& c, const char* p);
-const char* decode_native_operand(native_decode_control_block& c, const char* p,
-                                  bool parenthesize);
+const char* decode_native_operand(native_decode_control_block& c, const char* p, bool parenthesize);
 const char* decode_native_expression(native_decode_control_block& c, const char* p,
                                      bool parenthesize);
 const char* decode_native_template_args(native_decode_control_block& c, const char* p,

@@ -133,8 +133,7 @@ const char* expand_compressed_name(native_decode_control_block& c, const char* p
         std::uint32_t k = 0;
         std::size_t digits = 0;
         const char* after = decode_read_decimal(h, p + 1, &k, &digits);
-        if (digits == 0 || native_at(c, after) != 'J' || k >= len ||
-            !decode_is_digit(area[k])) {
+        if (digits == 0 || native_at(c, after) != 'J' || k >= len || !decode_is_digit(area[k])) {
             native_fail(c);
             return nullptr;
         }
@@ -208,8 +207,7 @@ const char* decode_special_name(native_decode_control_block& c, const char* s) {
                 p = decode_native_full_name(c, p + 2);
             }
             return p;
-        case special_kind::function:
-            return decode_native_function_name(c, p, 0, false);
+        case special_kind::function: return decode_native_function_name(c, p, 0, false);
         case special_kind::ifunc:
             if (native_starts(c, p, "__IFC__")) {
                 native_emit(c, "ifunc function for ");
@@ -230,8 +228,7 @@ const char* decode_special_name(native_decode_control_block& c, const char* s) {
             native_emit(c, ")))");
             return end;
         }
-        case special_kind::type:
-            return decode_native_type(c, p);
+        case special_kind::type: return decode_native_type(c, p);
         case special_kind::surrogate:
             p = decode_native_type(c, p);
             if (!native_starts(c, p, "__")) {
@@ -251,7 +248,8 @@ const char* decode_special_name(native_decode_control_block& c, const char* s) {
 const char* decode_plain_name(native_decode_control_block& c, const char* s, bool full_decode) {
     if (native_starts(c, s, "__Q") ||
         (native_starts(c, s, "__") && is_native_mangled_name(c, s + 2))) {
-        if (native_at(c, s, 2) == 'Q') return decode_native_qualified_name(c, s + 2, false, nullptr, false);
+        if (native_at(c, s, 2) == 'Q')
+            return decode_native_qualified_name(c, s + 2, false, nullptr, false);
         return decode_native_name_component(c, s + 2, false, nullptr);
     }
     if (native_starts(c, s, "__STV__")) {

@@ -75,7 +75,8 @@ const char* decode_name_form(native_decode_control_block& c, const char* p, bool
         return p + 4;
     }
     if (native_starts(c, p, "__dn__")) {
-        if (native_at(c, p, 6) == 'Q') return decode_native_qualified_name(c, p + 6, false, nullptr, true);
+        if (native_at(c, p, 6) == 'Q')
+            return decode_native_qualified_name(c, p + 6, false, nullptr, true);
         native_emit_char(c, '~');
         return decode_native_type(c, p + 6);
     }
@@ -173,9 +174,9 @@ const char* decode_name_form(native_decode_control_block& c, const char* p, bool
 
 // <simple name> ::= (<form> | <identifier>) [__ps__ <args>] [__S] [(__pt__ | __tm__) <args>] [__S]
 const char* decode_native_simple_name(native_decode_control_block& c, const char* p,
-                                      std::size_t length, bool top_level,
-                                      std::size_t* remaining, const char* qualifier,
-                                      native_name_record* record, std::uint32_t* numbered) {
+                                      std::size_t length, bool top_level, std::size_t* remaining,
+                                      const char* qualifier, native_name_record* record,
+                                      std::uint32_t* numbered) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     native_end_restorer restore(c);
@@ -353,7 +354,8 @@ const char* decode_native_name_component(native_decode_control_block& c, const c
     const char ch = native_at(c, p);
     if (ch == 'Z') return decode_native_template_param_ref(c, p, false);
     if (ch == 'G') return p + 1;
-    if (decode_is_digit(ch)) return decode_native_source_name(c, p, suppress_local, 0, nullptr, record);
+    if (decode_is_digit(ch))
+        return decode_native_source_name(c, p, suppress_local, 0, nullptr, record);
     return decode_native_type(c, p);
 }
 
@@ -448,7 +450,8 @@ const char* decode_native_nested_function_name(native_decode_control_block& c, c
 }
 
 // <function name> ::= [__STF__] <simple name> [__ (L <enclosing function> <simple name>
-//                   | F <function type> | <qualified name> [S] [O <qualified name>] [<function type>])]
+//                   | F <function type>
+//                   | <qualified name> [S] [O <qualified name>] [<function type>])]
 const char* decode_native_function_name(native_decode_control_block& c, const char* p,
                                         std::size_t length, bool nested) {
     decode_frame frame(c.head);

@@ -93,7 +93,9 @@ constexpr native_operator operators[] = {
 };
 static_assert(sizeof operators / sizeof operators[0] == 79, "the operator table has 79 codes");
 
-bool code_is(const native_operator* op, const char* code) { return std::strcmp(op->code, code) == 0; }
+bool code_is(const native_operator* op, const char* code) {
+    return std::strcmp(op->code, code) == 0;
+}
 
 // <operand>{count}, printed separated by ", "
 // Operands after the count, separated by ", ".
@@ -329,9 +331,7 @@ const char* emit_counted_operator(native_decode_control_block& c, const native_o
             p = decode_native_operand(c, p, true);
         }
         return p;
-    default:
-        native_fail(c);
-        return p;
+    default: native_fail(c); return p;
     }
 }
 
@@ -454,8 +454,7 @@ namespace {
 // <literal value> ::= <delimited number> <characters>
 // One value of a literal: a delimited length and that many characters,
 // printed with 'd' as '.', 'n' as '-' and 'p' as '+' when `emit` is set.
-const char* literal_value(native_decode_control_block& c, const char* p, bool emit,
-                          bool* nonzero) {
+const char* literal_value(native_decode_control_block& c, const char* p, bool emit, bool* nonzero) {
     std::uint32_t length = 0;
     p = decode_native_delimited_number(c, p, &length);
     if (c.head.error != 0) return p;

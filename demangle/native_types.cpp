@@ -11,8 +11,8 @@ struct qualifier_word {
     const char* word;
 };
 constexpr qualifier_word qualifier_words[] = {
-    {"C", "const"}, {"V", "volatile"}, {"E", "far"},
-    {"I", "ioport"}, {"O", "onchip"}, {"Dr", "restrict"},
+    {"C", "const"},  {"V", "volatile"}, {"E", "far"},
+    {"I", "ioport"}, {"O", "onchip"},   {"Dr", "restrict"},
 };
 
 // The qualifier code at `p`, or null.
@@ -47,13 +47,29 @@ struct builtin_code {
     const char* text;
 };
 constexpr builtin_code builtin_codes[] = {
-    {"v", "void"},       {"b", "bool"},        {"c", "char"},           {"s", "short"},
-    {"i", "int"},        {"l", "long"},        {"L", "long long"},      {"f", "float"},
-    {"d", "double"},     {"r", "long double"}, {"w", "wchar_t"},        {"g", "char16_t"},
-    {"k", "char32_t"},   {"j", "__nullptr"},   {"n", "std::nullptr_t"}, {"u", "auto"},
+    {"v", "void"},
+    {"b", "bool"},
+    {"c", "char"},
+    {"s", "short"},
+    {"i", "int"},
+    {"l", "long"},
+    {"L", "long long"},
+    {"f", "float"},
+    {"d", "double"},
+    {"r", "long double"},
+    {"w", "wchar_t"},
+    {"g", "char16_t"},
+    {"k", "char32_t"},
+    {"j", "__nullptr"},
+    {"n", "std::nullptr_t"},
+    {"u", "auto"},
     {"q", "decltype(auto)"},
-    {"m16", "__int128"}, {"m1", "__int8"},     {"m2", "__int16"},       {"m4", "__int32"},
-    {"m5", "__int40_t"}, {"m8", "__int64"},
+    {"m16", "__int128"},
+    {"m1", "__int8"},
+    {"m2", "__int16"},
+    {"m4", "__int32"},
+    {"m5", "__int40_t"},
+    {"m8", "__int64"},
 };
 
 // <function head> ::= [_R | _E] [K]
@@ -158,8 +174,7 @@ const char* decode_native_builtin_type(native_decode_control_block& c, const cha
         p = decode_native_operand(c, p + 1, false);
         native_emit(c, "))");
         return p;
-    default:
-        break;
+    default: break;
     }
     for (const builtin_code& row : builtin_codes) {
         if (!native_starts(c, p, row.code)) continue;
@@ -170,7 +185,8 @@ const char* decode_native_builtin_type(native_decode_control_block& c, const cha
     return p;
 }
 
-// <type> ::= <qualifier>* (P | R | Hh | Ht | Hi | Hp) <type> | <qualifier>* M <qualified name> <type>
+// <type> ::= <qualifier>* (P | R | Hh | Ht | Hi | Hp) <type>
+//        ::= <qualifier>* M <qualified name> <type>
 //        ::= <qualifier>* F <function head> <parameters> [_ <return type>]
 //        ::= <qualifier>* A <array bound> _ <type> | Dp <type> | <builtin type>
 const char* decode_native_type_prefix(native_decode_control_block& c, const char* p,
@@ -336,7 +352,8 @@ const char* decode_native_param_list(native_decode_control_block& c, const char*
         const char* remembered[10] = {};
         std::uint32_t number = 1;
         auto repeat = [&](char digit) {
-            const std::uint32_t d = decode_is_digit(digit) ? static_cast<std::uint32_t>(digit - '0') : 0;
+            const std::uint32_t d =
+                decode_is_digit(digit) ? static_cast<std::uint32_t>(digit - '0') : 0;
             if (d == 0 || d >= number || remembered[d] == nullptr) {
                 native_fail(c);
                 return;
