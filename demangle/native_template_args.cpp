@@ -108,6 +108,18 @@ const char* emit_operand_list(native_decode_control_block& c, const char* p, std
     return p;
 }
 
+// <count> <operand>{count}, printed separated by ", " between `open` and
+// `close`.
+const char* emit_counted_operands(native_decode_control_block& c, const char* p, char open,
+                                  char close) {
+    std::uint32_t count = 0;
+    p = decode_native_delimited_number(c, p, &count);
+    native_emit_char(c, open);
+    p = emit_operand_list(c, p, count, true);
+    native_emit_char(c, close);
+    return p;
+}
+
 // <expression> ::= O (nw | nwa) [g] <count> <operand>* <type> [[bi] <count> <operand>*] O
 //              ::= O gc <count> <operand>* <type> [[bi] <count> <operand>*] O
 // nw, nwa, gc: [::]new [(placement)] type [initializer]; gcnew's arguments
@@ -147,17 +159,12 @@ const char* emit_new_expression(native_decode_control_block& c, const native_ope
     if (native_at(c, p) == 'O') return p;
     const bool braced = native_starts(c, p, "bi");
     if (braced) p += 2;
-    p = decode_native_delimited_number(c, p, &count);
-    native_emit_char(c, braced ? '{' : '(');
-    p = emit_operand_list(c, p, count, true);
-    native_emit_char(c, braced ? '}' : ')');
-    return p;
+    return emit_counted_operands(c, p, braced ? '{' : '(', braced ? '}' : ')');
 }
 
 // <expression> ::= O bi _ <number> _ <count> <operand>* O
 // bi: builtin-operation-<N>(operands).
 const char* emit_builtin_operation(native_decode_control_block& c, const char* p) {
-    std::uint32_t count = 0;
     if (native_at(c, p) != '_') {
         native_fail(c);
         return p;
@@ -168,27 +175,19 @@ const char* emit_builtin_operation(native_decode_control_block& c, const char* p
         native_fail(c);
         return p;
     }
-    p = decode_native_delimited_number(c, p + 1, &count);
     native_emit(c, "builtin-operation-");
     decode_emit_unsigned(c.head, number);
-    native_emit_char(c, '(');
-    p = emit_operand_list(c, p, count, true);
-    native_emit_char(c, ')');
-    return p;
+    return emit_counted_operands(c, p + 1, '(', ')');
 }
 
 // <expression> ::= O <cast code> <type> <count> <operand>* O
 // The casts written as templates: static_cast<type>(operands) and the like.
 const char* emit_template_cast(native_decode_control_block& c, const native_operator* op,
                                const char* p) {
-    std::uint32_t count = 0;
     native_emit(c, op->text);
     p = decode_native_type(c, p);
-    native_emit(c, ">(");
-    p = decode_native_delimited_number(c, p, &count);
-    p = emit_operand_list(c, p, count, true);
-    native_emit_char(c, ')');
-    return p;
+    native_emit_char(c, '>');
+    return emit_counted_operands(c, p, '(', ')');
 }
 
 // <expression> ::= O cs <type> <count> <operand>* O
@@ -258,13 +257,8 @@ const char* emit_sizeof_family(native_decode_control_block& c, const native_oper
 // Braced initializer lists, after a type when the operator has one.
 const char* emit_braced_list(native_decode_control_block& c, const native_operator* op,
                              const char* p) {
-    std::uint32_t count = 0;
     if (op->operand_is_type) p = decode_native_type(c, p);
-    p = decode_native_delimited_number(c, p, &count);
-    native_emit_char(c, '{');
-    p = emit_operand_list(c, p, count, true);
-    native_emit_char(c, '}');
-    return p;
+    return emit_counted_operands(c, p, '{', '}');
 }
 
 // <expression> ::= O <operator code> [g] <count> <operand>{count} O
