@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace ofs {
@@ -26,7 +27,8 @@ void decode_ia64_emit_slow(ia64_decode_control_block& c, const char* s, size_t n
     if (c.suppress == 0 && c.overflow == 0 && c.exhausted == 0 && c.out_len + n >= c.out_size &&
         c.out_len + n <= decode_output_limit) {
         // `s` may be a remembered text inside the buffer being replaced.
-        const bool inside = s >= c.out && s < c.out + c.out_size;
+        const bool inside = c.out != nullptr && std::less_equal<const char*>()(c.out, s) &&
+                            std::less<const char*>()(s, c.out + c.out_size);
         const size_t from = inside ? static_cast<size_t>(s - c.out) : 0;
         size_t size = c.out_size < 1024 ? 1024 : c.out_size;
         while (size <= c.out_len + n) size *= 2;
@@ -37,7 +39,7 @@ void decode_ia64_emit_slow(ia64_decode_control_block& c, const char* s, size_t n
             c.fail();
             return;
         }
-        std::memcpy(grown.get(), c.out, c.out_len);
+        if (c.out_len != 0) std::memcpy(grown.get(), c.out, c.out_len);
         c.own_out = std::move(grown);
         c.out = c.own_out.get();
         c.out_size = size;
