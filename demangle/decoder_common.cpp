@@ -5,8 +5,9 @@
 namespace ofs {
 
 void decode_head_init(decode_control_head& h, char* out, std::size_t out_size,
-                      const char* input_end) {
+                      const char* input_end, std::size_t work_limit) {
     h = decode_control_head{};
+    h.work_limit = work_limit;
     h.out = out;
     h.out_size = out_size;
     h.input_end = input_end;
@@ -27,7 +28,7 @@ void decode_exhaust(decode_control_head& h) {
 bool decode_charge(decode_control_head& h, std::size_t units) {
     if (h.exhausted != 0) return false;
     h.work += units;
-    if (h.work > decode_work_limit) {
+    if (h.work > h.work_limit) {
         decode_exhaust(h);
         return false;
     }

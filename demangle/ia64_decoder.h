@@ -102,7 +102,7 @@ struct ia64_decode_control_block : decode_control_head {
         return static_cast<size_t>(input_end - p) > k ? p[k] : '\0';
     }
     void charge(size_t units) {
-        if (exhausted == 0 && decode_work_limit - work >= units)
+        if (exhausted == 0 && work_limit - work >= units)
             work += units;
         else
             decode_charge(*this, units);
@@ -123,7 +123,7 @@ class Ia64_level {
 public:
     explicit Ia64_level(ia64_decode_control_block& c) : c_(c) {
         ++c.depth;
-        if (c.exhausted == 0 && c.work < decode_work_limit && c.depth <= decode_depth_limit) {
+        if (c.exhausted == 0 && c.work < c.work_limit && c.depth <= decode_depth_limit) {
             ++c.work;
             return;
         }
@@ -187,7 +187,7 @@ struct ia64_operator {
 void decode_ia64_emit_slow(ia64_decode_control_block& c, const char* s, size_t n);
 inline void ia64_emit_char(ia64_decode_control_block& c, char ch) {
     if (c.suppress == 0 && c.overflow == 0 && c.out_len + 1 < c.out_size && c.exhausted == 0 &&
-        c.work < decode_work_limit) {
+        c.work < c.work_limit) {
         ++c.work;
         c.out[c.out_len++] = ch;
         return;
@@ -195,7 +195,7 @@ inline void ia64_emit_char(ia64_decode_control_block& c, char ch) {
     decode_ia64_emit_slow(c, &ch, 1);
 }
 inline void ia64_emit_chars(ia64_decode_control_block& c, const char* s, size_t n) {
-    if (c.exhausted == 0 && decode_work_limit - c.work >= n) {
+    if (c.exhausted == 0 && c.work_limit - c.work >= n) {
         if (c.suppress != 0) {
             c.work += n;
             return;

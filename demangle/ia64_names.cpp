@@ -412,7 +412,7 @@ const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
     }
     bool valid = true;
     if (c.suppress == 0 && c.overflow == 0 && c.out_len + len < c.out_size && c.exhausted == 0 &&
-        decode_work_limit - c.work >= len) {
+        c.work_limit - c.work >= len) {
         // Checked while copied; a failure discards the text anyway.
         // Eight characters per step (one load and one store), each checked
         // against the table without a branch.

@@ -30,6 +30,12 @@ struct native_name_record {
     std::uint32_t direct_args;   // a "__pt__" list: arguments printed as such, no clause
 };
 
+// The native decoder's work budget. It charges every character it reads,
+// in its silent passes as well, so a long real name costs some fifteen units
+// per printed character (a 5 000-character text about 80 000); the budget is
+// twice the shared one, which a hostile name still reaches in about 2.5 ms.
+constexpr std::size_t native_work_limit = decode_work_limit * 2;
+
 // A "__CPR" count beyond this is refused before any buffer is asked for.
 constexpr std::size_t native_cpr_limit = std::size_t(1) << 16;
 

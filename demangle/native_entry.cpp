@@ -295,7 +295,7 @@ const char* decode_plain_name(native_decode_control_block& c, const char* s, boo
 void decode_native_name(char* name, char* out, std::size_t out_size, std::uint32_t* error,
                         std::uint32_t* overflow, std::size_t* required_size, int full_decode) {
     native_decode_control_block c{};
-    decode_head_init(c.head, out, out_size, name + std::strlen(name));
+    decode_head_init(c.head, out, out_size, name + std::strlen(name), native_work_limit);
     const char* stop = c.head.input_end;
 
     const char* test = name;

@@ -166,7 +166,7 @@ TEST(DecoderLimits, WorkBudgetFailsTheDecodingAndStopsReading) {
     }
     EXPECT_EQ(t.h.exhausted, 1u);
     EXPECT_EQ(t.h.error, 1u);
-    EXPECT_GT(t.h.work, ofs::decode_work_limit);
+    EXPECT_GT(t.h.work, ofs::decode_work_limit) << "the default budget";
 }
 
 }  // namespace
