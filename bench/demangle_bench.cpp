@@ -7,18 +7,22 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "demangle/decode_driver.h"
 #include "demangle/decoder.h"
 #include "demangle/demangler.h"
 #include "fileio/string_pool.h"
+#include "demangle/hostile_names.h"
 
 #ifdef OFS_BENCH_WITH_LLVM
 #include <llvm/Demangle/Demangle.h>
@@ -147,6 +151,121 @@ BENCHMARK(BM_CxaDemangle)->Unit(benchmark::kMillisecond);
 void BM_LlvmItaniumDemangle(benchmark::State& state) { run_external(state, &llvm::itaniumDemangle); }
 BENCHMARK(BM_LlvmItaniumDemangle)->Unit(benchmark::kMillisecond);
 #endif
+
+#ifdef OFS_BENCH_WITH_LLVM
+// The names both sides demangle: the corpus's names shorter than the
+// front end's limit of 256 characters (a file info's own limit), so that
+// both decode every one.
+const std::vector<std::string>& limited_corpus() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const std::string& name : corpus())
+      if (name.size() < 256) out.push_back(name);
+    return out;
+  }();
+  return names;
+}
+
+// One pass of the front end over the names, as one file info makes it: its
+// own fresh string pool, names shorter than 256 characters.
+void front_end_pass() {
+  ofs::Cofs_string_pool_impl pool;
+  ofs::Cofs_demangler_impl demangler(&pool);
+  demangler.set_ia64_mode(true);
+  for (const std::string& name : limited_corpus()) {
+    ofs::Cofs_string out;
+    demangler.demangle(out, name.c_str(), true, 256);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+// One pass of LLVM's demangler over the same names, reusing one buffer.
+void peer_pass() {
+  size_t size = 1024;
+  char* buffer = static_cast<char*>(std::malloc(size));
+  for (const std::string& name : limited_corpus()) {
+    int status = 0;
+    char* text = llvm::itaniumDemangle(name.c_str(), buffer, &size, &status);
+    if (text != nullptr) buffer = text;
+    benchmark::DoNotOptimize(text);
+  }
+  std::free(buffer);
+}
+
+// Seconds `threads` threads take to make one pass each, started together.
+double timed_passes(int threads, void (*pass)()) {
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> workers;
+  for (int t = 1; t < threads; ++t)
+    workers.emplace_back([&] {
+      ready.fetch_add(1);
+      while (!go.load()) std::this_thread::yield();
+      pass();
+    });
+  while (ready.load() != threads - 1) std::this_thread::yield();
+  const auto start = std::chrono::steady_clock::now();
+  go.store(true);
+  pass();
+  for (std::thread& w : workers) w.join();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The front end and LLVM's itaniumDemangle side by side on the same names,
+// on 1 or 8 threads (each with its own pool and buffer), in alternating
+// passes. `ratio` is our names/s over theirs, from the medians of the passes.
+void BM_FrontEndVersusLlvm(benchmark::State& state) {
+  if (!have_corpus(state)) return;
+  const int threads = static_cast<int>(state.range(0));
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    ours.push_back(timed_passes(threads, front_end_pass));
+    theirs.push_back(timed_passes(threads, peer_pass));
+  }
+  const double names = static_cast<double>(limited_corpus().size()) * threads;
+  const double our_time = median(ours), their_time = median(theirs);
+  state.counters["names"] = static_cast<double>(limited_corpus().size());
+  state.counters["ours_M/s"] = names / our_time / 1e6;
+  state.counters["llvm_M/s"] = names / their_time / 1e6;
+  state.counters["ratio"] = their_time / our_time;
+}
+BENCHMARK(BM_FrontEndVersusLlvm)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+#endif
+
+// Each name and clause built to be slow, through the front end (the clause
+// through its expansion): every one must take less than `bound_ms`.
+void BM_HostileInput(benchmark::State& state, const ofs_test::Hostile_input& row) {
+  ofs::Cofs_string_pool_impl pool;
+  ofs::Cofs_demangler_impl demangler(&pool);
+  demangler.set_ia64_mode(row.kind == ofs_test::Hostile_kind::ia64);
+  for (auto _ : state) {
+    if (row.kind == ofs_test::Hostile_kind::clause) {
+      std::string text = row.input;
+      ofs::expand_with_clause(text);
+      benchmark::DoNotOptimize(text);
+    } else {
+      ofs::Cofs_string out;
+      demangler.demangle(out, row.input.c_str(), true, 0);
+      benchmark::DoNotOptimize(out);
+    }
+  }
+  state.counters["bound_ms"] = 5;
+  state.counters["chars"] = static_cast<double>(row.input.size());
+}
+
+const bool hostile_registered = [] {
+  static const std::vector<ofs_test::Hostile_input> rows = ofs_test::hostile_inputs();
+  for (const ofs_test::Hostile_input& row : rows)
+    benchmark::RegisterBenchmark((std::string("BM_HostileInput/") + row.label).c_str(), BM_HostileInput, row)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
 

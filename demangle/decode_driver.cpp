@@ -1,6 +1,7 @@
 #include "demangle/decode_driver.h"
 
 #include "demangle/decoder.h"
+#include "demangle/native_decoder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,9 +11,15 @@ namespace ofs {
 
 namespace {
 
-// No real text comes near this; a decoder asking for more is refused (the
-// name is then handed back unchanged).
-constexpr std::size_t max_output_size = std::size_t(64) << 20;
+// The largest buffer a decoder may ask for: the longest text a decoding may
+// produce, its NUL, and the area a native compressed name expands into. A
+// decoder asking for more is refused (the name is then handed back unchanged).
+constexpr std::size_t max_output_size = decode_output_limit + 1 + native_cpr_limit + 1;
+
+// The characters a clause expansion may visit: this many per character of
+// the text, and this many more.
+constexpr std::size_t clause_work_factor = 16;
+constexpr std::size_t clause_work_floor = std::size_t(1) << 20;
 
 struct decode_output_buffer {
     std::size_t size = 512;
@@ -109,19 +116,28 @@ void expand_with_clause(std::string& text) {
     const std::size_t open = text.rfind('[');
     if (open == std::string::npos || open == 0) return;
 
+    // Each entry searches and rewrites the text before the clause, so a
+    // clause of many entries over a long text costs their product. The
+    // characters visited are counted against a multiple of the text's
+    // length; a clause that would pass it is left as printed. Real clauses
+    // cost a small fraction of it.
+    const std::size_t budget = clause_work_factor * text.size() + clause_work_floor;
+    std::size_t spent = 0;
+
     // The character before the '[' (the blank of " [with") goes with the clause.
     std::string result = text.substr(0, open - 1);
     for (std::size_t eq = text.find('=', open); eq != std::string::npos;
          eq = text.find('=', eq + 1)) {
         const std::size_t blank = text.rfind(' ', eq);
         const std::size_t name_start = blank == std::string::npos ? 0 : blank + 1;
-        const std::string parameter = text.substr(name_start, eq - name_start);
-        const std::size_t value_end = text.find_first_of(value_delimiters, eq + 1);
-        const std::string value = text.substr(
-            eq + 1, value_end == std::string::npos ? std::string::npos : value_end - eq - 1);
-        if (parameter.empty()) continue;
-        const std::size_t at = result.find(parameter);
-        if (at != std::string::npos) result.replace(at, parameter.size(), value);
+        const std::size_t name_len = eq - name_start;
+        std::size_t value_end = text.find_first_of(value_delimiters, eq + 1);
+        if (value_end == std::string::npos) value_end = text.size();
+        spent += name_len + (value_end - eq) + result.size();
+        if (spent > budget) return;
+        if (name_len == 0) continue;
+        const std::size_t at = result.find(text.data() + name_start, 0, name_len);
+        if (at != std::string::npos) result.replace(at, name_len, text, eq + 1, value_end - eq - 1);
     }
     text = std::move(result);
 }

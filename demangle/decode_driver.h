@@ -24,7 +24,9 @@ std::size_t decode_thread_buffer_size();
 
 // Rewrites a native result whose last bracketed group is a " [with ...]"
 // clause: the first occurrence of each parameter name in the text before the
-// clause is replaced by its value, and the clause is dropped.
+// clause is replaced by its value, and the clause is dropped. The work is
+// bounded by a multiple of the text's length: a clause that would cost more
+// is left as it is.
 void expand_with_clause(std::string& text);
 
 }  // namespace ofs

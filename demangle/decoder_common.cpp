@@ -5,8 +5,9 @@
 namespace ofs {
 
 void decode_head_init(decode_control_head& h, char* out, std::size_t out_size,
-                      const char* input_end) {
+                      const char* input_end, std::size_t work_limit) {
     h = decode_control_head{};
+    h.work_limit = work_limit;
     h.out = out;
     h.out_size = out_size;
     h.input_end = input_end;
@@ -19,12 +20,16 @@ void decode_fail(decode_control_head& h) {
     if (h.fail_counter != nullptr) ++*h.fail_counter;
 }
 
+void decode_exhaust(decode_control_head& h) {
+    h.exhausted = 1;
+    decode_fail(h);
+}
+
 bool decode_charge(decode_control_head& h, std::size_t units) {
     if (h.exhausted != 0) return false;
     h.work += units;
-    if (h.work > decode_work_limit) {
-        h.exhausted = 1;
-        decode_fail(h);
+    if (h.work > h.work_limit) {
+        decode_exhaust(h);
         return false;
     }
     return true;
@@ -33,6 +38,10 @@ bool decode_charge(decode_control_head& h, std::size_t units) {
 void decode_emit_char(decode_control_head& h, char c) {
     decode_charge(h, 1);
     if (h.suppress != 0) return;
+    if (h.out_len >= decode_output_limit) {
+        decode_exhaust(h);
+        return;
+    }
     if (h.overflow == 0) {
         if (h.out_len + 1 < h.out_size) {
             h.out[h.out_len] = c;
@@ -119,8 +128,7 @@ decode_frame::decode_frame(decode_control_head& h) : m_head(h) {
     ++m_head.depth;
     m_ok = decode_charge(m_head, 1);
     if (m_ok && m_head.depth > decode_depth_limit) {
-        m_head.exhausted = 1;
-        decode_fail(m_head);
+        decode_exhaust(m_head);
         m_ok = false;
     }
 }

@@ -10,8 +10,11 @@
 // grow exponentially with the length of the name; every decoding is therefore
 // charged for what it does (routine entries, characters read, characters
 // emitted or suppressed) and fails, leaving the name unchanged, once the
-// charge passes `decode_work_limit` or the recursion passes
-// `decode_depth_limit`. Both limits lie far above what real names need, and
+// charge passes the decoding's budget (`decode_work_limit` unless its
+// decoder sets another) or the recursion passes
+// `decode_depth_limit`, or once the text passes `decode_output_limit`. The
+// limits lie far above what real names need, one budget serves the whole
+// decoding (a second reading of the name spends what the first left), and
 // the charge depends only on the name, never on the buffer size, so a retry
 // with a larger buffer meets the same outcome.
 
@@ -20,9 +23,14 @@
 
 namespace ofs {
 
-// Units of work one decoding may spend. The longest real names cost a few
-// hundred thousand units at most.
-constexpr std::size_t decode_work_limit = std::size_t(1) << 22;
+// Units of work one decoding may spend unless its decoder sets another
+// budget. The heaviest of some 220 000 real IA-64 names costs under 8 000
+// units; a hostile name reaches this bound in about 2 ms.
+constexpr std::size_t decode_work_limit = std::size_t(1) << 18;
+// Characters of text one decoding may produce. Real texts stay below a few
+// kilobytes; a name that would print more fails as a name that does not
+// decode (retrying with a larger buffer cannot help it).
+constexpr std::size_t decode_output_limit = std::size_t(1) << 20;
 // Nested routine levels one decoding may enter. Real names need a few dozen
 // (one level of template nesting costs about eight).
 constexpr std::uint32_t decode_depth_limit = 1024;
@@ -45,13 +53,19 @@ struct decode_control_head {
     // `suppress` (a decoder's "record nothing more" counter); may be null.
     std::uint32_t* fail_counter;
     std::size_t work;         // units charged so far
+    std::size_t work_limit;   // units this decoding may spend
     std::uint32_t depth;      // routine levels currently entered
     std::uint32_t exhausted;  // nonzero once a limit was passed: all reads then give NUL
 };
 
-// Zeroes the head and sets the buffer and the end of the readable input.
+// Passing a limit: the decoding is exhausted (every later read gives NUL,
+// every later charge fails) and failed.
+void decode_exhaust(decode_control_head& h);
+
+// Zeroes the head and sets the buffer, the end of the readable input and
+// the work budget.
 void decode_head_init(decode_control_head& h, char* out, std::size_t out_size,
-                      const char* input_end);
+                      const char* input_end, std::size_t work_limit = decode_work_limit);
 
 // The failure rule: the first failure sets `error` and raises `suppress`
 // (and `*fail_counter`) once; later failures change nothing.
@@ -64,8 +78,9 @@ bool decode_charge(decode_control_head& h, std::size_t units);
 // The output rule for one character: nothing while `suppress` is nonzero;
 // otherwise the character is stored when it and a terminating NUL fit, and
 // when it does not, `overflow` is set and the buffer's last byte (if any)
-// becomes NUL. `out_len` counts every unsuppressed character. Each
-// character, emitted or suppressed, is charged one unit.
+// becomes NUL. `out_len` counts every unsuppressed character; one past
+// `decode_output_limit` exhausts the decoding. Each character, emitted or
+// suppressed, is charged one unit.
 void decode_emit_char(decode_control_head& h, char c);
 // Each character of the NUL-terminated `s` through the output rule.
 void decode_emit_string(decode_control_head& h, const char* s);
@@ -76,7 +91,7 @@ void decode_emit_signed(decode_control_head& h, std::int32_t value);
 // The character `k` places after `p`, or NUL at or past `input_end` and once
 // the decoding is exhausted. Every read is charged one unit.
 inline char decode_peek(decode_control_head& h, const char* p, std::size_t k = 0) {
-    if (++h.work > decode_work_limit) decode_charge(h, 0);
+    if (++h.work > h.work_limit) decode_charge(h, 0);
     if (h.exhausted || p >= h.input_end || k >= static_cast<std::size_t>(h.input_end - p))
         return '\0';
     return p[k];

@@ -2,24 +2,14 @@
 
 #include "demangle/decode_driver.h"
 
-#include <boost/thread/lock_guard.hpp>
-#include <boost/thread/mutex.hpp>
-
 #include <cstring>
 #include <string>
 
 namespace ofs {
 
-namespace {
-
-// The demangler's process-wide lock, made when the library loads. The
-// decoders now keep their state in per-call records and the driver's buffers
-// belong to the calling thread, so the lock only keeps decodings one at a
-// time as the host may expect; it is held for the decoding alone, and the
-// text is interned (in the file's own pool) after it is released.
-boost::mutex g_demangler_mutex;
-
-}  // namespace
+// Decoding takes no lock: the decoders keep their state in per-call control
+// records and the driver's buffers belong to the calling thread, so front
+// ends of different files (each with its own pool) decode in parallel.
 
 Cofs_demangler::Cofs_demangler() = default;
 Cofs_demangler::Cofs_demangler(const Cofs_demangler&) = default;
@@ -44,11 +34,9 @@ Cofs_string& Cofs_demangler_impl::demangle(Cofs_string& out, const char* name, b
         if (!ia64 && (name[0] == '_' || name[0] == '$')) ++name;
 
         const char* decoded = name;
-        if (!ia64 || std::strncmp(name, "_Z", 2) == 0) {
-            boost::lock_guard<boost::mutex> lock(g_demangler_mutex);
+        if (!ia64 || std::strncmp(name, "_Z", 2) == 0)
             decoded = decode_symbol_name(
                 name, full_decode, ia64 ? Cofs_decode_scheme::ia64 : Cofs_decode_scheme::native);
-        }
         if (decoded == nullptr) return out;
         if (!ia64) {
             // Only a text that ends in a bracketed group with a '=' in it can
@@ -65,7 +53,7 @@ Cofs_string& Cofs_demangler_impl::demangle(Cofs_string& out, const char* name, b
         // The text lies in the thread's own buffer until its next decoding.
         out = pool != nullptr ? pool->intern(decoded) : Cofs_string();
     } catch (...) {
-        // Out of memory or a failing lock: no text.
+        // Out of memory: no text.
         out = Cofs_string();
     }
     return out;

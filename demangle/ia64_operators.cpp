@@ -13,10 +13,10 @@ namespace ofs {
 namespace {
 
 struct Operator_row {
-  char code[3];
-  const char* text;
-  int arity;
-  const char* closing;
+    char code[3];
+    const char* text;
+    int arity;
+    const char* closing;
 };
 
 const Operator_row operator_table[] = {
@@ -86,10 +86,10 @@ const Operator_row operator_table[] = {
 };
 
 struct Vendor_row {
-  const char* mangled;
-  const char* text;
-  int arity;
-  const char* closing;
+    const char* mangled;
+    const char* text;
+    int arity;
+    const char* closing;
 };
 
 const Vendor_row vendor_operators[] = {
@@ -108,84 +108,89 @@ const Vendor_row vendor_operators[] = {
     {"v112clisafe_cast", "safe_cast", 1, ""},
 };
 
-bool vendor_operator(const char* p, ia64_operator* op, ia64_decode_control_block* c) {
-  for (const Vendor_row& row : vendor_operators) {
-    if (c->starts(p, row.mangled)) {
-      op->text = row.text;
-      op->arity = row.arity;
-      op->closing = row.closing;
-      op->code_length = static_cast<int>(std::strlen(row.mangled));
-      return true;
+// <operator-name> ::= v <digit> <source-name>   (a vendor extended operator)
+bool vendor_operator(ia64_decode_control_block& c, const char* p, ia64_operator* op) {
+    for (const Vendor_row& row : vendor_operators) {
+        if (c.starts(p, row.mangled)) {
+            op->text = row.text;
+            op->arity = row.arity;
+            op->closing = row.closing;
+            op->code_length = static_cast<int>(std::strlen(row.mangled));
+            return true;
+        }
     }
-  }
-  // 'v', an arity character, "9builtin" and the two letters of the operation.
-  if (c->at(p, 1) != '\0' && c->left(p) >= 10 && std::memcmp(p + 2, "9builtin", 8) == 0) {
-    if (c->at(p, 10) == '\0' || c->at(p, 11) == '\0') {
-      c->fail();
-      return false;
+    // 'v', an arity character, "9builtin" and the two letters of the operation.
+    if (c.at(p, 1) != '\0' && c.left(p) >= 10 && std::memcmp(p + 2, "9builtin", 8) == 0) {
+        if (c.at(p, 10) == '\0' || c.at(p, 11) == '\0') {
+            c.fail();
+            return false;
+        }
+        op->kind = ia64_operator::builtin_operation;
+        op->text = "builtin-operation-";
+        op->extra = p + 10;
+        op->extra_len = 2;
+        op->arity = p[1] - '0';
+        op->code_length = 12;
+        return true;
     }
-    op->kind = ia64_operator::builtin_operation;
-    op->text = "builtin-operation-";
-    op->extra = p + 10;
-    op->extra_len = 2;
-    op->arity = p[1] - '0';
-    op->code_length = 12;
-    return true;
-  }
-  if (ia64_is_digit(c->at(p, 1)) && c->left(p) >= 16 && std::memcmp(p + 2, "12clisubscript", 14) == 0) {
-    op->kind = ia64_operator::subscript;
-    op->text = "subscript";
-    op->arity = p[1] - '0';
-    op->code_length = 16;
-    return true;
-  }
-  return false;
+    if (ia64_is_digit(c.at(p, 1)) && c.left(p) >= 16 &&
+        std::memcmp(p + 2, "12clisubscript", 14) == 0) {
+        op->kind = ia64_operator::subscript;
+        op->text = "subscript";
+        op->arity = p[1] - '0';
+        op->code_length = 16;
+        return true;
+    }
+    return false;
 }
 
-bool literal_operator(const char* p, ia64_operator* op, ia64_decode_control_block* c) {
-  std::int32_t len = 0;
-  const char* q = decode_ia64_number(p + 2, &len, c);
-  if (c->error) return false;
-  if (len < 1 || c->left(q) < static_cast<size_t>(len)) {
-    c->fail();
-    return false;
-  }
-  op->kind = ia64_operator::literal;
-  op->text = "\"\"";
-  op->extra = q;
-  op->extra_len = static_cast<size_t>(len);
-  op->arity = 0;
-  op->code_length = static_cast<int>((q - p) + len);
-  return true;
+// <operator-name> ::= li <source-name>   (operator "")
+bool literal_operator(ia64_decode_control_block& c, const char* p, ia64_operator* op) {
+    std::int32_t len = 0;
+    const char* q = decode_ia64_number(c, p + 2, &len);
+    if (c.error) return false;
+    if (len < 1 || c.left(q) < static_cast<size_t>(len)) {
+        c.fail();
+        return false;
+    }
+    op->kind = ia64_operator::literal;
+    op->text = "\"\"";
+    op->extra = q;
+    op->extra_len = static_cast<size_t>(len);
+    op->arity = 0;
+    op->code_length = static_cast<int>((q - p) + len);
+    return true;
 }
 
 }  // namespace
 
-bool decode_ia64_operator_name(const char* p, ia64_operator* op, ia64_decode_control_block* c) {
-  *op = ia64_operator();
-  char first = c->at(p);
-  if (first == '\0') {
-    c->fail();
-    return false;
-  }
-  if (first < 'a' || first > 'v') return false;
-  if (first == 'v') return vendor_operator(p, op, c);
-  char second = c->at(p, 1);
-  if (first == 'l' && second == 'i') return literal_operator(p, op, c);
-  for (const Operator_row& row : operator_table) {
-    if (row.code[0] == first && row.code[1] == second) {
-      op->text = row.text;
-      op->arity = row.arity;
-      op->closing = row.closing;
-      return true;
+// <operator-name> ::= nw | na | dl | da | ps | ng | ad | de | ... (the operator table)
+//                 ::= li <source-name> | v <digit> <source-name>
+bool decode_ia64_operator_name(ia64_decode_control_block& c, const char* p, ia64_operator* op) {
+    *op = ia64_operator();
+    char first = c.at(p);
+    if (first == '\0') {
+        c.fail();
+        return false;
     }
-  }
-  return false;
+    if (first < 'a' || first > 'v') return false;
+    if (first == 'v') return vendor_operator(c, p, op);
+    char second = c.at(p, 1);
+    if (first == 'l' && second == 'i') return literal_operator(c, p, op);
+    for (const Operator_row& row : operator_table) {
+        if (row.code[0] == first && row.code[1] == second) {
+            op->text = row.text;
+            op->arity = row.arity;
+            op->closing = row.closing;
+            return true;
+        }
+    }
+    return false;
 }
 
-void decode_ia64_emit_operator(const ia64_operator& op, ia64_decode_control_block* c) {
-  decode_emit_string(op.text, c);
-  if (op.extra_len != 0) decode_emit_chars(op.extra, op.extra_len, c);
+void decode_ia64_emit_operator(ia64_decode_control_block& c, const ia64_operator& op) {
+    ia64_emit_string(c, op.text);
+    if (op.extra_len != 0) ia64_emit_chars(c, op.extra, op.extra_len);
 }
 
 }  // namespace ofs

@@ -6,44 +6,47 @@ namespace ofs {
 
 namespace {
 
+// <call-offset> ::= h <nv-offset> _ | v <v-offset> _
+// <nv-offset> ::= <offset number>
+// <v-offset> ::= <offset number> _ <virtual offset number>
 // 'h' offset '_' or 'v' offset '_' virtual-offset '_'.
-const char* call_offset(const char* p, ia64_decode_control_block* c) {
-  char kind = c->at(p);
-  if (kind != 'h' && kind != 'v') {
-    c->fail();
-    return p;
-  }
-  std::int32_t offset = 0, virtual_offset = 0;
-  p = decode_ia64_number(p + 1, &offset, c);
-  if (c->error) return p;
-  if (c->at(p) != '_') {
-    c->fail();
-    return p;
-  }
-  ++p;
-  if (kind == 'v') {
-    p = decode_ia64_number(p, &virtual_offset, c);
-    if (c->error) return p;
-    if (c->at(p) != '_') {
-      c->fail();
-      return p;
+const char* call_offset(ia64_decode_control_block& c, const char* p) {
+    char kind = c.at(p);
+    if (kind != 'h' && kind != 'v') {
+        c.fail();
+        return p;
+    }
+    std::int32_t offset = 0, virtual_offset = 0;
+    p = decode_ia64_number(c, p + 1, &offset);
+    if (c.error) return p;
+    if (c.at(p) != '_') {
+        c.fail();
+        return p;
     }
     ++p;
-  }
-  decode_emit_literal("(offset ", c);
-  decode_emit_signed(offset, c);
-  if (kind == 'v') {
-    decode_emit_literal(", virtual offset ", c);
-    decode_emit_signed(virtual_offset, c);
-  }
-  decode_emit_literal(") ", c);
-  return p;
+    if (kind == 'v') {
+        p = decode_ia64_number(c, p, &virtual_offset);
+        if (c.error) return p;
+        if (c.at(p) != '_') {
+            c.fail();
+            return p;
+        }
+        ++p;
+    }
+    ia64_emit_literal(c, "(offset ");
+    ia64_emit_signed(c, offset);
+    if (kind == 'v') {
+        ia64_emit_literal(c, ", virtual offset ");
+        ia64_emit_signed(c, virtual_offset);
+    }
+    ia64_emit_literal(c, ") ");
+    return p;
 }
 
 struct Special_row {
-  char code;
-  const char* phrase;
-  enum { type, name } operand;
+    char code;
+    const char* phrase;
+    enum { type, name } operand;
 };
 
 const Special_row special_names[] = {
@@ -57,38 +60,42 @@ const Special_row special_names[] = {
 
 }  // namespace
 
-const char* decode_ia64_special_name(const char* p, ia64_decode_control_block* c) {
-  Ia64_level level(c);
-  if (c->error) return p;
-  char code = c->at(p, 1);
-  ia64_name_info info;
-  if (c->at(p) == 'G') {
-    if (code != 'V') {
-      c->fail();
-      return p;
+// <special-name> ::= TV <type> | TT <type> | TI <type> | TS <type>
+//                ::= T <call-offset> <base encoding>
+//                ::= Tc <call-offset> <call-offset> <base encoding>
+//                ::= GV <object name> | ...
+const char* decode_ia64_special_name(ia64_decode_control_block& c, const char* p) {
+    Ia64_level level(c);
+    if (c.error) return p;
+    char code = c.at(p, 1);
+    ia64_name_info info;
+    if (c.at(p) == 'G') {
+        if (code != 'V') {
+            c.fail();
+            return p;
+        }
+        ia64_emit_literal(c, "Initialization guard variable for ");
+        return decode_ia64_entity_name(c, p + 2, &info, ia64_name_printed);
     }
-    decode_emit_literal("Initialization guard variable for ", c);
-    return decode_ia64_entity_name(p + 2, &info, 2, c);
-  }
-  for (const Special_row& row : special_names) {
-    if (row.code != code) continue;
-    decode_emit_string(row.phrase, c);
-    if (row.operand == Special_row::type) return decode_ia64_type(p + 2, 1, 0, c);
-    return decode_ia64_entity_name(p + 2, &info, 2, c);
-  }
-  if (code == 'h' || code == 'v') {
-    decode_emit_literal("Thunk for ", c);
-    p = call_offset(p + 1, c);
-    return decode_ia64_nested_encoding(p, 1, c);
-  }
-  if (code == 'c') {
-    decode_emit_literal("Covariant thunk for ", c);
-    p = call_offset(p + 2, c);
-    p = call_offset(p, c);
-    return decode_ia64_nested_encoding(p, 1, c);
-  }
-  c->fail();
-  return p;
+    for (const Special_row& row : special_names) {
+        if (row.code != code) continue;
+        ia64_emit_string(c, row.phrase);
+        if (row.operand == Special_row::type) return decode_ia64_type(c, p + 2, 1, 0);
+        return decode_ia64_entity_name(c, p + 2, &info, ia64_name_printed);
+    }
+    if (code == 'h' || code == 'v') {
+        ia64_emit_literal(c, "Thunk for ");
+        p = call_offset(c, p + 1);
+        return decode_ia64_nested_encoding(c, p, 1);
+    }
+    if (code == 'c') {
+        ia64_emit_literal(c, "Covariant thunk for ");
+        p = call_offset(c, p + 2);
+        p = call_offset(c, p);
+        return decode_ia64_nested_encoding(c, p, 1);
+    }
+    c.fail();
+    return p;
 }
 
 }  // namespace ofs

@@ -10,9 +10,9 @@ namespace ofs {
 namespace {
 
 struct Std_abbreviation {
-  char code;
-  const char* text;
-  const char* identifier;  // the plain name a constructor prints again
+    char code;
+    const char* text;
+    const char* identifier;  // the plain name a constructor prints again
 };
 
 const Std_abbreviation std_abbreviations[] = {
@@ -25,246 +25,263 @@ const Std_abbreviation std_abbreviations[] = {
     {'d', "std::basic_iostream<char, std::char_traits<char>>", "basic_iostream"},
 };
 
-constexpr u32 growth = 500;
+constexpr std::uint32_t growth = 500;
 
 int base36_digit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'Z') return ch - 'A' + 10;
-  return -1;
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'A' && ch <= 'Z') return ch - 'A' + 10;
+    return -1;
 }
 
 }  // namespace
 
-ia64_substitution_entry* decode_ia64_grow_substitutions(ia64_decode_control_block* c) {
-  ia64_substitution_table& t = c->substitutions;
-  if (t.entries == nullptr) {
-    t.entries = t.inline_entries;
-    t.capacity = ia64_inline_substitutions;
-  }
-  if (t.count + 1 > t.capacity) {
-    const bool on_heap = t.entries != t.inline_entries;
-    u32 capacity = t.capacity + growth;
-    void* grown = on_heap ? std::realloc(t.entries, capacity * sizeof(ia64_substitution_entry))
-                          : std::malloc(capacity * sizeof(ia64_substitution_entry));
-    if (grown == nullptr) {
-      c->fail();
-      return nullptr;
+ia64_substitution_entry* decode_ia64_grow_substitutions(ia64_decode_control_block& c) {
+    ia64_substitution_table& t = c.substitutions;
+    if (t.entries == nullptr) {
+        t.entries = t.inline_entries;
+        t.capacity = ia64_inline_substitutions;
     }
-    if (!on_heap) std::memcpy(grown, t.entries, t.count * sizeof(ia64_substitution_entry));
-    t.entries = static_cast<ia64_substitution_entry*>(grown);
-    t.capacity = capacity;
-  }
-  return &t.entries[t.count++];
+    if (t.count + 1 > t.capacity) {
+        const bool on_heap = t.entries != t.inline_entries;
+        std::uint32_t capacity = t.capacity + growth;
+        void* grown = on_heap ? std::realloc(t.entries, capacity * sizeof(ia64_substitution_entry))
+                              : std::malloc(capacity * sizeof(ia64_substitution_entry));
+        if (grown == nullptr) {
+            c.fail();
+            return nullptr;
+        }
+        if (!on_heap) std::memcpy(grown, t.entries, t.count * sizeof(ia64_substitution_entry));
+        t.entries = static_cast<ia64_substitution_entry*>(grown);
+        t.capacity = capacity;
+    }
+    return &t.entries[t.count++];
 }
 
-void decode_ia64_release_substitutions(ia64_decode_control_block* c) {
-  ia64_substitution_table& t = c->substitutions;
-  if (t.entries != t.inline_entries) std::free(t.entries);
-  t.entries = nullptr;
-  t.count = 0;
-  t.capacity = 0;
+void decode_ia64_release_substitutions(ia64_decode_control_block& c) {
+    ia64_substitution_table& t = c.substitutions;
+    if (t.entries != t.inline_entries) std::free(t.entries);
+    t.entries = nullptr;
+    t.count = 0;
+    t.capacity = 0;
 }
 
-void decode_ia64_shift_memos(size_t from, size_t split, size_t to, ia64_decode_control_block* c) {
-  ia64_substitution_table& t = c->substitutions;
-  for (u32 i = 0; i < t.count; ++i) {
-    ia64_substitution_entry& e = t.entries[i];
-    if (e.memo_key == 0 || e.memo_offset < from) continue;
-    if (e.memo_offset >= split) e.memo_offset -= split - from;
-    else e.memo_offset += to - split;
-  }
+void decode_ia64_shift_memos(ia64_decode_control_block& c, size_t from, size_t split, size_t to) {
+    ia64_substitution_table& t = c.substitutions;
+    for (std::uint32_t i = 0; i < t.count; ++i) {
+        ia64_substitution_entry& e = t.entries[i];
+        if (e.memo_key == 0 || e.memo_offset < from) continue;
+        if (e.memo_offset >= split)
+            e.memo_offset -= split - from;
+        else
+            e.memo_offset += to - split;
+    }
 }
 
-const char* decode_ia64_substitution(const char* p, int mode, u32 cv, int in_declarator, int trailing_blank,
-                                     ia64_plain_name* text_out, const char** start_out,
-                                     ia64_decode_control_block* c) {
-  if (text_out != nullptr) *text_out = ia64_plain_name();
-  if (c->error) return p;
-  char code = c->at(p, 1);
-  if (code >= 'a' && code <= 'z') {
-    const Std_abbreviation* found = nullptr;
-    for (const Std_abbreviation& a : std_abbreviations) {
-      if (a.code == code) found = &a;
+// <substitution> ::= S_ | S <seq-id> _
+//                ::= St | Sa | Sb | Ss | Si | So | Sd
+const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p,
+                                     Ia64_type_part part, std::uint32_t cv, int in_declarator,
+                                     int trailing_blank, ia64_plain_name* text_out,
+                                     const char** start_out) {
+    if (text_out != nullptr) *text_out = ia64_plain_name();
+    // A reference is charged even when it prints nothing: a hostile name can
+    // hold many silent ones.
+    c.charge(1);
+    if (c.error) return p;
+    char code = c.at(p, 1);
+    if (code >= 'a' && code <= 'z') {
+        const Std_abbreviation* found = nullptr;
+        for (const Std_abbreviation& a : std_abbreviations) {
+            if (a.code == code) found = &a;
+        }
+        if (part != Ia64_type_part::suffix) {
+            decode_ia64_cv_qualifiers(c, cv, 1);
+            if (found != nullptr) ia64_emit_string(c, found->text);
+        }
+        if (text_out != nullptr) text_out->abbrev = found != nullptr ? found->identifier : "";
+        return p + 2;
     }
-    if (mode != 2) {
-      decode_ia64_cv_qualifiers(cv, 1, c);
-      if (found != nullptr) decode_emit_string(found->text, c);
-    }
-    if (text_out != nullptr) text_out->abbrev = found != nullptr ? found->identifier : "";
-    return p + 2;
-  }
 
-  const char* q = p + 1;
-  u32 index = 0;
-  if (c->at(q) != '_') {
-    // seq-id + 1; an index beyond any table is simply out of range.
-    u32 seq = 0;
-    while (c->at(q) != '_') {
-      int digit = base36_digit(c->at(q));
-      if (digit < 0) {
-        c->fail();
+    const char* q = p + 1;
+    std::uint32_t index = 0;
+    if (c.at(q) != '_') {
+        // seq-id + 1; an index beyond any table is simply out of range.
+        std::uint32_t seq = 0;
+        while (c.at(q) != '_') {
+            int digit = base36_digit(c.at(q));
+            if (digit < 0) {
+                c.fail();
+                return q;
+            }
+            seq = seq > 0x7ffffffu ? 0xffffffffu : seq * 36u + static_cast<std::uint32_t>(digit);
+            ++q;
+            c.charge(1);
+        }
+        index = seq == 0xffffffffu ? seq : seq + 1;
+    }
+    if (index >= c.substitutions.count) {
+        c.fail();
         return q;
-      }
-      seq = seq > 0x7ffffffu ? 0xffffffffu : seq * 36u + static_cast<u32>(digit);
-      ++q;
-      c->charge(1);
     }
-    index = seq == 0xffffffffu ? seq : seq + 1;
-  }
-  if (index >= c->substitutions.count) {
-    c->fail();
-    return q;
-  }
-  ++q;
-  // Nothing is added while an entry is decoded again, so the table (and
-  // this reference into it) stays where it is.
-  const ia64_substitution_entry& entry = c->substitutions.entries[index];
-  if (start_out != nullptr) *start_out = entry.text;
-  if (mode == 2 && entry.kind != ia64_sub_type) return q;
+    ++q;
+    // Nothing is added while an entry is decoded again, so the table (and
+    // this reference into it) stays where it is.
+    const ia64_substitution_entry& entry = c.substitutions.entries[index];
+    if (start_out != nullptr) *start_out = entry.text;
+    if (part == Ia64_type_part::suffix && entry.kind != ia64_sub_type) return q;
 
-  // An entry decoded again decodes as it did the first time (its own
-  // references are to earlier entries, which do not change), so a silent
-  // reference needs no decoding and a printed one can copy its last text.
-  const bool want_last = text_out != nullptr && entry.kind == ia64_sub_prefix;
-  if (c->suppress != 0 && (!want_last || entry.memo_key != 0)) {
-    if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
-    return q;
-  }
-  const bool bare_form = entry.kind != ia64_sub_type || entry.simple;
-  if (bare_form && mode == 2) return q;  // nothing stands after the declarator
-  if (entry.memo_bare && c->overflow == 0) {
-    decode_ia64_cv_qualifiers(cv, 1, c);
-    decode_emit_chars(c->out + entry.memo_offset, entry.memo_len, c);
-    if (entry.kind == ia64_sub_type && trailing_blank) decode_emit_char(' ', c);
-    if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
-    return q;
-  }
-  const u32 key = 1 + (static_cast<u32>(mode) | (cv << 2) | (in_declarator ? 32u : 0u) | (trailing_blank ? 64u : 0u));
-  if (entry.memo_key == key && c->overflow == 0) {
-    decode_emit_chars(c->out + entry.memo_offset, entry.memo_len, c);
-    if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
-    return q;
-  }
-  size_t start = c->out_len;
-  const bool printing = c->suppress == 0 && c->overflow == 0;
-  ia64_plain_name last;
-  size_t bare_end = 0;
-  {
-    Ia64_raise no_record(c->no_substitution);
-    if (bare_form) {
-      decode_ia64_cv_qualifiers(cv, 1, c);
-      start = c->out_len;
+    // An entry decoded again decodes as it did the first time (its own
+    // references are to earlier entries, which do not change), so a silent
+    // reference needs no decoding and a printed one can copy its last text.
+    const bool want_last = text_out != nullptr && entry.kind == ia64_sub_prefix;
+    if (c.suppress != 0 && (!want_last || entry.memo_key != 0)) {
+        if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
+        return q;
     }
-    switch (entry.kind) {
-      case ia64_sub_unscoped_template: {
-        ia64_name_info info;
-        decode_ia64_unscoped_name(entry.text, &info, c);
-        break;
-      }
-      case ia64_sub_prefix: {
-        u32 sc = 0, ta = 0;
-        char structor = ' ';
-        decode_ia64_prefix(entry.text, entry.components, &sc, &ta, &structor, &last, c);
-        if (text_out != nullptr) *text_out = last;
-        break;
-      }
-      case ia64_sub_template_prefix: {
-        const char* component = entry.text;
-        if (entry.components != 0) {
-          u32 sc = 0, ta = 0;
-          char structor = ' ';
-          component = decode_ia64_prefix(entry.text, entry.components, &sc, &ta, &structor, nullptr, c);
-          decode_emit_literal("::", c);
-        }
-        u32 conversion = 0;
-        component = decode_ia64_plain_component(component, &conversion, c);
-        decode_ia64_abi_tags(component, c);
-        break;
-      }
-      case ia64_sub_type:
-        if (entry.simple) {
-          // What the simple path of the type prefix prints between the
-          // qualifiers and the trailing blank.
-          decode_ia64_builtin_type(entry.text, entry.template_args_allowed, c);
-          bare_end = c->out_len;
-          if (trailing_blank) decode_emit_char(' ', c);
-          break;
-        }
-        if (mode != 2)
-          decode_ia64_type_prefix(entry.text, cv, in_declarator, trailing_blank, entry.template_args_allowed, c);
-        if (mode != 1) decode_ia64_type_suffix(entry.text, cv, in_declarator, c);
-        break;
-      case ia64_sub_template_template_param:
-        decode_ia64_template_param(entry.text, c);
-        break;
-      default:
-        c->fail();
-        break;
+    const bool bare_form = entry.kind != ia64_sub_type || entry.simple;
+    if (bare_form && part == Ia64_type_part::suffix)
+        return q;  // nothing stands after the declarator
+    if (entry.memo_bare && c.overflow == 0) {
+        decode_ia64_cv_qualifiers(c, cv, 1);
+        ia64_emit_chars(c, c.out + entry.memo_offset, entry.memo_len);
+        if (entry.kind == ia64_sub_type && trailing_blank) ia64_emit_char(c, ' ');
+        if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
+        return q;
     }
-  }
-  if (printing && c->error == 0 && c->overflow == 0) {
-    ia64_substitution_entry& e = c->substitutions.entries[index];
-    const size_t end_of_text = entry.kind == ia64_sub_type && entry.simple ? bare_end : c->out_len;
-    e.memo_bare = bare_form ? 1 : 0;
-    e.memo_key = bare_form ? 1 : key;
-    e.memo_offset = start;
-    e.memo_len = end_of_text - start;
-    e.memo_last_text = last.text;
-    e.memo_last_abbrev = last.abbrev;
-  }
-  return q;
+    // The key of a remembered text: the part (two bits), the qualifiers
+    // (three bits) and the two printing flags, plus one so that 0 stays "none".
+    constexpr std::uint32_t key_in_declarator = 32u, key_trailing_blank = 64u;
+    const std::uint32_t key =
+        1 + (static_cast<std::uint32_t>(part) | (cv << 2) |
+             (in_declarator ? key_in_declarator : 0u) | (trailing_blank ? key_trailing_blank : 0u));
+    if (entry.memo_key == key && c.overflow == 0) {
+        ia64_emit_chars(c, c.out + entry.memo_offset, entry.memo_len);
+        if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
+        return q;
+    }
+    size_t start = c.out_len;
+    const bool printing = c.suppress == 0 && c.overflow == 0;
+    ia64_plain_name last;
+    size_t bare_end = 0;
+    {
+        Ia64_raise no_record(c.no_substitution);
+        if (bare_form) {
+            decode_ia64_cv_qualifiers(c, cv, 1);
+            start = c.out_len;
+        }
+        switch (entry.kind) {
+        case ia64_sub_unscoped_template: {
+            ia64_name_info info;
+            decode_ia64_unscoped_name(c, entry.text, &info);
+            break;
+        }
+        case ia64_sub_prefix: {
+            std::uint32_t sc = 0, ta = 0;
+            char structor = ' ';
+            decode_ia64_prefix(c, entry.text, entry.components, &sc, &ta, &structor, &last);
+            if (text_out != nullptr) *text_out = last;
+            break;
+        }
+        case ia64_sub_template_prefix: {
+            const char* component = entry.text;
+            if (entry.components != 0) {
+                std::uint32_t sc = 0, ta = 0;
+                char structor = ' ';
+                component = decode_ia64_prefix(c, entry.text, entry.components, &sc, &ta, &structor,
+                                               nullptr);
+                ia64_emit_literal(c, "::");
+            }
+            std::uint32_t conversion = 0;
+            component = decode_ia64_plain_component(c, component, &conversion);
+            decode_ia64_abi_tags(c, component);
+            break;
+        }
+        case ia64_sub_type:
+            if (entry.simple) {
+                // What the simple path of the type prefix prints between the
+                // qualifiers and the trailing blank.
+                decode_ia64_builtin_type(c, entry.text, entry.template_args_allowed);
+                bare_end = c.out_len;
+                if (trailing_blank) ia64_emit_char(c, ' ');
+                break;
+            }
+            if (part != Ia64_type_part::suffix)
+                decode_ia64_type_prefix(c, entry.text, cv, in_declarator, trailing_blank,
+                                        entry.template_args_allowed);
+            if (part != Ia64_type_part::prefix)
+                decode_ia64_type_suffix(c, entry.text, cv, in_declarator);
+            break;
+        case ia64_sub_template_template_param: decode_ia64_template_param(c, entry.text); break;
+        default: c.fail(); break;
+        }
+    }
+    if (printing && c.error == 0 && c.overflow == 0) {
+        ia64_substitution_entry& e = c.substitutions.entries[index];
+        const size_t end_of_text =
+            entry.kind == ia64_sub_type && entry.simple ? bare_end : c.out_len;
+        e.memo_bare = bare_form ? 1 : 0;
+        e.memo_key = bare_form ? 1 : key;
+        e.memo_offset = start;
+        e.memo_len = end_of_text - start;
+        e.memo_last_text = last.text;
+        e.memo_last_abbrev = last.abbrev;
+    }
+    return q;
 }
 
-const char* decode_ia64_template_param(const char* p, ia64_decode_control_block* c) {
-  const char* q = p + 1;
-  u32 number = 1;
-  q = decode_ia64_unnamed_index(q, &number, c);
-  if (c->error) return q;
-  decode_emit_char('T', c);
-  decode_emit_u32(number, c);
-  return q;
+// <template-param> ::= T_ | T <parameter-2 non-negative number> _
+const char* decode_ia64_template_param(ia64_decode_control_block& c, const char* p) {
+    const char* q = p + 1;
+    std::uint32_t number = 1;
+    q = decode_ia64_unnamed_index(c, q, &number);
+    if (c.error) return q;
+    ia64_emit_char(c, 'T');
+    ia64_emit_unsigned(c, number);
+    return q;
 }
 
-const char* decode_ia64_template_args(const char* p, ia64_decode_control_block* c) {
-  Ia64_level level(c);
-  if (c->error) return p;
-  const bool bracketed = c->at(p) == 'I';
-  if (bracketed) decode_emit_char('<', c);
-  ++p;
-  for (;;) {
-    char ch = c->at(p);
-    if (ch == 'E') {
-      ++p;
-      break;
+// <template-args> ::= I <template-arg>+ E
+// <template-arg> ::= <type> | X <expression> E | <expr-primary> | J <template-arg>* E
+const char* decode_ia64_template_args(ia64_decode_control_block& c, const char* p) {
+    Ia64_level level(c);
+    if (c.error) return p;
+    const bool bracketed = c.at(p) == 'I';
+    if (bracketed) ia64_emit_char(c, '<');
+    ++p;
+    for (;;) {
+        char ch = c.at(p);
+        if (ch == 'E') {
+            ++p;
+            break;
+        }
+        if (ch == '\0') {
+            c.fail();
+            break;
+        }
+        if (ch == 'X') {
+            p = decode_ia64_expression(c, p + 1);
+            if (c.error) break;
+            if (c.at(p) != 'E') {
+                c.fail();
+                break;
+            }
+            ++p;
+        } else if (ch == 'L') {
+            p = decode_ia64_expr_primary(c, p);
+        } else if (ch == 'J') {
+            p = decode_ia64_template_args(c, p);
+        } else {
+            p = decode_ia64_type(c, p, 1, 0);
+        }
+        if (c.error) break;
+        if (c.at(p) == 'E') {
+            ++p;
+            break;
+        }
+        ia64_emit_literal(c, ", ");
     }
-    if (ch == '\0') {
-      c->fail();
-      break;
-    }
-    if (ch == 'X') {
-      p = decode_ia64_expression(p + 1, c);
-      if (c->error) break;
-      if (c->at(p) != 'E') {
-        c->fail();
-        break;
-      }
-      ++p;
-    } else if (ch == 'L') {
-      p = decode_ia64_expr_primary(p, c);
-    } else if (ch == 'J') {
-      p = decode_ia64_template_args(p, c);
-    } else {
-      p = decode_ia64_type(p, 1, 0, c);
-    }
-    if (c->error) break;
-    if (c->at(p) == 'E') {
-      ++p;
-      break;
-    }
-    decode_emit_literal(", ", c);
-  }
-  if (bracketed) decode_emit_char('>', c);
-  return p;
+    if (bracketed) ia64_emit_char(c, '>');
+    return p;
 }
 
 }  // namespace ofs

@@ -30,6 +30,12 @@ struct native_name_record {
     std::uint32_t direct_args;   // a "__pt__" list: arguments printed as such, no clause
 };
 
+// The native decoder's work budget. It charges every character it reads,
+// in its silent passes as well, so a long real name costs some fifteen units
+// per printed character (a 5 000-character text about 80 000); the budget is
+// twice the shared one, which a hostile name still reaches in about 2.5 ms.
+constexpr std::size_t native_work_limit = decode_work_limit * 2;
+
 // A "__CPR" count beyond this is refused before any buffer is asked for.
 constexpr std::size_t native_cpr_limit = std::size_t(1) << 16;
 
@@ -83,9 +89,9 @@ const char* decode_native_nested_function_name(native_decode_control_block& c, c
 const char* decode_native_enclosing_function(native_decode_control_block& c, const char* p,
                                              std::size_t length, std::uint32_t* instance);
 const char* decode_native_simple_name(native_decode_control_block& c, const char* p,
-                                      std::size_t length, bool top_level,
-                                      std::size_t* remaining, const char* qualifier,
-                                      native_name_record* record, std::uint32_t* numbered);
+                                      std::size_t length, bool top_level, std::size_t* remaining,
+                                      const char* qualifier, native_name_record* record,
+                                      std::uint32_t* numbered);
 const char* decode_native_source_name(native_decode_control_block& c, const char* p,
                                       bool suppress_local, std::size_t given_length,
                                       std::size_t* remaining, native_name_record* record);
@@ -130,8 +136,7 @@ const char* decode_native_template_param_ref(native_decode_control_block& c, con
 const char* decode_native_template_arg(native_decode_control_block& c, const char* p,
                                        bool operand_context, bool parenthesize);
 const char* decode_native_function_param_ref(native_decode_control_block& c, const char* p);
-const char* decode_native_operand(native_decode_control_block& c, const char* p,
-                                  bool parenthesize);
+const char* decode_native_operand(native_decode_control_block& c, const char* p, bool parenthesize);
 const char* decode_native_expression(native_decode_control_block& c, const char* p,
                                      bool parenthesize);
 const char* decode_native_template_args(native_decode_control_block& c, const char* p,

@@ -7,6 +7,8 @@
 
 namespace ofs {
 
+// <length> ::= <decimal digits>   (the count of characters that follow;
+//              the readable input ends after them)
 const char* decode_native_length_prefix(native_decode_control_block& c, const char* p,
                                         std::uint32_t* length, const char** saved_end) {
     bool clipped = false;
@@ -24,6 +26,7 @@ const char* decode_native_length_prefix(native_decode_control_block& c, const ch
     return after;
 }
 
+// <number> ::= <decimal digits>
 const char* decode_native_number(native_decode_control_block& c, const char* p,
                                  std::uint32_t* value) {
     std::size_t digits = 0;
@@ -32,6 +35,7 @@ const char* decode_native_number(native_decode_control_block& c, const char* p,
     return p;
 }
 
+// <delimited number> ::= _ <digits> _ | <digit> <digit> _ | <digit>
 const char* decode_native_delimited_number(native_decode_control_block& c, const char* p,
                                            std::uint32_t* value) {
     *value = 0;
@@ -79,6 +83,8 @@ bool is_native_mangled_name(native_decode_control_block& c, const char* p) {
 
 namespace {
 
+// <compressed name> ::= __CPR <count> __ <text>   (JJ is a 'J'; J <number> J repeats
+//                        the length-prefixed name expanded at that offset)
 // Expands "__CPR<N>__<text>" into the last N + 1 bytes of the output buffer,
 // which the decoded text then never reaches. Only bytes already expanded are
 // ever read back, so the result never depends on what the buffer held before.
@@ -127,8 +133,7 @@ const char* expand_compressed_name(native_decode_control_block& c, const char* p
         std::uint32_t k = 0;
         std::size_t digits = 0;
         const char* after = decode_read_decimal(h, p + 1, &k, &digits);
-        if (digits == 0 || native_at(c, after) != 'J' || k >= len ||
-            !decode_is_digit(area[k])) {
+        if (digits == 0 || native_at(c, after) != 'J' || k >= len || !decode_is_digit(area[k])) {
             native_fail(c);
             return nullptr;
         }
@@ -186,6 +191,8 @@ constexpr special_name special_names[] = {
     {"__VFE__", "surrogate in class ", special_kind::surrogate},
 };
 
+// <special name> ::= <special prefix> <name>   (__vtbl__, __STF__, __LSG__ and the
+//                    others of the table)
 // A special name at `s`: its end, or null when none matches.
 const char* decode_special_name(native_decode_control_block& c, const char* s) {
     for (const special_name& row : special_names) {
@@ -200,8 +207,7 @@ const char* decode_special_name(native_decode_control_block& c, const char* s) {
                 p = decode_native_full_name(c, p + 2);
             }
             return p;
-        case special_kind::function:
-            return decode_native_function_name(c, p, 0, false);
+        case special_kind::function: return decode_native_function_name(c, p, 0, false);
         case special_kind::ifunc:
             if (native_starts(c, p, "__IFC__")) {
                 native_emit(c, "ifunc function for ");
@@ -222,8 +228,7 @@ const char* decode_special_name(native_decode_control_block& c, const char* s) {
             native_emit(c, ")))");
             return end;
         }
-        case special_kind::type:
-            return decode_native_type(c, p);
+        case special_kind::type: return decode_native_type(c, p);
         case special_kind::surrogate:
             p = decode_native_type(c, p);
             if (!native_starts(c, p, "__")) {
@@ -237,11 +242,14 @@ const char* decode_special_name(native_decode_control_block& c, const char* s) {
     return nullptr;
 }
 
+// <mangled name> ::= __ <qualified name> | __STV__ <identifier> __ ... | __ <digits> ...
+//                ::= <function name>   (<simple name> when not decoded in full)
 // The forms tried when no special name applies. Returns the stop position.
 const char* decode_plain_name(native_decode_control_block& c, const char* s, bool full_decode) {
     if (native_starts(c, s, "__Q") ||
         (native_starts(c, s, "__") && is_native_mangled_name(c, s + 2))) {
-        if (native_at(c, s, 2) == 'Q') return decode_native_qualified_name(c, s + 2, false, nullptr, false);
+        if (native_at(c, s, 2) == 'Q')
+            return decode_native_qualified_name(c, s + 2, false, nullptr, false);
         return decode_native_name_component(c, s + 2, false, nullptr);
     }
     if (native_starts(c, s, "__STV__")) {
@@ -287,7 +295,7 @@ const char* decode_plain_name(native_decode_control_block& c, const char* s, boo
 void decode_native_name(char* name, char* out, std::size_t out_size, std::uint32_t* error,
                         std::uint32_t* overflow, std::size_t* required_size, int full_decode) {
     native_decode_control_block c{};
-    decode_head_init(c.head, out, out_size, name + std::strlen(name));
+    decode_head_init(c.head, out, out_size, name + std::strlen(name), native_work_limit);
     const char* stop = c.head.input_end;
 
     const char* test = name;

@@ -8,6 +8,7 @@ namespace ofs {
 
 namespace {
 
+// <counted text> ::= <length> <characters>
 // A length-prefixed text at `p` printed as it stands.
 const char* emit_counted_text(native_decode_control_block& c, const char* p) {
     std::uint32_t length = 0;
@@ -51,6 +52,10 @@ void emit_class_name(native_decode_control_block& c, const char* qualifier, cons
     decode_native_qualified_name(c, qualifier, true, nullptr, false);
 }
 
+// <simple name> ::= __ct__ | __st__ | __dt__ | __df__ | __dn__ (<qualified name> | <type>)
+//                 ::= __op <type> | __ <operator code> | __li <counted text> | __N | __INTERNAL ...
+//                 ::= __Ut <number> | __Ul <number> _ <type> | __Um <number> _ <type>
+//                 ::= __Ud <number> _ <number> _ <type> | __ab <tags> <simple name>
 // The "__" forms of a simple name. Returns the position after the form, or
 // null when the text is none of them.
 const char* decode_name_form(native_decode_control_block& c, const char* p, bool top_level,
@@ -70,7 +75,8 @@ const char* decode_name_form(native_decode_control_block& c, const char* p, bool
         return p + 4;
     }
     if (native_starts(c, p, "__dn__")) {
-        if (native_at(c, p, 6) == 'Q') return decode_native_qualified_name(c, p + 6, false, nullptr, true);
+        if (native_at(c, p, 6) == 'Q')
+            return decode_native_qualified_name(c, p + 6, false, nullptr, true);
         native_emit_char(c, '~');
         return decode_native_type(c, p + 6);
     }
@@ -166,10 +172,11 @@ const char* decode_name_form(native_decode_control_block& c, const char* p, bool
 
 }  // namespace
 
+// <simple name> ::= (<form> | <identifier>) [__ps__ <args>] [__S] [(__pt__ | __tm__) <args>] [__S]
 const char* decode_native_simple_name(native_decode_control_block& c, const char* p,
-                                      std::size_t length, bool top_level,
-                                      std::size_t* remaining, const char* qualifier,
-                                      native_name_record* record, std::uint32_t* numbered) {
+                                      std::size_t length, bool top_level, std::size_t* remaining,
+                                      const char* qualifier, native_name_record* record,
+                                      std::uint32_t* numbered) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     native_end_restorer restore(c);
@@ -245,10 +252,12 @@ const char* decode_native_simple_name(native_decode_control_block& c, const char
     return p;
 }
 
+// <counted text> ::= <length> <characters>   (a literal operator's suffix)
 const char* decode_native_scan_template_marker(native_decode_control_block& c, const char* p) {
     return emit_counted_text(c, p);
 }
 
+// <enclosing function> ::= <number> [__ <function name>]
 const char* decode_native_enclosing_function(native_decode_control_block& c, const char* p,
                                              std::size_t length, std::uint32_t* instance) {
     decode_frame frame(c.head);
@@ -270,6 +279,7 @@ const char* decode_native_enclosing_function(native_decode_control_block& c, con
     return p;
 }
 
+// <source name> ::= <length> <simple name> [__L <enclosing function>]
 const char* decode_native_source_name(native_decode_control_block& c, const char* p,
                                       bool suppress_local, std::size_t given_length,
                                       std::size_t* remaining, native_name_record* record) {
@@ -336,6 +346,7 @@ const char* decode_native_source_name(native_decode_control_block& c, const char
     return end;
 }
 
+// <component> ::= <template parameter> | G | <source name> | <type>
 const char* decode_native_name_component(native_decode_control_block& c, const char* p,
                                          bool suppress_local, native_name_record* record) {
     decode_frame frame(c.head);
@@ -343,10 +354,12 @@ const char* decode_native_name_component(native_decode_control_block& c, const c
     const char ch = native_at(c, p);
     if (ch == 'Z') return decode_native_template_param_ref(c, p, false);
     if (ch == 'G') return p + 1;
-    if (decode_is_digit(ch)) return decode_native_source_name(c, p, suppress_local, 0, nullptr, record);
+    if (decode_is_digit(ch))
+        return decode_native_source_name(c, p, suppress_local, 0, nullptr, record);
     return decode_native_type(c, p);
 }
 
+// <qualified name> ::= Q <count> _ <component>{count} | <component>
 const char* decode_native_qualified_name(native_decode_control_block& c, const char* p,
                                          bool last_only, native_name_record* record,
                                          bool destructor) {
@@ -376,6 +389,7 @@ const char* decode_native_qualified_name(native_decode_control_block& c, const c
     return p;
 }
 
+// <full name> ::= <qualified name> | <length> <name> (__ <name>)* [__A <digits>]
 const char* decode_native_full_name(native_decode_control_block& c, const char* p) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
@@ -417,6 +431,7 @@ const char* decode_native_full_name(native_decode_control_block& c, const char* 
     return p;
 }
 
+// <nested function name> ::= <length> <function name>
 const char* decode_native_nested_function_name(native_decode_control_block& c, const char* p,
                                                bool nested) {
     decode_frame frame(c.head);
@@ -434,6 +449,9 @@ const char* decode_native_nested_function_name(native_decode_control_block& c, c
     return end;
 }
 
+// <function name> ::= [__STF__] <simple name> [__ (L <enclosing function> <simple name>
+//                   | F <function type>
+//                   | <qualified name> [S] [O <qualified name>] [<function type>])]
 const char* decode_native_function_name(native_decode_control_block& c, const char* p,
                                         std::size_t length, bool nested) {
     decode_frame frame(c.head);

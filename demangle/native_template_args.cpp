@@ -93,8 +93,11 @@ constexpr native_operator operators[] = {
 };
 static_assert(sizeof operators / sizeof operators[0] == 79, "the operator table has 79 codes");
 
-bool code_is(const native_operator* op, const char* code) { return std::strcmp(op->code, code) == 0; }
+bool code_is(const native_operator* op, const char* code) {
+    return std::strcmp(op->code, code) == 0;
+}
 
+// <operand>{count}, printed separated by ", "
 // Operands after the count, separated by ", ".
 const char* emit_operand_list(native_decode_control_block& c, const char* p, std::uint32_t count,
                               bool parenthesize) {
@@ -105,133 +108,165 @@ const char* emit_operand_list(native_decode_control_block& c, const char* p, std
     return p;
 }
 
-// The operator's own items and operands, between the code and the closing 'O'.
-const char* emit_expression_body(native_decode_control_block& c, const native_operator* op,
-                                 const char* p) {
+// <count> <operand>{count}, printed separated by ", " between `open` and
+// `close`.
+const char* emit_counted_operands(native_decode_control_block& c, const char* p, char open,
+                                  char close) {
     std::uint32_t count = 0;
-    if (code_is(op, "nw") || code_is(op, "nwa") || code_is(op, "gc")) {
-        const bool gc = code_is(op, "gc");
-        if (!gc && native_at(c, p) == 'g') {
-            native_emit(c, "::");
-            ++p;
-        }
-        native_emit(c, op->text);
-        native_emit_char(c, ' ');
-        p = decode_native_delimited_number(c, p, &count);
-        if (gc) {
-            // gcnew's arguments print after its type.
-            const char* args = p;
-            {
-                decode_silence quiet(c.head);
-                p = emit_operand_list(c, p, count, true);
-            }
-            p = decode_native_type(c, p);
-            if (count != 0) {
-                native_emit_char(c, '(');
-                emit_operand_list(c, args, count, true);
-                native_emit(c, ") ");
-            }
-        } else {
-            if (count != 0) {
-                native_emit_char(c, '(');
-                p = emit_operand_list(c, p, count, true);
-                native_emit(c, ") ");
-            }
-            p = decode_native_type(c, p);
-        }
-        if (native_at(c, p) == 'O') return p;
-        const bool braced = native_starts(c, p, "bi");
-        if (braced) p += 2;
-        p = decode_native_delimited_number(c, p, &count);
-        native_emit_char(c, braced ? '{' : '(');
-        p = emit_operand_list(c, p, count, true);
-        native_emit_char(c, braced ? '}' : ')');
-        return p;
+    p = decode_native_delimited_number(c, p, &count);
+    native_emit_char(c, open);
+    p = emit_operand_list(c, p, count, true);
+    native_emit_char(c, close);
+    return p;
+}
+
+// <expression> ::= O (nw | nwa) [g] <count> <operand>* <type> [[bi] <count> <operand>*] O
+//              ::= O gc <count> <operand>* <type> [[bi] <count> <operand>*] O
+// nw, nwa, gc: [::]new [(placement)] type [initializer]; gcnew's arguments
+// print after its type.
+const char* emit_new_expression(native_decode_control_block& c, const native_operator* op,
+                                const char* p) {
+    std::uint32_t count = 0;
+    const bool gc = code_is(op, "gc");
+    if (!gc && native_at(c, p) == 'g') {
+        native_emit(c, "::");
+        ++p;
     }
-    if (code_is(op, "bi")) {
-        if (native_at(c, p) != '_') {
-            native_fail(c);
-            return p;
-        }
-        std::uint32_t number = 0;
-        p = decode_native_number(c, p + 1, &number);
-        if (number > 99 || native_at(c, p) != '_') {
-            native_fail(c);
-            return p;
-        }
-        p = decode_native_delimited_number(c, p + 1, &count);
-        native_emit(c, "builtin-operation-");
-        decode_emit_unsigned(c.head, number);
-        native_emit_char(c, '(');
-        p = emit_operand_list(c, p, count, true);
-        native_emit_char(c, ')');
-        return p;
-    }
-    if (op->template_cast) {
-        native_emit(c, op->text);
-        p = decode_native_type(c, p);
-        native_emit(c, ">(");
-        p = decode_native_delimited_number(c, p, &count);
-        p = emit_operand_list(c, p, count, true);
-        native_emit_char(c, ')');
-        return p;
-    }
-    if (code_is(op, "cs")) {
-        const char* type = p;
+    native_emit(c, op->text);
+    native_emit_char(c, ' ');
+    p = decode_native_delimited_number(c, p, &count);
+    if (gc) {
+        // gcnew's arguments print after its type.
+        const char* args = p;
         {
             decode_silence quiet(c.head);
-            p = decode_native_type(c, p);
-        }
-        p = decode_native_delimited_number(c, p, &count);
-        if (count == 1) {
-            native_emit_char(c, '(');
-            decode_native_type(c, type);
-            native_emit_char(c, ')');
-            return decode_native_operand(c, p, true);
-        }
-        decode_native_type(c, type);
-        native_emit_char(c, '(');
-        p = emit_operand_list(c, p, count, true);
-        native_emit_char(c, ')');
-        return p;
-    }
-    if (code_is(op, "ct")) {
-        p = decode_native_type(c, p);
-        native_emit(c, op->text);
-        p = decode_native_delimited_number(c, p, &count);
-        return emit_operand_list(c, p, count, true);
-    }
-    if (op->operand_is_type && !op->braced) {  // the sizeof family
-        native_emit(c, op->text);
-        if (native_at(c, p) == 'e') {
-            native_emit(c, "expr");
-            p = decode_native_delimited_number(c, p + 1, &count);
-            {
-                decode_silence quiet(c.head);
-                p = emit_operand_list(c, p, count, true);
-            }
-        } else if (native_at(c, p) == 'X') {
-            p = decode_native_delimited_number(c, p + 1, &count);
             p = emit_operand_list(c, p, count, true);
-        } else {
-            p = decode_native_type(c, p);
-            p = decode_native_delimited_number(c, p, &count);
-            {
-                decode_silence quiet(c.head);
-                p = emit_operand_list(c, p, count, true);
-            }
         }
+        p = decode_native_type(c, p);
+        if (count != 0) {
+            native_emit_char(c, '(');
+            emit_operand_list(c, args, count, true);
+            native_emit(c, ") ");
+        }
+    } else {
+        if (count != 0) {
+            native_emit_char(c, '(');
+            p = emit_operand_list(c, p, count, true);
+            native_emit(c, ") ");
+        }
+        p = decode_native_type(c, p);
+    }
+    if (native_at(c, p) == 'O') return p;
+    const bool braced = native_starts(c, p, "bi");
+    if (braced) p += 2;
+    return emit_counted_operands(c, p, braced ? '{' : '(', braced ? '}' : ')');
+}
+
+// <expression> ::= O bi _ <number> _ <count> <operand>* O
+// bi: builtin-operation-<N>(operands).
+const char* emit_builtin_operation(native_decode_control_block& c, const char* p) {
+    if (native_at(c, p) != '_') {
+        native_fail(c);
+        return p;
+    }
+    std::uint32_t number = 0;
+    p = decode_native_number(c, p + 1, &number);
+    if (number > 99 || native_at(c, p) != '_') {
+        native_fail(c);
+        return p;
+    }
+    native_emit(c, "builtin-operation-");
+    decode_emit_unsigned(c.head, number);
+    return emit_counted_operands(c, p + 1, '(', ')');
+}
+
+// <expression> ::= O <cast code> <type> <count> <operand>* O
+// The casts written as templates: static_cast<type>(operands) and the like.
+const char* emit_template_cast(native_decode_control_block& c, const native_operator* op,
+                               const char* p) {
+    native_emit(c, op->text);
+    p = decode_native_type(c, p);
+    native_emit_char(c, '>');
+    return emit_counted_operands(c, p, '(', ')');
+}
+
+// <expression> ::= O cs <type> <count> <operand>* O
+// cs: (type) operand for one operand, type(operands) for any other count.
+const char* emit_functional_cast(native_decode_control_block& c, const char* p) {
+    std::uint32_t count = 0;
+    const char* type = p;
+    {
+        decode_silence quiet(c.head);
+        p = decode_native_type(c, p);
+    }
+    p = decode_native_delimited_number(c, p, &count);
+    if (count == 1) {
+        native_emit_char(c, '(');
+        decode_native_type(c, type);
         native_emit_char(c, ')');
-        return p;
+        return decode_native_operand(c, p, true);
     }
-    if (op->braced) {
-        if (op->operand_is_type) p = decode_native_type(c, p);
-        p = decode_native_delimited_number(c, p, &count);
-        native_emit_char(c, '{');
+    decode_native_type(c, type);
+    native_emit_char(c, '(');
+    p = emit_operand_list(c, p, count, true);
+    native_emit_char(c, ')');
+    return p;
+}
+
+// <expression> ::= O ct <type> <count> <operand>* O
+// ct: type followed by the operator's text and the operands.
+const char* emit_construction(native_decode_control_block& c, const native_operator* op,
+                              const char* p) {
+    std::uint32_t count = 0;
+    p = decode_native_type(c, p);
+    native_emit(c, op->text);
+    p = decode_native_delimited_number(c, p, &count);
+    return emit_operand_list(c, p, count, true);
+}
+
+// <expression> ::= O <sizeof code> (e <count> <operand>* | X <count> <operand>*
+//                                   | <type> <count> <operand>*) O
+// The sizeof family: the operator's text, then a type or an expression.
+const char* emit_sizeof_family(native_decode_control_block& c, const native_operator* op,
+                               const char* p) {
+    std::uint32_t count = 0;
+    native_emit(c, op->text);
+    if (native_at(c, p) == 'e') {
+        native_emit(c, "expr");
+        p = decode_native_delimited_number(c, p + 1, &count);
+        {
+            decode_silence quiet(c.head);
+            p = emit_operand_list(c, p, count, true);
+        }
+    } else if (native_at(c, p) == 'X') {
+        p = decode_native_delimited_number(c, p + 1, &count);
         p = emit_operand_list(c, p, count, true);
-        native_emit_char(c, '}');
-        return p;
+    } else {
+        p = decode_native_type(c, p);
+        p = decode_native_delimited_number(c, p, &count);
+        {
+            decode_silence quiet(c.head);
+            p = emit_operand_list(c, p, count, true);
+        }
     }
+    native_emit_char(c, ')');
+    return p;
+}
+
+// <expression> ::= O <braced code> [<type>] <count> <operand>* O
+// Braced initializer lists, after a type when the operator has one.
+const char* emit_braced_list(native_decode_control_block& c, const native_operator* op,
+                             const char* p) {
+    if (op->operand_is_type) p = decode_native_type(c, p);
+    return emit_counted_operands(c, p, '{', '}');
+}
+
+// <expression> ::= O <operator code> [g] <count> <operand>{count} O
+// Operators with a count of operands: the call-like forms, calls and
+// subscripts, and prefix, postfix, binary and ternary operators.
+const char* emit_counted_operator(native_decode_control_block& c, const native_operator* op,
+                                  const char* p) {
+    std::uint32_t count = 0;
     bool global = false;
     if ((code_is(op, "dl") || code_is(op, "dla")) && native_at(c, p) == 'g') {
         global = true;
@@ -290,12 +325,26 @@ const char* emit_expression_body(native_decode_control_block& c, const native_op
             p = decode_native_operand(c, p, true);
         }
         return p;
-    default:
-        native_fail(c);
-        return p;
+    default: native_fail(c); return p;
     }
 }
 
+// <expression> ::= O <operator code> <own items> <count> <operand>* O
+// The operator's own items and operands, between the code and the closing 'O'.
+const char* emit_expression_body(native_decode_control_block& c, const native_operator* op,
+                                 const char* p) {
+    if (code_is(op, "nw") || code_is(op, "nwa") || code_is(op, "gc"))
+        return emit_new_expression(c, op, p);
+    if (code_is(op, "bi")) return emit_builtin_operation(c, p);
+    if (op->template_cast) return emit_template_cast(c, op, p);
+    if (code_is(op, "cs")) return emit_functional_cast(c, p);
+    if (code_is(op, "ct")) return emit_construction(c, op, p);
+    if (op->operand_is_type && !op->braced) return emit_sizeof_family(c, op, p);
+    if (op->braced) return emit_braced_list(c, op, p);
+    return emit_counted_operator(c, op, p);
+}
+
+// <template argument> ::= __pk__ <args> | X <constant> | <type>
 // One argument of a template argument list; `non_type` tells what it was.
 const char* decode_one_arg(native_decode_control_block& c, const char* p, bool* non_type,
                            bool* pack) {
@@ -318,6 +367,7 @@ const char* decode_one_arg(native_decode_control_block& c, const char* p, bool* 
 
 }  // namespace
 
+// <operator code> ::= pl | mi | ml | ... (the operator table)
 const native_operator* decode_native_operator(native_decode_control_block& c, const char* p,
                                               std::size_t* consumed) {
     for (const native_operator& op : operators) {
@@ -343,6 +393,7 @@ void decode_native_emit_template_param(native_decode_control_block& c, std::uint
     native_emit(c, text);
 }
 
+// <template parameter> ::= Z <number> [_ <depth number>] [__tm__ <args>] Z
 const char* decode_native_template_param_ref(native_decode_control_block& c, const char* p,
                                              bool non_type) {
     decode_frame frame(c.head);
@@ -364,6 +415,7 @@ const char* decode_native_template_param_ref(native_decode_control_block& c, con
     return p + 1;
 }
 
+// <function parameter> ::= I <qualifier>* <number> [_ <number>] I
 const char* decode_native_function_param_ref(native_decode_control_block& c, const char* p) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
@@ -393,10 +445,10 @@ const char* decode_native_function_param_ref(native_decode_control_block& c, con
 
 namespace {
 
+// <literal value> ::= <delimited number> <characters>
 // One value of a literal: a delimited length and that many characters,
 // printed with 'd' as '.', 'n' as '-' and 'p' as '+' when `emit` is set.
-const char* literal_value(native_decode_control_block& c, const char* p, bool emit,
-                          bool* nonzero) {
+const char* literal_value(native_decode_control_block& c, const char* p, bool emit, bool* nonzero) {
     std::uint32_t length = 0;
     p = decode_native_delimited_number(c, p, &length);
     if (c.head.error != 0) return p;
@@ -422,6 +474,7 @@ void emit_cast_type(native_decode_control_block& c, const char* type) {
     native_emit_char(c, ')');
 }
 
+// <member pointer constant> ::= LM <digits> _ L <delimited number> <value> _ ...
 // "LM...": a member pointer constant of the member pointer type at `type`.
 const char* member_pointer_constant(native_decode_control_block& c, const char* p,
                                     const char* type) {
@@ -509,6 +562,8 @@ const char* member_pointer_constant(native_decode_control_block& c, const char* 
 
 }  // namespace
 
+// <constant> ::= <function name> | <template parameter> | <expression>
+//            ::= C <type> L <literal value> | LM ...
 const char* decode_native_template_arg(native_decode_control_block& c, const char* p,
                                        bool operand_context, bool parenthesize) {
     decode_frame frame(c.head);
@@ -569,6 +624,7 @@ const char* decode_native_template_arg(native_decode_control_block& c, const cha
     return p;
 }
 
+// <operand> ::= <function parameter> | __ <simple name> __ | <constant>
 const char* decode_native_operand(native_decode_control_block& c, const char* p,
                                   bool parenthesize) {
     decode_frame frame(c.head);
@@ -585,6 +641,7 @@ const char* decode_native_operand(native_decode_control_block& c, const char* p,
     return decode_native_template_arg(c, p, true, parenthesize);
 }
 
+// <expression> ::= O <operator code> <own items> <count> <operand>* O
 const char* decode_native_expression(native_decode_control_block& c, const char* p,
                                      bool parenthesize) {
     decode_frame frame(c.head);
@@ -605,6 +662,7 @@ const char* decode_native_expression(native_decode_control_block& c, const char*
     return p + 1;
 }
 
+// <args> ::= <length> _ <template argument>+
 const char* decode_native_arg_list(native_decode_control_block& c, const char* p,
                                    native_list_mode mode, std::uint32_t depth, bool brackets,
                                    native_name_record* record) {
@@ -659,6 +717,7 @@ const char* decode_native_arg_list(native_decode_control_block& c, const char* p
     return end;
 }
 
+// <template argument list> ::= <length> _ <template argument>+
 const char* decode_native_template_args(native_decode_control_block& c, const char* p,
                                         bool nested_pack, bool no_brackets,
                                         native_name_record* record) {

@@ -11,8 +11,8 @@ struct qualifier_word {
     const char* word;
 };
 constexpr qualifier_word qualifier_words[] = {
-    {"C", "const"}, {"V", "volatile"}, {"E", "far"},
-    {"I", "ioport"}, {"O", "onchip"}, {"Dr", "restrict"},
+    {"C", "const"},  {"V", "volatile"}, {"E", "far"},
+    {"I", "ioport"}, {"O", "onchip"},   {"Dr", "restrict"},
 };
 
 // The qualifier code at `p`, or null.
@@ -22,6 +22,7 @@ const qualifier_word* qualifier_at(native_decode_control_block& c, const char* p
     return nullptr;
 }
 
+// <qualifier>* where <qualifier> ::= C | V | E | I | O | Dr
 const char* skip_qualifiers(native_decode_control_block& c, const char* p) {
     while (const qualifier_word* q = qualifier_at(c, p)) p += q->code[1] != '\0' ? 2 : 1;
     return p;
@@ -46,15 +47,32 @@ struct builtin_code {
     const char* text;
 };
 constexpr builtin_code builtin_codes[] = {
-    {"v", "void"},       {"b", "bool"},        {"c", "char"},           {"s", "short"},
-    {"i", "int"},        {"l", "long"},        {"L", "long long"},      {"f", "float"},
-    {"d", "double"},     {"r", "long double"}, {"w", "wchar_t"},        {"g", "char16_t"},
-    {"k", "char32_t"},   {"j", "__nullptr"},   {"n", "std::nullptr_t"}, {"u", "auto"},
+    {"v", "void"},
+    {"b", "bool"},
+    {"c", "char"},
+    {"s", "short"},
+    {"i", "int"},
+    {"l", "long"},
+    {"L", "long long"},
+    {"f", "float"},
+    {"d", "double"},
+    {"r", "long double"},
+    {"w", "wchar_t"},
+    {"g", "char16_t"},
+    {"k", "char32_t"},
+    {"j", "__nullptr"},
+    {"n", "std::nullptr_t"},
+    {"u", "auto"},
     {"q", "decltype(auto)"},
-    {"m16", "__int128"}, {"m1", "__int8"},     {"m2", "__int16"},       {"m4", "__int32"},
-    {"m5", "__int40_t"}, {"m8", "__int64"},
+    {"m16", "__int128"},
+    {"m1", "__int8"},
+    {"m2", "__int16"},
+    {"m4", "__int32"},
+    {"m5", "__int40_t"},
+    {"m8", "__int64"},
 };
 
+// <function head> ::= [_R | _E] [K]
 // Steps over what follows 'F' before the parameters: "_R"/"_E", then 'K'.
 const char* skip_function_head(native_decode_control_block& c, const char* p, const char** ref) {
     *ref = nullptr;
@@ -73,6 +91,7 @@ bool return_type_follows(native_decode_control_block& c, const char* p) {
     return native_at(c, p) == '_' && native_at(c, p, 1) != '_';
 }
 
+// <array bound> ::= _ <template argument> | O <operand> | <digits>
 // The bound of an array type after 'A', silently; returns the position of
 // the element type.
 const char* skip_array_bound(native_decode_control_block& c, const char* p) {
@@ -97,6 +116,7 @@ bool is_native_qualifier_code(native_decode_control_block& c, const char* p) {
     return qualifier_at(c, p) != nullptr;
 }
 
+// <qualifier>* where <qualifier> ::= C | V | E | I | O | Dr
 const char* decode_native_qualifiers(native_decode_control_block& c, const char* p,
                                      bool trailing_blank) {
     const char* end = skip_qualifiers(c, p);
@@ -104,6 +124,8 @@ const char* decode_native_qualifiers(native_decode_control_block& c, const char*
     return end;
 }
 
+// <builtin type> ::= <qualifier>* (<qualified name> | a <digits> _ <builtin type>
+//                  | [S | U | x] <type code>)
 const char* decode_native_builtin_type(native_decode_control_block& c, const char* p) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
@@ -152,8 +174,7 @@ const char* decode_native_builtin_type(native_decode_control_block& c, const cha
         p = decode_native_operand(c, p + 1, false);
         native_emit(c, "))");
         return p;
-    default:
-        break;
+    default: break;
     }
     for (const builtin_code& row : builtin_codes) {
         if (!native_starts(c, p, row.code)) continue;
@@ -164,6 +185,10 @@ const char* decode_native_builtin_type(native_decode_control_block& c, const cha
     return p;
 }
 
+// <type> ::= <qualifier>* (P | R | Hh | Ht | Hi | Hp) <type>
+//        ::= <qualifier>* M <qualified name> <type>
+//        ::= <qualifier>* F <function head> <parameters> [_ <return type>]
+//        ::= <qualifier>* A <array bound> _ <type> | Dp <type> | <builtin type>
 const char* decode_native_type_prefix(native_decode_control_block& c, const char* p,
                                       bool in_declarator, bool trailing_blank) {
     decode_frame frame(c.head);
@@ -236,6 +261,8 @@ const char* decode_native_type_prefix(native_decode_control_block& c, const char
     return end;
 }
 
+// <type>, the part after the declarator position: a function's parameters,
+// qualifiers and return type suffix, an array's bound
 void decode_native_type_suffix(native_decode_control_block& c, const char* p, bool in_declarator) {
     decode_frame frame(c.head);
     if (!frame.ok()) return;
@@ -302,6 +329,7 @@ void decode_native_type_suffix(native_decode_control_block& c, const char* p, bo
     }
 }
 
+// <type>, both parts
 const char* decode_native_type(native_decode_control_block& c, const char* p) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
@@ -310,6 +338,8 @@ const char* decode_native_type(native_decode_control_block& c, const char* p) {
     return end;
 }
 
+// <parameters> ::= v | (<type> | T <digit> | N <digit> <digit>)+ [e]   (T and N repeat
+//                  earlier parameters; e is ...)
 const char* decode_native_param_list(native_decode_control_block& c, const char* p) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
@@ -322,7 +352,8 @@ const char* decode_native_param_list(native_decode_control_block& c, const char*
         const char* remembered[10] = {};
         std::uint32_t number = 1;
         auto repeat = [&](char digit) {
-            const std::uint32_t d = decode_is_digit(digit) ? static_cast<std::uint32_t>(digit - '0') : 0;
+            const std::uint32_t d =
+                decode_is_digit(digit) ? static_cast<std::uint32_t>(digit - '0') : 0;
             if (d == 0 || d >= number || remembered[d] == nullptr) {
                 native_fail(c);
                 return;

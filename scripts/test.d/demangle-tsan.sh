@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Decoding from several threads at once, under ThreadSanitizer: a separate
-# build of the demangler's test program only.
+# Decoding from eight threads at once on both schemes, with no lock around
+# the decoding, under ThreadSanitizer: a separate build of the demangler's
+# test program only.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=build/tsan-demangle

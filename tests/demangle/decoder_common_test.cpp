@@ -54,6 +54,22 @@ TEST(DecoderOutputRule, SuppressedTextIsNotCounted) {
     EXPECT_EQ(t.h.suppress, 0u);
 }
 
+TEST(DecoderOutputRule, TextPastTheOutputBoundExhaustsTheDecoding) {
+    // The work budget is set aside here (each character costs a unit) to
+    // reach the output bound on its own.
+    Head t(16);
+    for (std::size_t i = 0; i < ofs::decode_output_limit; ++i) {
+        t.h.work = 0;
+        ofs::decode_emit_char(t.h, 'a');
+    }
+    EXPECT_EQ(t.h.exhausted, 0u) << "the bound itself is allowed";
+    EXPECT_EQ(t.h.out_len, ofs::decode_output_limit);
+    ofs::decode_emit_char(t.h, 'a');
+    EXPECT_EQ(t.h.exhausted, 1u);
+    EXPECT_EQ(t.h.error, 1u);
+    EXPECT_EQ(t.h.out_len, ofs::decode_output_limit) << "nothing counted past the bound";
+}
+
 TEST(DecoderFailureRule, FirstFailureSilencesOnce) {
     Head t(8);
     std::uint32_t others = 0;
@@ -150,7 +166,7 @@ TEST(DecoderLimits, WorkBudgetFailsTheDecodingAndStopsReading) {
     }
     EXPECT_EQ(t.h.exhausted, 1u);
     EXPECT_EQ(t.h.error, 1u);
-    EXPECT_GT(t.h.work, ofs::decode_work_limit);
+    EXPECT_GT(t.h.work, ofs::decode_work_limit) << "the default budget";
 }
 
 }  // namespace
