@@ -1,5 +1,6 @@
 #include "server/server_impl.h"
 
+#include "server/file_info_host.h"
 #include "server/globals_impl.h"
 #include "platform/log.h"
 #include "symdb/file_info_impl.h"
@@ -134,7 +135,7 @@ Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(cons
 
     delete file_info;
     file_info = nullptr;
-    file_info = new Cofs_file_info_impl(server);
+    file_info = create_file_info(server);
     file_info->get_symbol_manager()->set_symbol_info_cache_kind(0);
 
     if (!from_archive_stream && !globals->read_in_file(name)) {

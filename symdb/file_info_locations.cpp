@@ -5,13 +5,11 @@
 
 #include "symdb/location_pool.h"
 #include "platform/log.h"
-#include "server/server_impl.h"
 #include "symdb/location.h"
 #include "symdb/func_info.h"
 #include "symdb/symbol_info_wrapper.h"
 #include "symdb/symbol_manager.h"
 
-#include <ofs/object_file_server.h>
 
 #include <exception>
 

@@ -31,7 +31,7 @@ bool Cofs_file_key_less::operator()(const Cofs_file_key& a, const Cofs_file_key&
 
 Cofs_symbol_manager::Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_info* file_info,
                                          Cofs_globals* globals)
-    : server(nullptr), file_info(file_info), globals(globals), host(std::move(host)) {
+    : file_info(file_info), globals(globals), host(std::move(host)) {
     construct();
 }
 

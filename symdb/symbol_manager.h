@@ -17,6 +17,7 @@
 #include "symdb/address_map.h"
 #include "symdb/symbol_info_cache.h"
 #include "symdb/symbol_info_wrapper.h"
+#include "symdb/symbol_manager_host.h"
 #include "symdb/symbol_store.h"
 
 namespace Logging {
@@ -25,7 +26,6 @@ class ILoggerContext;
 
 namespace ofs {
 
-class Cobject_file_server;
 class Cofs_file_info;
 class Cofs_globals;
 class Cofs_location;
@@ -76,27 +76,11 @@ public:
         ~IFileInfo() = default;
     };
 
-    // What the manager needs from its file info and server. The file info
-    // and server adaptor is the one implementation outside tests.
-    class IHost {
-    public:
-        virtual ~IHost() = default;
-        // The accepted reader, null while none is loaded.
-        virtual Cofs_target_reader_interface* get_reader() = 0;
-        virtual bool is_valid_section_number(std::uint32_t number) = 0;
-        virtual std::uint32_t get_num_sections() = 0;
-        // The run address of section index (0-based) and the one it was first
-        // given; false when no such section exists.
-        virtual bool get_section_run_addresses(std::uint32_t index, std::uint64_t& run,
-                                               std::uint64_t& initial) = 0;
-        virtual void release_location(Cofs_location* location) = 0;
-        virtual const Logging::ILoggerContext* get_logger_context() = 0;
-    };
+    // What the manager needs from its file info and server.
+    using IHost = Cofs_symbol_manager_host;
 
     enum State : std::uint32_t { STATE_LOADING = 0, STATE_SORTING = 1, STATE_SORTED = 2 };
 
-    Cofs_symbol_manager(Cobject_file_server* server, Cofs_file_info* file_info);
-    // For tests and for owners that bring their own adaptor.
     Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_info* file_info, Cofs_globals* globals);
     virtual ~Cofs_symbol_manager();
     Cofs_symbol_manager(const Cofs_symbol_manager&) = delete;
@@ -242,7 +226,6 @@ public:
     std::map<Cofs_file_key, std::vector<std::uint64_t>, Cofs_file_key_less> file_index;
     std::vector<std::map<Cofs_file_key, std::vector<std::uint64_t>, Cofs_file_key_less>::value_type*>
         file_index_by_base_name;
-    Cobject_file_server* server;
     Cofs_file_info* file_info;
     Cofs_globals* globals;
     std::uint32_t state;

@@ -2,6 +2,7 @@
 // sections built the way a reader plug-in builds them.
 #pragma once
 
+#include "server/file_info_host.h"
 #include "server/globals_impl.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
@@ -37,7 +38,7 @@ constexpr std::uint64_t k_data = 0x80;
 class FileInfoTest : public ::testing::Test {
 protected:
     FileInfoTest() : server(std::make_unique<ofs::Cobject_file_server>(nullptr)) {
-        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
+        server->impl()->file_info = ofs::create_file_info(server.get());
     }
 
     ofs::Cofs_file_info_impl& info() { return *server->impl()->file_info; }

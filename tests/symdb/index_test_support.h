@@ -4,6 +4,7 @@
 // objects held by a file info.
 #pragma once
 
+#include "server/file_info_host.h"
 #include "server/globals_impl.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
@@ -25,7 +26,7 @@ constexpr std::uint32_t k_class_5 = 5;
 
 class IndexFixture {
 public:
-    IndexFixture() : server(nullptr), file_info(&server) {
+    IndexFixture() : server(nullptr), file_info(make_file_info_host(&server)) {
         auto h = std::make_unique<FakeHost>();
         host = h.get();
         host->reader = &reader;
