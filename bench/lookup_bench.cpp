@@ -262,8 +262,8 @@ void BM_BuildTables(benchmark::State& state) {
         const auto t1 = std::chrono::steady_clock::now();
         f->manager->sort_and_remove_duplicates();
         f->manager->set_symbol_info_cache_kind(1);
-        f->manager->build_address_map(true);
-        f->manager->build_name_index();
+        f->manager->address_map().build(true);
+        f->manager->name_index().build();
         benchmark::DoNotOptimize(f->function_at(0x10000 + 0x40 * 7 + 3));
         const auto t2 = std::chrono::steady_clock::now();
 

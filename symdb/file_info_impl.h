@@ -323,6 +323,7 @@ private:
     void set_page_string(std::map<int, Cofs_string>& table, int page, const char* text);
     int place_sections_of(Cofs_section_info* load_section, Debugger::Address run_base);
     bool select_sections(const char* pattern, std::vector<unsigned>& indexes);
+    int find_in_category(std::uint32_t category, const char* name, ofs_sym& out);
 
     std::unique_ptr<Cofs_file_info_host> host;
     Cofs_globals* globals;

@@ -2,7 +2,9 @@
 
 #include <unordered_set>
 
+#include <ofs/file_info.h>
 #include <ofs/location.h>
+#include <ofs/section_info.h>
 #include <ofs/target_reader.h>
 
 #include "platform/log.h"
@@ -15,19 +17,8 @@ namespace {
 constexpr std::uint64_t kAllOnes = ~std::uint64_t(0);
 constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 
-const char kEmptyText[] = "";
-
-const char* key_text(const Cofs_string& s) { return s.c_str() ? s.c_str() : kEmptyText; }
 
 }  // namespace
-
-bool Cofs_file_key_less::operator()(const Cofs_file_key& a, const Cofs_file_key& b) const {
-    const char* af = key_text(a.file);
-    const char* bf = key_text(b.file);
-    if (af != bf)
-        return std::less<const char*>()(af, bf);
-    return std::less<const char*>()(key_text(a.directory), key_text(b.directory));
-}
 
 Cofs_symbol_manager::Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_info* file_info,
                                          Cofs_globals* globals)
@@ -38,13 +29,6 @@ Cofs_symbol_manager::Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_
 void Cofs_symbol_manager::construct() {
     excluded_section_count = 0;
     apply_section_delta = 0;
-    address_map_dirty = 1;
-    name_index_count = 0;
-    name_index_dirty = 1;
-    flagged_function_count = 0;
-    flagged_cursor_position = kNoIndex;
-    flagged_cursor_ordinal = -1;
-    categories_dirty = 1;
     state = STATE_LOADING;
     current = nullptr;
     cache_kind = -1;
@@ -52,10 +36,8 @@ void Cofs_symbol_manager::construct() {
 }
 
 Cofs_symbol_manager::~Cofs_symbol_manager() {
-    address_map.clear();
-    function_segments.clear();
-    name_index.reset();
-    name_index_count = 0;
+    m_address_map.release();
+    m_name_index.release();
     current = nullptr;
     // The frame locations came from the file info's factory and go back to
     // it, so the file info and its location pool must still exist here. They
@@ -227,9 +209,9 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
     w = symbol_info_of(handle);
     // Tables built before (by a query during the read) no longer cover
     // every record.
-    address_map_dirty = 1;
-    name_index_dirty = 1;
-    categories_dirty = 1;
+    m_address_map.mark_stale();
+    m_name_index.mark_stale();
+    m_categories.mark_stale();
     // The global index numbers the first bundle's records before the
     // second's, so a record added to the first bundle takes the place right
     // after the first bundle's records; the second bundle's records move up
@@ -294,10 +276,42 @@ bool Cofs_symbol_manager::symbol_contains_address(std::uint64_t handle, std::uin
     return false;
 }
 
-void Cofs_symbol_manager::drop_index_tables() {
-    address_map.clear();
-    function_segments.clear();
-    address_map_dirty = 1;
+Cofs_section_info* Cofs_symbol_manager::section_of_number(std::uint32_t number) {
+    if (file_info == nullptr || !section_number_passes(number)) return nullptr;
+    return file_info->get_section(number - 1);
+}
+
+// The file info's rule (its limit depends on whether it has LOAD sections);
+// the host's where there is no file info.
+bool Cofs_symbol_manager::section_number_passes(std::uint32_t number) {
+    if (file_info != nullptr) return number <= 0x7FFFFFFFu && file_info->is_valid_section_number(static_cast<int>(number));
+    return get_host() != nullptr && get_host()->is_valid_section_number(number);
+}
+
+void Cofs_symbol_manager::release_indexes() {
+    m_address_map.release();
+    m_categories.release();
+    m_name_index.release();
+}
+
+bool Cofs_symbol_manager::is_filtered_out(const Cofs_symbol_record& r) {
+    if (excluded_section_count == 0 || !section_number_passes(r.section_number)) return false;
+    Cofs_section_info* section = section_of_number(r.section_number);
+    return section != nullptr && section->is_excluded();
+}
+
+std::uint64_t Cofs_symbol_manager::handle_at_name_slot(std::uint32_t i) {
+    const std::uint32_t total = get_num_records();
+    std::uint32_t index = i;
+    if (excluded_section_count != 0) {
+        // Built first: a stale index (from before a duplicate removal) could
+        // name positions that no longer exist.
+        index = m_name_index.symbol_index_at(i);
+        if (index == kNoIndex) return 0;
+    }
+    if (index >= total) return 0;
+    const Cofs_symbol_record* r = record_at_index(index);
+    return r ? r->handle : 0;
 }
 
 void Cofs_symbol_manager::note_section_exclusion(bool excluded) {
@@ -307,23 +321,13 @@ void Cofs_symbol_manager::note_section_exclusion(bool excluded) {
         --excluded_section_count;
     ++placement_generation;
     clear_symbol_info();
-    drop_index_tables();
-    functions.clear();
-    functions_by_mangled_name.clear();
-    category_1.clear();
-    category_2.clear();
-    file_index_by_base_name.clear();
-    file_index.clear();
-    name_index.reset();
-    name_index_count = 0;
-    name_index_dirty = 1;
-    categories_dirty = 1;
+    release_indexes();
 }
 
 void Cofs_symbol_manager::note_section_relocation() {
     ++placement_generation;
     clear_symbol_info();
-    drop_index_tables();
+    m_address_map.release();
     apply_section_delta = 1;
 }
 
