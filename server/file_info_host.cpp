@@ -20,7 +20,7 @@ public:
 
     Cofs_target_reader_interface* reader() override { return server ? server->reader : nullptr; }
     Cofs_globals* globals() override { return server ? server->globals : nullptr; }
-    Cofs_location_pool* location_pool() override { return server ? server->location_pool : nullptr; }
+    Cofs_location_pool* location_pool() override { return server ? server->location_pool.get() : nullptr; }
     const Logging::ILoggerContext* logger_context() override { return server ? server->logger_context : nullptr; }
 
     // The testing interface's request: one section, by the number it gets

@@ -31,11 +31,6 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback, bool* is_set 
 
 }  // namespace
 
-Cofs_globals::Cofs_globals() = default;
-Cofs_globals::Cofs_globals(const Cofs_globals&) = default;
-Cofs_globals& Cofs_globals::operator=(const Cofs_globals&) { return *this; }
-Cofs_globals::~Cofs_globals() = default;
-
 Cpriv_ofs_globals::Cpriv_ofs_globals(Cobject_file_server* server_, const Logging::ILoggerContext* context)
     : server(server_), logger_context(context) {}
 

@@ -73,8 +73,7 @@ Cofs_target_reader_options_impl::~Cofs_target_reader_options_impl() {
     location_pool->delete_all();
     delete globals;
     globals = nullptr;
-    delete location_pool;
-    location_pool = nullptr;
+    location_pool.reset();
     loader.reset();
 }
 
@@ -196,28 +195,6 @@ bool Cofs_target_reader_options_impl::try_reader_plugins() {
     file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
     return false;
 }
-
-// Exported shells: they only set the table of operations.
-Cofs_target_reader_options::Cofs_target_reader_options() = default;
-Cofs_target_reader_options::Cofs_target_reader_options(const Cofs_target_reader_options&) = default;
-Cofs_target_reader_options& Cofs_target_reader_options::operator=(const Cofs_target_reader_options&) {
-    return *this;
-}
-Cofs_target_reader_options::~Cofs_target_reader_options() = default;
-
-Cofs_debug::Cofs_debug() = default;
-Cofs_debug::Cofs_debug(const Cofs_debug&) = default;
-Cofs_debug& Cofs_debug::operator=(const Cofs_debug&) { return *this; }
-Cofs_debug::~Cofs_debug() = default;
-
-Cofs_target_reader_interface::Cofs_target_reader_interface() = default;
-Cofs_target_reader_interface::Cofs_target_reader_interface(const Cofs_target_reader_interface&) = default;
-Cofs_target_reader_interface& Cofs_target_reader_interface::operator=(const Cofs_target_reader_interface&) {
-    return *this;
-}
-Cofs_target_reader_interface::~Cofs_target_reader_interface() = default;
-
-Cofs_owned_object::~Cofs_owned_object() = default;
 
 // The arena operators.
 void* ofs_memory::operator new(std::size_t size, Cobject_file_server* server) {

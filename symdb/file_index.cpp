@@ -26,10 +26,6 @@ const char* text(const char* s) { return s ? s : ""; }
 
 }  // namespace
 
-Cofs_file_range_listener::Cofs_file_range_listener() = default;
-Cofs_file_range_listener::Cofs_file_range_listener(const Cofs_file_range_listener&) = default;
-Cofs_file_range_listener& Cofs_file_range_listener::operator=(const Cofs_file_range_listener&) { return *this; }
-
 bool Cofs_file_key_less::operator()(const Cofs_file_key& a, const Cofs_file_key& b) const {
     const char* af = key_text(a.file);
     const char* bf = key_text(b.file);

@@ -12,11 +12,6 @@
 
 namespace ofs {
 
-// The exported shell only sets its table of operations.
-Cofs_file_info::Cofs_file_info() = default;
-Cofs_file_info::Cofs_file_info(const Cofs_file_info&) {}
-Cofs_file_info& Cofs_file_info::operator=(const Cofs_file_info&) { return *this; }
-Cofs_file_info::~Cofs_file_info() = default;
 Cofs_location_list* Cofs_file_info::create_a_location_set() { return nullptr; }
 
 Cofs_file_info_impl::Cofs_file_info_impl(std::unique_ptr<Cofs_file_info_host> host_)

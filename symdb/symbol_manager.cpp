@@ -166,13 +166,13 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
     record.section_number = w->section_number;
     record.flags = 0;
 
-    if (w->symbol_class == 5 && w->subclass == 3)
+    if (w->symbol_class == SYMCLASS_5 && w->subclass == k_class5_subclass_3)
         record.flags |= SYMREC_CLASS5_SUBCLASS3;
     if (w->counted)
         record.flags |= SYMREC_COUNTED;
     if (w->flag_c)
         record.flags |= SYMREC_FLAG_C;
-    if (w->symbol_class == 4) {
+    if (w->symbol_class == SYMCLASS_FUNCTION) {
         record.flags |= SYMREC_FUNCTION;
         const Cofs_symbol_func_info* info = w->get_func_info();
         if (info->default_attrs_flag == 0) {
@@ -196,14 +196,14 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
             record.end = w->location_ranges.front().high;
         }
     }
-    if (w->type_id == 16)
+    if (w->type_id == k_void_type_id)
         record.flags |= SYMREC_VOID_TYPE;
-    if (w->symbol_class == 5) {
+    if (w->symbol_class == SYMCLASS_5) {
         record.flags |= SYMREC_CLASS5;
-        if (w->section_number == 0xFFFFFFFFu)
+        if (w->section_number == k_no_section_number)
             record.flags |= SYMREC_CLASS5_NO_SECTION;
     }
-    if (w->symbol_class == 1)
+    if (w->symbol_class == SYMCLASS_OBJECT)
         record.flags |= SYMREC_CLASS1;
 
     w = symbol_info_of(handle);
@@ -370,7 +370,7 @@ Cofs_symbol_func_info* Cofs_symbol_manager::func_info_for_update(std::uint64_t h
     } else {
         w = cache->held(handle);
     }
-    return w ? w->func_info : nullptr;
+    return w ? w->func_info.get() : nullptr;
 }
 
 std::uint64_t Cofs_symbol_manager::outermost_function(std::uint64_t handle) {

@@ -16,7 +16,7 @@ using ofs_test::FileInfoTest;
 using ofs_test::k_code;
 using ofs_test::k_data;
 using ofs_test::k_not_loaded;
-using ofs_test::SectionSpec;
+using ofs_test::SectionLayout;
 
 constexpr std::uint64_t k_all_ones = ~std::uint64_t(0);
 
@@ -112,7 +112,7 @@ TEST_F(FileInfoSections, ShorteningHookCutsOnlyTheChosenLargerSection) {
 TEST_F(FileInfoSections, LoadedSectionAtRunAddressZeroIsNoted) {
     struct Row {
         const char* title;
-        SectionSpec layout;
+        SectionLayout layout;
         bool expected;
     };
     const Row rows[] = {

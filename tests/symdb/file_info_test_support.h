@@ -19,7 +19,7 @@
 
 namespace ofs_test {
 
-struct SectionSpec {
+struct SectionLayout {
     const char* name;
     std::uint64_t size = 0;
     std::uint64_t load = 0;
@@ -44,7 +44,7 @@ protected:
     ofs::Cofs_file_info_impl& info() { return *server->impl()->file_info; }
     ofs::Cofs_globals_impl& globals() { return *server->impl()->globals; }
 
-    ofs::Cofs_section_info* make_section(const SectionSpec& layout) {
+    ofs::Cofs_section_info* make_section(const SectionLayout& layout) {
         // No file reader: the bytes, when wanted, are installed below.
         ofs::Cofs_section_info* section =
             new ofs::Cofs_section_info_impl(boost::shared_ptr<ofs::SectionDataLoaderFactory>());
@@ -59,10 +59,10 @@ protected:
         return section;
     }
 
-    std::uint32_t add(const SectionSpec& layout) {
+    std::uint32_t add(const SectionLayout& layout) {
         return static_cast<std::uint32_t>(info().add_section(make_section(layout)));
     }
-    std::uint32_t add_load(const SectionSpec& layout) {
+    std::uint32_t add_load(const SectionLayout& layout) {
         return static_cast<std::uint32_t>(info().add_load_section(make_section(layout)));
     }
 

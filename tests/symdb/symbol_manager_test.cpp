@@ -426,9 +426,9 @@ TEST_F(SymbolManagerTest, DefaultInformationIsNeverHandedOutForWriting) {
     EXPECT_EQ(manager->current_for_update(), w);
     EXPECT_EQ(manager->func_info_for_update(5), nullptr) << "no function information yet";
     w->set_func_info(new Cofs_symbol_func_info(some_owner()));
-    EXPECT_EQ(manager->func_info_for_update(0), w->func_info);
+    EXPECT_EQ(manager->func_info_for_update(0), w->func_info.get());
     store(6, 0x60);
-    EXPECT_EQ(manager->func_info_for_update(5), w->func_info) << "held by the cache, not current";
+    EXPECT_EQ(manager->func_info_for_update(5), w->func_info.get()) << "held by the cache, not current";
     EXPECT_EQ(manager->get_current()->key, 6u) << "by-handle look-up does not change current";
     EXPECT_EQ(reader.load_calls[5], 0) << "nor asks the reader";
 }
