@@ -27,11 +27,6 @@ bool starts_with(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// Labels that only mark code, never a symbol of their own.
-bool is_code_marker(const char* name) {
-    return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
-}
-
 bool is_section_label(const char* name) {
     return starts_with(name, "0$") || std::strcmp(name, "text") == 0 || std::strcmp(name, "___text__") == 0 ||
            std::strcmp(name, ".text") == 0;
@@ -45,6 +40,10 @@ std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, C
 }
 
 }  // namespace
+
+bool is_code_marker(const char* name) {
+    return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
+}
 
 void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value) {
     if (lo >= hi) return;

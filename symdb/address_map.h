@@ -13,6 +13,10 @@ class Cofs_section_info;
 class Cofs_symbol_manager;
 struct Cofs_symbol_record;
 
+// Labels that only mark code, never a symbol of their own: the address map
+// and the category tables leave them out.
+bool is_code_marker(const char* name);
+
 // One entry of the address map.
 // The record pointer sits before the two 32-bit fields so that an entry
 // takes 32 bytes.

@@ -13,12 +13,6 @@ namespace {
 
 const char* text(const char* s) { return s ? s : ""; }
 
-bool starts_with(const char* s, const char* prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
-
-bool is_code_marker(const char* name) {
-    return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
-}
-
 }  // namespace
 
 void Cofs_symbol_categories::clear_tables() {
