@@ -84,6 +84,7 @@ bool Cofs_address_map::entry_less(const Cofs_address_entry& a, const Cofs_addres
 void Cofs_address_map::build(bool unique) {
     if (!stale) return;
     Cofs_symbol_manager& m = owner;
+    last_function = nullptr;
     try {
         entries.clear();
         segments.clear();
@@ -208,6 +209,7 @@ void Cofs_address_map::build_function_segments() {
 }
 
 void Cofs_address_map::release() {
+    last_function = nullptr;
     entries.clear();
     segments.clear();
     stale = true;
@@ -249,6 +251,8 @@ std::uint32_t Cofs_address_map::lower_bound(std::uint64_t address) {
 std::uint32_t Cofs_address_map::find_function(std::uint64_t address) {
     build(true);
     const std::uint32_t v = segments.find(address);
+    last_function = v == 0 ? nullptr : entries[v - 1].record;
+    last_function_address = address;
     return v == 0 ? k_none : v - 1;
 }
 

@@ -91,6 +91,12 @@ public:
     // The position of the innermost function covering the address; k_none
     // when no function does.
     std::uint32_t find_function(std::uint64_t address);
+    // The record of the last find_function answer when it was asked for
+    // this address; null otherwise. Lets the nested-function check that
+    // follows a look-up reach the record without a second search.
+    Cofs_symbol_record* last_function_record(std::uint64_t address) const {
+        return last_function != nullptr && last_function_address == address ? last_function : nullptr;
+    }
 
     static bool entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b);
 
@@ -100,6 +106,8 @@ private:
     Cofs_symbol_manager& owner;
     std::vector<Cofs_address_entry> entries;
     Cofs_function_segments segments;
+    Cofs_symbol_record* last_function = nullptr;
+    std::uint64_t last_function_address = 0;
     bool stale = true;
 };
 

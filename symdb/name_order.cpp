@@ -27,6 +27,15 @@ int ofs_strnicmp(const char* a, const char* b, std::size_t n) {
     return 0;
 }
 
+std::uint64_t folded_prefix_key(const char* s) {
+    s = text(s);
+    std::uint64_t key = 0;
+    int i = 0;
+    for (; i < 8 && s[i] != '\0'; ++i) key = (key << 8) | static_cast<std::uint64_t>(lower(static_cast<unsigned char>(s[i])));
+    // The bytes after the end read as zero, as the end itself compares.
+    return i == 0 ? 0 : key << (8 * (8 - i));
+}
+
 int ofs_stricmp(const char* a, const char* b) { return ofs_strnicmp(a, b, static_cast<std::size_t>(-1)); }
 
 int compare_ci_then_exact(const char* a, const char* b) {

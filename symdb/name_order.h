@@ -17,6 +17,12 @@ int ofs_strnicmp(const char* a, const char* b, std::size_t n);
 // Case-insensitive first; on a tie, by unsigned bytes.
 int compare_ci_then_exact(const char* a, const char* b);
 
+// The first eight bytes of a text folded as the case-insensitive order
+// folds them, packed so that two keys order as that comparison of those
+// bytes does. Texts whose keys differ order as their keys; texts that share
+// a key need the full comparison.
+std::uint64_t folded_prefix_key(const char* text);
+
 bool name_index_less(const char* a, const char* b);
 bool category_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b);
 bool mangled_name_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b);

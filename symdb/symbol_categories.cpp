@@ -13,6 +13,26 @@ namespace {
 
 const char* text(const char* s) { return s ? s : ""; }
 
+// A stable sort in the order of less, which orders the records by the
+// case-insensitive order of the text key() gives first: the folded prefix
+// keys, computed once per record, decide wherever they differ, so the full
+// comparison runs only between records whose texts share their first eight
+// folded bytes. The result is the one a stable sort by less alone gives.
+template <typename Text, typename Less>
+void sort_by_folded_text(std::vector<Cofs_symbol_record*>& v, Text key, Less less) {
+    std::vector<std::pair<std::uint64_t, Cofs_symbol_record*>> keyed;
+    keyed.reserve(v.size());
+    for (Cofs_symbol_record* r : v) keyed.emplace_back(folded_prefix_key(key(r)), r);
+    std::stable_sort(keyed.begin(), keyed.end(), [&less](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return less(a.second, b.second);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) v[i] = keyed[i].second;
+}
+
+const char* name_of(const Cofs_symbol_record* r) { return r->name; }
+const char* mangled_name_of(const Cofs_symbol_record* r) { return r->mangled_name; }
+
 }  // namespace
 
 void Cofs_symbol_categories::clear_tables() {
@@ -53,10 +73,10 @@ void Cofs_symbol_categories::build() {
         // From the functions in record order: each file lists its functions
         // in that order.
         owner.file_index().rebuild(functions);
-        std::stable_sort(functions.begin(), functions.end(), category_less);
-        std::stable_sort(functions_by_mangled_name.begin(), functions_by_mangled_name.end(), mangled_name_less);
-        std::stable_sort(category_1.begin(), category_1.end(), category_less);
-        std::stable_sort(category_2.begin(), category_2.end(), category_less);
+        sort_by_folded_text(functions, name_of, category_less);
+        sort_by_folded_text(functions_by_mangled_name, mangled_name_of, mangled_name_less);
+        sort_by_folded_text(category_1, name_of, category_less);
+        sort_by_folded_text(category_2, name_of, category_less);
     } catch (...) {
         clear_tables();
         flagged_count = 0;

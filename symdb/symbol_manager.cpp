@@ -95,6 +95,7 @@ Cofs_symbol_info_wrapper* Cofs_symbol_manager::store_symbol_info(const Cofs_symb
                 bias = run - initial;
         }
     }
+    note_function_info_write(copy.handle);
     cache->fill(copy, first, bias);
     Cofs_symbol_info_wrapper* stored = cache->held(copy.handle);
     current = stored ? stored : cache->get(copy.handle);
@@ -344,6 +345,7 @@ Cofs_symbol_info_wrapper* Cofs_symbol_manager::writable(const Cofs_symbol_info_w
         return nullptr;
     // Everything but the default information is a wrapper that a cache made
     // and owns, so writing to it is allowed.
+    note_function_info_write(info->key);
     return const_cast<Cofs_symbol_info_wrapper*>(info);
 }
 
@@ -369,6 +371,7 @@ Cofs_symbol_func_info* Cofs_symbol_manager::func_info_for_update(std::uint64_t h
         w = current_for_update();
     } else {
         w = cache->held(handle);
+        if (w) note_function_info_write(w->key);
     }
     return w ? w->func_info.get() : nullptr;
 }
@@ -384,14 +387,45 @@ std::uint64_t Cofs_symbol_manager::outermost_function(std::uint64_t handle) {
     }
 }
 
+void Cofs_symbol_manager::note_function_info_write(std::uint64_t handle) {
+    if (nested_known_count == 0 || handle == 0) return;
+    // A load answers for its own handle: what it writes is what is
+    // remembered once it is complete.
+    for (std::uint64_t h : loading)
+        if (h == handle) return;
+    nested_forgotten.insert(handle);
+}
+
+bool Cofs_symbol_manager::known_without_nested(const Cofs_symbol_record& record) const {
+    if ((record.flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) != SYMREC_NESTED_KNOWN) return false;
+    return nested_forgotten.empty() || nested_forgotten.count(record.handle) == 0;
+}
+
+void Cofs_symbol_manager::remember_nested(Cofs_symbol_record& record, bool has_nested) {
+    if (!(record.flags & SYMREC_NESTED_KNOWN)) ++nested_known_count;
+    record.flags = (record.flags & ~std::uint32_t(SYMREC_HAS_NESTED)) | SYMREC_NESTED_KNOWN |
+                   (has_nested ? std::uint32_t(SYMREC_HAS_NESTED) : 0u);
+    if (!nested_forgotten.empty()) nested_forgotten.erase(record.handle);
+}
+
 std::uint64_t Cofs_symbol_manager::find_nested_function(std::uint64_t handle, std::uint64_t address) {
+    // Only the record the look-up just found is consulted: it is the
+    // handle's record for certain.
+    Cofs_symbol_record* record = m_address_map.last_function_record(address);
+    if (record != nullptr && record->handle != handle) record = nullptr;
+    if (record != nullptr && known_without_nested(*record)) return 0;
     std::unordered_set<std::uint64_t> visited{handle};
     std::uint64_t at = handle;
     std::uint64_t found = 0;
     for (;;) {
+        const Cofs_symbol_info_wrapper* info = symbol_info_of(at);
+        // The handle's own information, complete once the read is over (the
+        // multi cache is in use then) or once loaded: remembered.
+        if (at == handle && record != nullptr && cache_kind == 1 && info->key == handle && loading.empty())
+            remember_nested(*record, !info->get_func_info()->nested_functions.empty());
         // A copy: looking at the entries may load other symbols and reuse the
         // wrapper that holds this list.
-        std::vector<std::uint64_t> nested = symbol_info_of(at)->get_func_info()->nested_functions;
+        std::vector<std::uint64_t> nested = info->get_func_info()->nested_functions;
         std::uint64_t next = 0;
         for (std::uint64_t e : nested) {
             if (symbol_contains_address(e, address)) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,9 @@ public:
     std::uint64_t outermost_function(std::uint64_t handle);
     // The innermost function of the nested lists, from the handle down, that
     // contains the address; 0 when none.
+    // Right after the address map's find_function answered the handle for
+    // the address, a function known to have no nested functions is answered
+    // without asking the reader again.
     std::uint64_t find_nested_function(std::uint64_t handle, std::uint64_t address);
 
     // Records by global symbol index: the first bundle's, then the second's.
@@ -185,6 +189,16 @@ private:
     // from inside that answer does not ask the reader again.
     std::vector<std::uint64_t> loading;
     std::int32_t cache_kind;
+    // What the nested-function check remembers, on the records
+    // (SYMREC_NESTED_KNOWN): how many records carry it, and the handles
+    // whose function information was written since outside their own load,
+    // whose remembered answer no longer counts.
+    std::uint32_t nested_known_count = 0;
+    std::unordered_set<std::uint64_t> nested_forgotten;
+    void note_function_info_write(std::uint64_t handle);
+    // The remembered answer of the record, false when there is none.
+    bool known_without_nested(const Cofs_symbol_record& record) const;
+    void remember_nested(Cofs_symbol_record& record, bool has_nested);
     Cofs_address_map m_address_map{*this};
     Cofs_name_index m_name_index{*this};
     Cofs_file_index m_file_index{*this};

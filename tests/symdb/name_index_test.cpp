@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -42,6 +43,23 @@ TEST(NameOrderTest, ComparisonsTreatNullAsEmptyAndCaseFirst) {
         EXPECT_EQ((c > 0) - (c < 0), row.ci_then_exact) << text_of(row.a) << " vs " << text_of(row.b);
         EXPECT_EQ(name_index_less(row.a, row.b), row.name_less) << text_of(row.a) << " vs " << text_of(row.b);
     }
+}
+
+TEST(NameOrderTest, FoldedPrefixKeysOrderAsTheCaseInsensitiveComparison) {
+    const char* const names[] = {nullptr,      "",           "a",           "A",          "ab",
+                                 "aB",         "abcdefgh",   "ABCDEFGH",    "abcdefghi",  "abcdefgh\xe9",
+                                 "\xe9",      "z",          "Z_",          "_",          "abcdefgH1",
+                                 "abcdefgh0",  "abcdefg",    "abcdefg\x7f", "[",         "`"};
+    for (const char* a : names)
+        for (const char* b : names) {
+            const std::uint64_t ka = folded_prefix_key(a);
+            const std::uint64_t kb = folded_prefix_key(b);
+            const int c = ofs_stricmp(a, b);
+            if (ka != kb)
+                EXPECT_EQ(ka < kb, c < 0) << text_of(a) << " vs " << text_of(b);
+            else
+                EXPECT_EQ(ofs_strnicmp(a, b, 8), 0) << text_of(a) << " vs " << text_of(b) << ": same key";
+        }
 }
 
 TEST(NameOrderTest, BaseNameTakesTheLaterSeparator) {
@@ -95,6 +113,32 @@ TEST(NameIndexTest, CategoriesSplitRecordsByKind) {
     EXPECT_EQ(names_of(f, k_category_1), (std::vector<std::string>{"var"}));
     EXPECT_EQ(names_of(f, k_category_2), (std::vector<std::string>{"label", "voidvar"}));
     EXPECT_EQ(f.manager->categories().size(3), 0u) << "no such category";
+}
+
+TEST(NameIndexTest, CategoryTablesKeepTheCaseInsensitiveOrderWithExactTies) {
+    IndexFixture f;
+    f.add_section(true);
+    const char* const names[] = {"Beta",      "beta",      "alpha",       "ALPHA",        "alphabetical_b",
+                                 "Alphabetical_a", "alphabet", "alphabetical_b", "b",         "\xe9t\xe9",
+                                 "_start",    "[x]",       "alphabeticAL_a", nullptr,       "Beta"};
+    std::uint64_t at = 0x100;
+    for (const char* name : names) {
+        IndexFixture::Symbol s;
+        s.name = name;
+        s.start = at;
+        s.end = at + 0x10;
+        at += 0x10;
+        f.add(s);
+    }
+    // What a stable sort of the functions in record order by the full
+    // comparison gives.
+    std::vector<const Cofs_symbol_record*> expected;
+    for (std::uint32_t i = 0; i < f.manager->get_num_records(); ++i) expected.push_back(f.manager->record_at_index(i));
+    std::stable_sort(expected.begin(), expected.end(), category_less);
+    Cofs_symbol_categories& tables = f.manager->categories();
+    ASSERT_EQ(tables.size(k_functions), expected.size());
+    for (std::uint32_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(tables.record_at(k_functions, i), expected[i]) << "position " << i << ": " << text_of(expected[i]->name);
 }
 
 TEST(NameIndexTest, FindNameAtAddressPicksTheSymbolWhoseFirstAddressMatches) {
