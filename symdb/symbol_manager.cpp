@@ -45,9 +45,13 @@ Cofs_symbol_manager::~Cofs_symbol_manager() {
     // the file info takes them back.
     std::map<std::uint64_t, Cofs_location*> locations;
     locations.swap(frame_locations);
+    // Without a host there is no factory to take them back: they are the
+    // manager's own then.
     for (auto& entry : locations) {
         if (entry.second && host)
             host->release_location(entry.second);
+        else
+            delete entry.second;
     }
     cache.reset();
 }
@@ -236,8 +240,12 @@ void Cofs_symbol_manager::set_frame_location(std::uint64_t handle, Cofs_location
     }
     Cofs_location* old = it->second;
     it->second = location;
-    if (old && old != location && host)
+    if (old == nullptr || old == location)
+        return;
+    if (host)
         host->release_location(old);
+    else
+        delete old;
 }
 
 Cofs_location* Cofs_symbol_manager::get_frame_location(std::uint64_t handle) {
