@@ -27,13 +27,26 @@ int ofs_strnicmp(const char* a, const char* b, std::size_t n) {
     return 0;
 }
 
-std::uint64_t folded_prefix_key(const char* s) {
-    s = text(s);
+namespace {
+
+// Eight folded bytes from s, and whether the text ends among them; the
+// bytes after the end read as zero, as the end itself compares.
+std::uint64_t folded_word(const char* s, bool& ended) {
     std::uint64_t key = 0;
     int i = 0;
     for (; i < 8 && s[i] != '\0'; ++i) key = (key << 8) | static_cast<std::uint64_t>(lower(static_cast<unsigned char>(s[i])));
-    // The bytes after the end read as zero, as the end itself compares.
+    ended = i < 8;
     return i == 0 ? 0 : key << (8 * (8 - i));
+}
+
+}  // namespace
+
+Cofs_folded_key folded_prefix_key(const char* s) {
+    s = text(s);
+    bool ended = false;
+    Cofs_folded_key key{folded_word(s, ended), 0};
+    if (!ended) key.second = folded_word(s + 8, ended);
+    return key;
 }
 
 int ofs_stricmp(const char* a, const char* b) { return ofs_strnicmp(a, b, static_cast<std::size_t>(-1)); }

@@ -17,11 +17,17 @@ int ofs_strnicmp(const char* a, const char* b, std::size_t n);
 // Case-insensitive first; on a tie, by unsigned bytes.
 int compare_ci_then_exact(const char* a, const char* b);
 
-// The first eight bytes of a text folded as the case-insensitive order
+// The first sixteen bytes of a text folded as the case-insensitive order
 // folds them, packed so that two keys order as that comparison of those
 // bytes does. Texts whose keys differ order as their keys; texts that share
 // a key need the full comparison.
-std::uint64_t folded_prefix_key(const char* text);
+struct Cofs_folded_key {
+    std::uint64_t first;   // bytes 0 to 7, the first in the top byte
+    std::uint64_t second;  // bytes 8 to 15
+    bool operator<(const Cofs_folded_key& o) const { return first != o.first ? first < o.first : second < o.second; }
+    bool operator!=(const Cofs_folded_key& o) const { return first != o.first || second != o.second; }
+};
+Cofs_folded_key folded_prefix_key(const char* text);
 
 bool name_index_less(const char* a, const char* b);
 bool category_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b);

@@ -16,11 +16,11 @@ const char* text(const char* s) { return s ? s : ""; }
 // A stable sort in the order of less, which orders the records by the
 // case-insensitive order of the text key() gives first: the folded prefix
 // keys, computed once per record, decide wherever they differ, so the full
-// comparison runs only between records whose texts share their first eight
-// folded bytes. The result is the one a stable sort by less alone gives.
+// comparison runs only between records whose texts share their first
+// sixteen folded bytes. The result is the one a stable sort by less alone gives.
 template <typename Text, typename Less>
 void sort_by_folded_text(std::vector<Cofs_symbol_record*>& v, Text key, Less less) {
-    std::vector<std::pair<std::uint64_t, Cofs_symbol_record*>> keyed;
+    std::vector<std::pair<Cofs_folded_key, Cofs_symbol_record*>> keyed;
     keyed.reserve(v.size());
     for (Cofs_symbol_record* r : v) keyed.emplace_back(folded_prefix_key(key(r)), r);
     std::stable_sort(keyed.begin(), keyed.end(), [&less](const auto& a, const auto& b) {

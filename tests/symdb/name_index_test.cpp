@@ -49,16 +49,18 @@ TEST(NameOrderTest, FoldedPrefixKeysOrderAsTheCaseInsensitiveComparison) {
     const char* const names[] = {nullptr,      "",           "a",           "A",          "ab",
                                  "aB",         "abcdefgh",   "ABCDEFGH",    "abcdefghi",  "abcdefgh\xe9",
                                  "\xe9",      "z",          "Z_",          "_",          "abcdefgH1",
-                                 "abcdefgh0",  "abcdefg",    "abcdefg\x7f", "[",         "`"};
+                                 "abcdefgh0",  "abcdefg",    "abcdefg\x7f", "[",         "`",
+                                 "abcdefghijklmnop", "ABCDEFGHIJKLMNOPq", "abcdefghijklmnoP", "abcdefghijklmno",
+                                 "abcdefghIJKLMNOz", "abcdefgh\xff"};
     for (const char* a : names)
         for (const char* b : names) {
-            const std::uint64_t ka = folded_prefix_key(a);
-            const std::uint64_t kb = folded_prefix_key(b);
+            const Cofs_folded_key ka = folded_prefix_key(a);
+            const Cofs_folded_key kb = folded_prefix_key(b);
             const int c = ofs_stricmp(a, b);
             if (ka != kb)
                 EXPECT_EQ(ka < kb, c < 0) << text_of(a) << " vs " << text_of(b);
             else
-                EXPECT_EQ(ofs_strnicmp(a, b, 8), 0) << text_of(a) << " vs " << text_of(b) << ": same key";
+                EXPECT_EQ(ofs_strnicmp(a, b, 16), 0) << text_of(a) << " vs " << text_of(b) << ": same key";
         }
 }
 
@@ -120,7 +122,9 @@ TEST(NameIndexTest, CategoryTablesKeepTheCaseInsensitiveOrderWithExactTies) {
     f.add_section(true);
     const char* const names[] = {"Beta",      "beta",      "alpha",       "ALPHA",        "alphabetical_b",
                                  "Alphabetical_a", "alphabet", "alphabetical_b", "b",         "\xe9t\xe9",
-                                 "_start",    "[x]",       "alphabeticAL_a", nullptr,       "Beta"};
+                                 "_start",    "[x]",       "alphabeticAL_a", nullptr,       "Beta",
+                                 "namespace_prefix::long_b", "Namespace_Prefix::long_a", "namespace_prefix::long_a",
+                                 "namespace_prefix::"};
     std::uint64_t at = 0x100;
     for (const char* name : names) {
         IndexFixture::Symbol s;
