@@ -181,6 +181,12 @@ private:
     void construct();
     // Every index goes: the records they point into are about to change.
     void release_indexes();
+    // A write to the handle's function information outside its own load:
+    // what the nested-function check remembered of it no longer counts.
+    void note_function_info_write(std::uint64_t handle);
+    // The remembered answer of the record, false when there is none.
+    bool known_without_nested(const Cofs_symbol_record& record) const;
+    void remember_nested(Cofs_symbol_record& record, bool has_nested);
 
     std::unique_ptr<IHost> host;
     std::shared_ptr<ISymbolInfoCache> cache;
@@ -195,10 +201,6 @@ private:
     // whose remembered answer no longer counts.
     std::uint32_t nested_known_count = 0;
     std::unordered_set<std::uint64_t> nested_forgotten;
-    void note_function_info_write(std::uint64_t handle);
-    // The remembered answer of the record, false when there is none.
-    bool known_without_nested(const Cofs_symbol_record& record) const;
-    void remember_nested(Cofs_symbol_record& record, bool has_nested);
     Cofs_address_map m_address_map{*this};
     Cofs_name_index m_name_index{*this};
     Cofs_file_index m_file_index{*this};
