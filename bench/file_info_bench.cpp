@@ -1,6 +1,7 @@
 // Adding sections to a file info: every addition asks whether the section is
 // already owned, so the cost per section must stay flat as files grow to the
 // largest section numbers. And the location factory with its pool.
+#include "server/file_info_host.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
 #include "symdb/section_info_impl.h"
@@ -22,7 +23,7 @@ void BM_AddSections(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto server = std::make_unique<ofs::Cobject_file_server>(nullptr);
-        auto* info = new ofs::Cofs_file_info_impl(server.get());
+        auto* info = ofs::create_file_info(server.get());
         server->impl()->file_info = info;
         std::vector<ofs::Cofs_section_info*> made;
         made.reserve(count);
@@ -42,7 +43,7 @@ BENCHMARK(BM_AddSections)->Arg(1000)->Arg(65533)->Unit(benchmark::kMillisecond);
 // from the pool.
 void BM_LocationMakeRelease(benchmark::State& state) {
     ofs::Cobject_file_server server(nullptr);
-    ofs::Cofs_file_info_impl info(&server);
+    ofs::Cofs_file_info_impl info(ofs::make_file_info_host(&server));
     for (auto _ : state) {
         ofs::Cofs_location* location = info.create_offset_location(3, 0x10, 0, 0x1000, 0x2000);
         benchmark::DoNotOptimize(location);

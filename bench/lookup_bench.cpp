@@ -6,10 +6,12 @@
 //  2. Building: synthetic symbols (10% duplicates, one group of 10 000 at one
 //     address) committed, then duplicate removal, address map, name index and
 //     the first look-up; time and bytes per symbol.
-//  3. Name look-up of every function of the executable by name.
+//  3. Name look-up of every function of the executable by name, and the
+//     sort of the functions' table that the first such question pays for.
 #include "plugins/elf_image.h"
 #include "server/plugin_loader.h"
 #include "server/server_impl.h"
+#include "symdb/file_info_impl.h"
 #include "symdb/index_test_support.h"
 #include "symdb/symbol_manager.h"
 
@@ -189,6 +191,23 @@ void BM_FunctionByName(benchmark::State& state) {
 }
 BENCHMARK(BM_FunctionByName)->Unit(benchmark::kMillisecond);
 
+// The first question about the functions' table after the tables went
+// stale (as get_num_functions meets it after the read): the functions
+// collected and sorted by name, case-insensitively first.
+void BM_FunctionTableSort(benchmark::State& state) {
+    Subject& s = subject();
+    if (s.info == nullptr) return state.SkipWithError("the subject was not read");
+    ofs::Cofs_symbol_manager* manager = s.server.impl()->file_info->get_symbol_manager();
+    std::uint64_t count = 0;
+    for (auto _ : state) {
+        manager->categories().mark_stale();
+        count += s.info->get_num_functions();
+    }
+    benchmark::DoNotOptimize(count);
+    state.SetItemsProcessed(static_cast<std::int64_t>(count));
+}
+BENCHMARK(BM_FunctionTableSort)->Unit(benchmark::kMillisecond);
+
 // Synthetic symbols as a reader would commit them: unique functions, groups
 // of a function, its numbered copy and an object at one address (the copy
 // is a duplicate), and one group of 10 000 at a single address.
@@ -262,8 +281,8 @@ void BM_BuildTables(benchmark::State& state) {
         const auto t1 = std::chrono::steady_clock::now();
         f->manager->sort_and_remove_duplicates();
         f->manager->set_symbol_info_cache_kind(1);
-        f->manager->build_address_map(true);
-        f->manager->build_name_index();
+        f->manager->address_map().build(true);
+        f->manager->name_index().build();
         benchmark::DoNotOptimize(f->function_at(0x10000 + 0x40 * 7 + 3));
         const auto t2 = std::chrono::steady_clock::now();
 

@@ -1,10 +1,6 @@
 #include "fileio/library_reader.h"
 
 #include "fileio/range_check.h"
-#include "server/globals_impl.h"
-#include "server/server_impl.h"
-
-#include <ofs/object_file_server.h>
 
 #include <cctype>
 #include <cstring>
@@ -176,20 +172,7 @@ const char* Cofs_lib_impl::get_obj_file_name(int index) {
     return cursor_node->first.c_str();
 }
 
-ofslib_error_codes Cofs_lib_impl::hand_over(Cobject_file_server* server, std::uint64_t size) {
-    Cofs_target_reader_options_impl* impl = server->impl();
-    const bool had_read = impl != nullptr && impl->read_started;
-    if (server->read_object_file_from_archive(stream, size) == nullptr && impl != nullptr && !had_read &&
-        !impl->read_started && impl->globals != nullptr && impl->globals->get_error_code() == 0) {
-        // The member's bytes could not be had from the stream: the read
-        // ended before it began, without a code. The answer stays 0, so the
-        // caller learns of it from the server.
-        impl->globals->set_error_code(OFS_COULD_NOT_OPEN_FILE);
-    }
-    return ofslib_ok;
-}
-
-ofslib_error_codes Cofs_lib_impl::get_ofs_at_offset(int header_offset, Cobject_file_server* server,
+ofslib_error_codes Cofs_lib_impl::get_ofs_at_offset(int header_offset, Cofs_member_receiver* receiver,
                                                     const char*& name) {
     if (error != ofslib_ok || !opened || stream == nullptr || header_offset < 0)
         return fail(ofslib_read_error);
@@ -203,18 +186,20 @@ ofslib_error_codes Cofs_lib_impl::get_ofs_at_offset(int header_offset, Cobject_f
     if (!ar_member_header::size(header, size) ||
         !range_within(static_cast<std::uint64_t>(header_offset) + k_header, size, archive_size))
         return fail(ofslib_read_error);
-    if (server == nullptr) return ofslib_read_error;
-    return hand_over(server, size);
+    if (receiver == nullptr) return ofslib_read_error;
+    receiver->read_member(stream, size);
+    return ofslib_ok;
 }
 
-ofslib_error_codes Cofs_lib_impl::get_ofs_by_obj_filename(const char* member, Cobject_file_server* server) {
+ofslib_error_codes Cofs_lib_impl::get_ofs_by_obj_filename(const char* member, Cofs_member_receiver* receiver) {
     auto found = member != nullptr ? members.find(member) : members.end();
     if (found == members.end()) return fail(ofslib_no_such_member);
     if (error != ofslib_ok || stream == nullptr ||
         !seek_to(stream, static_cast<std::uint64_t>(found->second.header_offset) + k_header))
         return fail(ofslib_seek_error);
-    if (server == nullptr) return ofslib_read_error;
-    return hand_over(server, static_cast<std::uint64_t>(found->second.size));
+    if (receiver == nullptr) return ofslib_read_error;
+    receiver->read_member(stream, static_cast<std::uint64_t>(found->second.size));
+    return ofslib_ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -261,25 +246,7 @@ int Cofs_library_reader::find_symbol(const char* name) {
     }
 }
 
-ofslib_error_codes Cofs_library_reader::get_ofs_at_offset(int header_offset, Cobject_file_server* server,
-                                                          const char*& name) {
-    if (m_impl == nullptr) return ofslib_read_error;
-    try {
-        return m_impl->get_ofs_at_offset(header_offset, server, name);
-    } catch (const std::exception&) {
-        m_impl->error = ofslib_read_error;
-        return ofslib_read_error;
-    }
-}
-
-ofslib_error_codes Cofs_library_reader::get_ofs_by_obj_filename(const char* member_name, Cobject_file_server* server) {
-    if (m_impl == nullptr) return ofslib_read_error;
-    try {
-        return m_impl->get_ofs_by_obj_filename(member_name, server);
-    } catch (const std::exception&) {
-        m_impl->error = ofslib_read_error;
-        return ofslib_read_error;
-    }
-}
+// The two entry points that hand a member to a server live with the server
+// (server/library_member_receiver.cpp).
 
 }  // namespace ofs

@@ -15,6 +15,18 @@
 
 namespace ofs {
 
+// Where a member goes once the archive has found its bytes: the archive's
+// stream stands at the member's first byte. The server fills this
+// (server/library_member_receiver.cpp); the archive reader knows nothing of
+// servers.
+class Cofs_member_receiver {
+public:
+    virtual void read_member(std::FILE* stream, std::uint64_t size) = 0;
+
+protected:
+    ~Cofs_member_receiver() = default;
+};
+
 class Cofs_lib_impl {
 public:
     struct member_entry {
@@ -28,8 +40,10 @@ public:
     Cofs_lib_impl& operator=(const Cofs_lib_impl&) = delete;
 
     ofslib_error_codes open_library_file(const char* file_name);
-    ofslib_error_codes get_ofs_at_offset(int header_offset, Cobject_file_server* server, const char*& name);
-    ofslib_error_codes get_ofs_by_obj_filename(const char* member_name, Cobject_file_server* server);
+    // A null receiver takes nothing: the member is checked, then the answer
+    // is a read error.
+    ofslib_error_codes get_ofs_at_offset(int header_offset, Cofs_member_receiver* receiver, const char*& name);
+    ofslib_error_codes get_ofs_by_obj_filename(const char* member_name, Cofs_member_receiver* receiver);
     const char* get_obj_file_name(int index);
 
     std::FILE* stream = nullptr;
@@ -53,7 +67,6 @@ private:
     }
     ofslib_error_codes read_symbol_table();
     ofslib_error_codes walk_members();
-    ofslib_error_codes hand_over(Cobject_file_server* server, std::uint64_t size);
 
     std::uint64_t archive_size = 0;
 };

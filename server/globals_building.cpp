@@ -234,7 +234,7 @@ void Cofs_globals_impl::add_func_range(const Cofs_address_range* range, std::uin
                                        std::uint32_t register_number, Cofs_owned_object* first_object,
                                        Cofs_owned_object* second_object) {
     Cofs_symbol_info_wrapper* current = current_of(*this);
-    Cofs_symbol_func_info* info = current ? current->func_info : nullptr;
+    Cofs_symbol_func_info* info = current ? current->func_info.get() : nullptr;
     if (!range || !info || !info->has_owner()) {
         // The objects were handed over; with nowhere to keep them they go.
         delete second_object;
@@ -255,7 +255,7 @@ void Cofs_globals_impl::add_func_range(const Cofs_address_range* range, std::uin
 void Cofs_globals_impl::add_saved_register(Debugger::Address low, Debugger::Address high, std::uint64_t register_number,
                                            Cofs_owned_object* object) {
     Cofs_symbol_info_wrapper* current = current_of(*this);
-    Cofs_symbol_func_info* info = current ? current->func_info : nullptr;
+    Cofs_symbol_func_info* info = current ? current->func_info.get() : nullptr;
     if (!info || !info->has_owner()) {
         delete object;
         return;

@@ -27,11 +27,6 @@ using ofs_platform::env_number;
 
 }  // namespace
 
-Cofs_globals::Cofs_globals() = default;
-Cofs_globals::Cofs_globals(const Cofs_globals&) = default;
-Cofs_globals& Cofs_globals::operator=(const Cofs_globals&) { return *this; }
-Cofs_globals::~Cofs_globals() = default;
-
 Cpriv_ofs_globals::Cpriv_ofs_globals(Cobject_file_server* server_, const Logging::ILoggerContext* context)
     : server(server_), logger_context(context) {}
 

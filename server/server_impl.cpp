@@ -1,5 +1,6 @@
 #include "server/server_impl.h"
 
+#include "server/file_info_host.h"
 #include "server/globals_impl.h"
 #include "platform/log.h"
 #include "symdb/cinit.h"
@@ -74,8 +75,7 @@ Cofs_target_reader_options_impl::~Cofs_target_reader_options_impl() {
     location_pool->delete_all();
     delete globals;
     globals = nullptr;
-    delete location_pool;
-    location_pool = nullptr;
+    location_pool.reset();
     loader.reset();
 }
 
@@ -136,7 +136,7 @@ Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(cons
 
     delete file_info;
     file_info = nullptr;
-    file_info = new Cofs_file_info_impl(server);
+    file_info = create_file_info(server);
     file_info->get_symbol_manager()->set_symbol_info_cache_kind(0);
 
     if (!from_archive_stream && !globals->read_in_file(name)) {
@@ -200,28 +200,6 @@ bool Cofs_target_reader_options_impl::try_reader_plugins() {
     file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
     return false;
 }
-
-// Exported shells: they only set the table of operations.
-Cofs_target_reader_options::Cofs_target_reader_options() = default;
-Cofs_target_reader_options::Cofs_target_reader_options(const Cofs_target_reader_options&) = default;
-Cofs_target_reader_options& Cofs_target_reader_options::operator=(const Cofs_target_reader_options&) {
-    return *this;
-}
-Cofs_target_reader_options::~Cofs_target_reader_options() = default;
-
-Cofs_debug::Cofs_debug() = default;
-Cofs_debug::Cofs_debug(const Cofs_debug&) = default;
-Cofs_debug& Cofs_debug::operator=(const Cofs_debug&) { return *this; }
-Cofs_debug::~Cofs_debug() = default;
-
-Cofs_target_reader_interface::Cofs_target_reader_interface() = default;
-Cofs_target_reader_interface::Cofs_target_reader_interface(const Cofs_target_reader_interface&) = default;
-Cofs_target_reader_interface& Cofs_target_reader_interface::operator=(const Cofs_target_reader_interface&) {
-    return *this;
-}
-Cofs_target_reader_interface::~Cofs_target_reader_interface() = default;
-
-Cofs_owned_object::~Cofs_owned_object() = default;
 
 // The arena operators.
 void* ofs_memory::operator new(std::size_t size, Cobject_file_server* server) {

@@ -62,7 +62,7 @@ public:
     bool from_archive_stream = false;
     bool read_started = false;
     bool dump_flag_copy = false;
-    Cofs_location_pool* location_pool;
+    std::unique_ptr<Cofs_location_pool> location_pool;
     struct {
         bool armed = false;
         std::int64_t section_number = 0;

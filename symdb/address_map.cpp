@@ -27,11 +27,6 @@ bool starts_with(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// Labels that only mark code, never a symbol of their own.
-bool is_code_marker(const char* name) {
-    return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
-}
-
 bool is_section_label(const char* name) {
     return starts_with(name, "0$") || std::strcmp(name, "text") == 0 || std::strcmp(name, "___text__") == 0 ||
            std::strcmp(name, ".text") == 0;
@@ -45,6 +40,10 @@ std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, C
 }
 
 }  // namespace
+
+bool is_code_marker(const char* name) {
+    return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
+}
 
 void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value) {
     if (lo >= hi) return;
@@ -76,80 +75,70 @@ void Cofs_function_segments::shrink_to_fit() {
     m_value.shrink_to_fit();
 }
 
-Cofs_section_info* Cofs_symbol_manager::section_of_number(std::uint32_t number) {
-    if (file_info == nullptr || !section_number_passes(number)) return nullptr;
-    return file_info->get_section(number - 1);
-}
-
-// The file info's rule (its limit depends on whether it has LOAD sections);
-// the host's where there is no file info.
-bool Cofs_symbol_manager::section_number_passes(std::uint32_t number) {
-    if (file_info != nullptr) return number <= 0x7FFFFFFFu && file_info->is_valid_section_number(static_cast<int>(number));
-    return get_host() != nullptr && get_host()->is_valid_section_number(number);
-}
-
-bool Cofs_symbol_manager::address_entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b) {
+bool Cofs_address_map::entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b) {
     if (a.start != b.start) return a.start < b.start;
     if (a.priority_class != b.priority_class) return a.priority_class < b.priority_class;
     return a.end < b.end;
 }
 
-void Cofs_symbol_manager::build_address_map(bool unique) {
-    if (!address_map_dirty) return;
+void Cofs_address_map::build(bool unique) {
+    if (!stale) return;
+    Cofs_symbol_manager& m = owner;
+    last_function = nullptr;
     try {
-        address_map.clear();
-        function_segments.clear();
+        entries.clear();
+        segments.clear();
 
-        const std::uint32_t total = get_num_records();
-        const std::uint64_t first_count = first_bundle.get_count();
-        address_map.reserve(total);
+        const std::uint32_t total = m.get_num_records();
+        const std::uint64_t first_count = m.first_bundle.get_count();
+        entries.reserve(total);
         std::vector<std::pair<std::uint64_t, std::uint64_t>> extra;
         for (std::uint32_t i = 0; i < total; ++i) {
-            Cofs_symbol_record* r = record_at_index(i);
+            Cofs_symbol_record* r = m.record_at_index(i);
             if (r == nullptr || r->handle == 0 || (r->flags & SYMREC_FLAG_C)) continue;
-            if (!section_number_passes(r->section_number)) continue;
-            Cofs_section_info* section = section_of_number(r->section_number);
-            if (excluded_section_count != 0 && section != nullptr && section->is_excluded()) continue;
+            if (!m.section_number_passes(r->section_number)) continue;
+            Cofs_section_info* section = m.section_of_number(r->section_number);
+            if (m.excluded_section_count != 0 && section != nullptr && section->is_excluded()) continue;
             const char* name = r->name ? r->name : "";
             if (is_code_marker(name)) continue;
             const std::uint32_t priority = priority_class_of(*r, name, section);
             const std::uint64_t delta =
-                apply_section_delta && section != nullptr ? std::uint64_t(section->get_address_delta()) : 0;
+                m.apply_section_delta && section != nullptr ? std::uint64_t(section->get_address_delta()) : 0;
             if (r->start != r->end && r->end != k_all_ones) {
-                address_map.push_back({r->start + delta, r->end + delta, r, priority, i});
+                entries.push_back({r->start + delta, r->end + delta, r, priority, i});
                 if (i >= first_count) {
                     extra.clear();
-                    get_extra_address_ranges(r->handle, extra);
+                    m.get_extra_address_ranges(r->handle, extra);
                     for (const auto& range : extra)
-                        address_map.push_back({range.first + delta, range.second + delta, r, priority, i});
+                        entries.push_back({range.first + delta, range.second + delta, r, priority, i});
                 }
             } else {
-                address_map.push_back({r->start + delta, r->start + delta, r, priority, i});
+                entries.push_back({r->start + delta, r->start + delta, r, priority, i});
             }
         }
-        std::stable_sort(address_map.begin(), address_map.end(), address_entry_less);
+        std::stable_sort(entries.begin(), entries.end(), entry_less);
 
-        if (unique && !address_map.empty()) {
+        if (unique && !entries.empty()) {
             // A run of equal (start, end, class) entries keeps its first, unless
             // the class is 0: symbols that match their section all stay.
             std::size_t kept = 0;
-            for (std::size_t i = 1; i < address_map.size(); ++i) {
-                const Cofs_address_entry& e = address_map[i];
-                const Cofs_address_entry& k = address_map[kept];
+            for (std::size_t i = 1; i < entries.size(); ++i) {
+                const Cofs_address_entry& e = entries[i];
+                const Cofs_address_entry& k = entries[kept];
                 if (e.priority_class != 0 && e.start == k.start && e.end == k.end && e.priority_class == k.priority_class)
                     continue;
-                address_map[++kept] = e;
+                entries[++kept] = e;
             }
-            address_map.resize(kept + 1);
+            entries.resize(kept + 1);
         }
         build_function_segments();
-        address_map_dirty = 0;
+        stale = false;
     } catch (...) {
         // Out of memory: no entries, and another try on the next query.
-        address_map.clear();
-        function_segments.clear();
-        address_map_dirty = 1;
-        OFS_LOG(get_host() ? get_host()->get_logger_context() : nullptr, 1u,
+        entries.clear();
+        segments.clear();
+        stale = true;
+        OFS_LOG(m.get_host() ? m.get_host()->get_logger_context() : nullptr, 1u,
                 "Internal error: could not build the address map");
     }
 }
@@ -158,13 +147,13 @@ void Cofs_symbol_manager::build_address_map(bool unique) {
 // given to its innermost function: the smallest non-zero extent, the lowest
 // position among equal extents, a zero extent only when nothing else covers
 // the segment. Done as a sweep over the boundaries of all function entries.
-void Cofs_symbol_manager::build_function_segments() {
+void Cofs_address_map::build_function_segments() {
     // Function entries in address order (the map is sorted by start) with
     // the end of the interval each covers.
     std::vector<std::uint32_t> opens;
-    std::vector<std::uint64_t> ends(address_map.size());
-    for (std::size_t p = 0; p < address_map.size(); ++p) {
-        const Cofs_address_entry& e = address_map[p];
+    std::vector<std::uint64_t> ends(entries.size());
+    for (std::size_t p = 0; p < entries.size(); ++p) {
+        const Cofs_address_entry& e = entries[p];
         if (e.record == nullptr || (e.record->flags & SYMREC_FUNCTION) == 0) continue;
         const std::uint64_t hi = e.start == e.end ? e.start + 1 : e.end;
         if (hi <= e.start) continue;  // an inverted extent, or one address past the top
@@ -176,8 +165,8 @@ void Cofs_symbol_manager::build_function_segments() {
     // The covering entries ordered by the choice rule, so the winner is the
     // first; zero extents sort after every non-zero one.
     auto better = [this](std::uint32_t a, std::uint32_t b) {
-        const std::uint64_t ea = address_map[a].end - address_map[a].start;
-        const std::uint64_t eb = address_map[b].end - address_map[b].start;
+        const std::uint64_t ea = entries[a].end - entries[a].start;
+        const std::uint64_t eb = entries[b].end - entries[b].start;
         if ((ea == 0) != (eb == 0)) return ea != 0;
         if (ea != eb) return ea < eb;
         return a < b;
@@ -193,7 +182,7 @@ void Cofs_symbol_manager::build_function_segments() {
     std::vector<std::uint32_t> active;  // kept ordered by `better`
     std::size_t k = 0;
     auto next_boundary = [&] {
-        std::uint64_t at = k < opens.size() ? address_map[opens[k]].start : k_all_ones;
+        std::uint64_t at = k < opens.size() ? entries[opens[k]].start : k_all_ones;
         if (!closing.empty() && closing.top().first < at) at = closing.top().first;
         return at;
     };
@@ -203,7 +192,7 @@ void Cofs_symbol_manager::build_function_segments() {
             auto place = std::lower_bound(active.begin(), active.end(), closing.top().second, better);
             if (place != active.end() && *place == closing.top().second) active.erase(place);
         }
-        for (; k < opens.size() && address_map[opens[k]].start == at; ++k) {
+        for (; k < opens.size() && entries[opens[k]].start == at; ++k) {
             const std::uint32_t p = opens[k];
             active.insert(std::lower_bound(active.begin(), active.end(), p, better), p);
             closing.push({ends[p], p});
@@ -214,25 +203,57 @@ void Cofs_symbol_manager::build_function_segments() {
         std::uint64_t hi = chosen[c].hi;
         // A segment of one address reaches up to the next segment.
         if (hi == chosen[c].lo + 1) hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
-        function_segments.append(chosen[c].lo, hi, chosen[c].position + 1);
+        segments.append(chosen[c].lo, hi, chosen[c].position + 1);
     }
-    function_segments.shrink_to_fit();
+    segments.shrink_to_fit();
+}
+
+void Cofs_address_map::release() {
+    last_function = nullptr;
+    entries.clear();
+    segments.clear();
+    stale = true;
+}
+
+std::uint32_t Cofs_address_map::size() {
+    build(true);
+    return static_cast<std::uint32_t>(entries.size());
 }
 
 // Entries hold their records' pointers, which stay valid until the next
 // bundle rebuild; the map is marked for rebuild then.
-Cofs_symbol_record* Cofs_symbol_manager::record_at_address_entry(std::uint64_t position) {
-    build_address_map(true);
-    if (position >= address_map.size()) return nullptr;
-    return address_map[static_cast<std::size_t>(position)].record;
+const Cofs_address_entry* Cofs_address_map::entry(std::uint32_t position) {
+    build(true);
+    return position < entries.size() ? &entries[position] : nullptr;
 }
 
-Cofs_section_info* Cofs_symbol_manager::section_of_address_entry(std::uint32_t position) {
-    build_address_map(true);
-    if (position >= address_map.size()) return nullptr;
-    const Cofs_symbol_record* r = address_map[position].record;
-    if (r == nullptr || file_info == nullptr) return nullptr;
-    return file_info->get_section(r->section_number - 1);
+Cofs_symbol_record* Cofs_address_map::record_at(std::uint64_t position) {
+    build(true);
+    if (position >= entries.size()) return nullptr;
+    return entries[static_cast<std::size_t>(position)].record;
+}
+
+Cofs_section_info* Cofs_address_map::section_at(std::uint32_t position) {
+    build(true);
+    if (position >= entries.size()) return nullptr;
+    const Cofs_symbol_record* r = entries[position].record;
+    if (r == nullptr || owner.file_info == nullptr) return nullptr;
+    return owner.file_info->get_section(r->section_number - 1);
+}
+
+std::uint32_t Cofs_address_map::lower_bound(std::uint64_t address) {
+    build(true);
+    const Cofs_address_entry key{address, address, nullptr, 0, 0};
+    auto it = std::lower_bound(entries.begin(), entries.end(), key, entry_less);
+    return static_cast<std::uint32_t>(it - entries.begin());
+}
+
+std::uint32_t Cofs_address_map::find_function(std::uint64_t address) {
+    build(true);
+    const std::uint32_t v = segments.find(address);
+    last_function = v == 0 ? nullptr : entries[v - 1].record;
+    last_function_address = address;
+    return v == 0 ? k_none : v - 1;
 }
 
 }  // namespace ofs

@@ -9,6 +9,25 @@
 
 namespace ofs {
 
+class Cofs_section_info;
+class Cofs_symbol_manager;
+struct Cofs_symbol_record;
+
+// Labels that only mark code, never a symbol of their own: the address map
+// and the category tables leave them out.
+bool is_code_marker(const char* name);
+
+// One entry of the address map.
+// The record pointer sits before the two 32-bit fields so that an entry
+// takes 32 bytes.
+struct Cofs_address_entry {
+    std::uint64_t start;
+    std::uint64_t end;
+    Cofs_symbol_record* record;
+    std::uint32_t priority_class;
+    std::uint32_t index;  // global symbol index
+};
+
 class Cofs_function_segments {
 public:
     struct Segment {
@@ -34,6 +53,62 @@ private:
     std::vector<std::uint64_t> m_lo;
     std::vector<std::uint64_t> m_hi;
     std::vector<std::uint32_t> m_value;
+};
+
+// The address map of one symbol manager: one entry per record (and per
+// extra range of a second-bundle record) sorted by start, then priority
+// class, then end, and the function segments beside it. It is built on the
+// first query after the manager marks it stale; its entries point into the
+// manager's bundles, so every change to the records marks it stale.
+class Cofs_address_map {
+public:
+    static constexpr std::uint32_t k_none = 0xFFFFFFFFu;
+
+    explicit Cofs_address_map(Cofs_symbol_manager& owner) : owner(owner) {}
+    Cofs_address_map(const Cofs_address_map&) = delete;
+    Cofs_address_map& operator=(const Cofs_address_map&) = delete;
+
+    // Builds when stale. Every query builds with unique true; only the
+    // duplicate removal builds with unique false, and then reads the map as
+    // built through size() and entry().
+    void build(bool unique);
+    bool is_stale() const { return stale; }
+    void mark_stale() { stale = true; }
+    // Drops the entries and segments (they point into the records about to
+    // change) and marks the map stale.
+    void release();
+
+    // The queries below build the map first when it is stale.
+    std::uint32_t size();
+    // Null past the end.
+    const Cofs_address_entry* entry(std::uint32_t position);
+    Cofs_symbol_record* record_at(std::uint64_t position);
+    // The section of the entry's record, null when none.
+    Cofs_section_info* section_at(std::uint32_t position);
+    // The first position whose entry does not order before an entry of zero
+    // extent at the address.
+    std::uint32_t lower_bound(std::uint64_t address);
+    // The position of the innermost function covering the address; k_none
+    // when no function does.
+    std::uint32_t find_function(std::uint64_t address);
+    // The record of the last find_function answer when it was asked for
+    // this address; null otherwise. Lets the nested-function check that
+    // follows a look-up reach the record without a second search.
+    Cofs_symbol_record* last_function_record(std::uint64_t address) const {
+        return last_function != nullptr && last_function_address == address ? last_function : nullptr;
+    }
+
+    static bool entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b);
+
+private:
+    void build_function_segments();
+
+    Cofs_symbol_manager& owner;
+    std::vector<Cofs_address_entry> entries;
+    Cofs_function_segments segments;
+    Cofs_symbol_record* last_function = nullptr;
+    std::uint64_t last_function_address = 0;
+    bool stale = true;
 };
 
 }  // namespace ofs

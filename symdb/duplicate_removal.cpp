@@ -229,18 +229,22 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
         listener->report_status("sorting and removing duplicate symbols");
 
     state = STATE_SORTING;
-    address_map_dirty = 1;
-    build_address_map(false);
+    // Built as a whole, copies included, and read as built below.
+    Cofs_address_map& map = address_map();
+    map.mark_stale();
+    map.build(false);
 
     std::vector<std::uint32_t> removals;
     std::vector<std::size_t> counted;
     std::vector<char> in_s, copy, matchable;
     Group_matcher group;
     try {
-        const std::size_t n = address_map.size();
+        // A map that could not be built stays empty here rather than being
+        // built again without its copies.
+        const std::size_t n = map.is_stale() ? 0 : map.size();
         for (std::size_t first = 0; first < n;) {
             std::size_t last = first + 1;
-            while (last < n && address_map[last].start == address_map[first].start) ++last;
+            while (last < n && map.entry(last)->start == map.entry(first)->start) ++last;
             const std::size_t size = last - first;
             const std::size_t m = size - 1;
             if (m == 0) {
@@ -249,7 +253,7 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
             }
             group.reset(size);
             for (std::size_t i = 0; i < size; ++i)
-                group.set(i, record_at_index(address_map[first + i].index), address_map[first + i].index);
+                group.set(i, record_at_index(map.entry(first + i)->index), map.entry(first + i)->index);
             group.index_names();
             in_s.assign(size, 0);
             // Entries that are copies of another entry of the group, by the match
@@ -297,7 +301,7 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
                     if (group.first_match(x, [&](std::size_t y) { return in_s[y] == 0; }) < 0) in_s[x] = 0;
                 }
                 for (std::size_t x = 0; x < size; ++x)
-                    if (in_s[x]) removals.push_back(address_map[first + x].index);
+                    if (in_s[x]) removals.push_back(map.entry(first + x)->index);
             }
             first = last;
         }
@@ -311,8 +315,7 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
     removals.erase(std::unique(removals.begin(), removals.end()), removals.end());
 
     // Entries point into the bundles, which the rebuild below rearranges.
-    address_map.clear();
-    function_segments.clear();
+    map.release();
     const std::uint64_t first_count = first_bundle.get_count();
     for (std::uint32_t g : removals) {
         if (g < first_count) {
@@ -325,11 +328,9 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
     first_bundle.rebuild_index();
     second_bundle.rebuild_index();
     // Every index holds record pointers or global indexes from before.
-    drop_categories();
-    name_index_dirty = 1;
-    categories_dirty = 1;
+    categories().release();
+    name_index().mark_stale();
     state = STATE_SORTED;
-    address_map_dirty = 1;
 }
 
 }  // namespace ofs

@@ -109,7 +109,7 @@ bool Cofs_file_info_impl::get_func_flag_c(ofs_sym sym) { return info_of(*symbol_
 std::uint32_t Cofs_file_info_impl::get_func_attr6(ofs_sym sym) { return info_of(*symbol_manager, sym).attr6; }
 
 Cofs_location* Cofs_file_info_impl::get_func_register_location(ofs_sym sym) {
-    return info_of(*symbol_manager, sym).register_location;
+    return info_of(*symbol_manager, sym).register_location.get();
 }
 
 std::uint32_t Cofs_file_info_impl::get_num_func_address_entries(ofs_sym sym) {

@@ -3,12 +3,9 @@
 
 #include "symdb/symbol_lookup_impl.h"
 
-#include "server/globals_impl.h"
-#include "server/server_impl.h"
-#include "server/type_package_host.h"
 #include "symdb/symbol_manager.h"
 
-#include <ofs/object_file_server.h>
+#include <ofs/globals.h>
 #include <ofs/target_reader.h>
 #include <ofs/type_pkg.h>
 
@@ -16,18 +13,13 @@
 
 namespace ofs {
 
-// The exported shell only sets its table of operations.
-Cofs_file_info::Cofs_file_info() = default;
-Cofs_file_info::Cofs_file_info(const Cofs_file_info&) {}
-Cofs_file_info& Cofs_file_info::operator=(const Cofs_file_info&) { return *this; }
-Cofs_file_info::~Cofs_file_info() = default;
 Cofs_location_list* Cofs_file_info::create_a_location_set() { return nullptr; }
 
-Cofs_file_info_impl::Cofs_file_info_impl(Cobject_file_server* server)
-    : server(server),
-      globals(server && server->impl() ? server->impl()->globals : nullptr),
-      server_pool(server && server->impl() ? server->impl()->location_pool : nullptr),
-      log_context(server && server->impl() ? server->impl()->logger_context : nullptr),
+Cofs_file_info_impl::Cofs_file_info_impl(std::unique_ptr<Cofs_file_info_host> host_)
+    : host(std::move(host_)),
+      globals(host ? host->globals() : nullptr),
+      server_pool(host ? host->location_pool() : nullptr),
+      log_context(host ? host->logger_context() : nullptr),
       demangler(&strings) {
     target_endian = globals ? globals->get_target_endian() : false;
     reset_contents(false);
@@ -49,7 +41,8 @@ Cofs_file_info_impl::~Cofs_file_info_impl() {
 }
 
 void Cofs_file_info_impl::reset_contents(bool new_type_package) {
-    boost::shared_ptr<Cofs_symbol_manager> fresh(new Cofs_symbol_manager(server, this));
+    boost::shared_ptr<Cofs_symbol_manager> fresh(
+        new Cofs_symbol_manager(host ? host->make_symbol_manager_host(this) : nullptr, this, globals));
     // The old look-up reads the old manager, so it goes before it.
     symbol_lookup.reset();
     symbol_manager.swap(fresh);
@@ -60,7 +53,8 @@ void Cofs_file_info_impl::reset_contents(bool new_type_package) {
 
 void Cofs_file_info_impl::rebuild_type_package() {
     if (!globals) return;
-    TYPE_PKG* package = make_type_package(server, this, target_magic, globals->get_optional_enhancements());
+    TYPE_PKG* package =
+        host ? host->make_type_package(this, target_magic, globals->get_optional_enhancements()) : nullptr;
     // A package that could not be built leaves the previous one in place.
     if (!package) return;
     built_type_package = package;
@@ -68,7 +62,7 @@ void Cofs_file_info_impl::rebuild_type_package() {
 }
 
 Cofs_target_reader_interface* Cofs_file_info_impl::reader() const {
-    return server && server->impl() ? server->impl()->reader : nullptr;
+    return host ? host->reader() : nullptr;
 }
 
 Cofs_location_pool* Cofs_file_info_impl::location_pool() const { return server_pool; }

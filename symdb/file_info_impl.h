@@ -7,6 +7,7 @@
 
 #include "demangle/demangler.h"
 #include "fileio/string_pool.h"
+#include "symdb/file_info_host.h"
 #include "symdb/register_map.h"
 #include "symdb/section_info_impl.h"
 #include "symdb/symbol_sections.h"
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -24,7 +26,6 @@ class ILoggerContext;
 
 namespace ofs {
 
-class Cobject_file_server;
 class Cofs_globals;
 struct Cofs_location_pool;
 class Cofs_priv_location;
@@ -37,7 +38,8 @@ class TYPE_PKG;
 
 class Cofs_file_info_impl final : public Cofs_file_info {
 public:
-    explicit Cofs_file_info_impl(Cobject_file_server* server);
+    // A null host answers as a server with no reader, globals or pool.
+    explicit Cofs_file_info_impl(std::unique_ptr<Cofs_file_info_host> host);
     ~Cofs_file_info_impl() override;
     Cofs_file_info_impl(const Cofs_file_info_impl&) = delete;
     Cofs_file_info_impl& operator=(const Cofs_file_info_impl&) = delete;
@@ -280,7 +282,6 @@ public:
     Cofs_demangler* get_demangler() override;
 
     // --- for the server's own parts
-    Cobject_file_server* get_server() const { return server; }
     Cofs_globals* get_globals() const { return globals; }
     Cofs_symbol_manager* get_symbol_manager() const { return symbol_manager.get(); }
     Cofs_string_pool_impl& string_pool() { return strings; }
@@ -323,8 +324,9 @@ private:
     void set_page_string(std::map<int, Cofs_string>& table, int page, const char* text);
     int place_sections_of(Cofs_section_info* load_section, Debugger::Address run_base);
     bool select_sections(const char* pattern, std::vector<unsigned>& indexes);
+    int find_in_category(std::uint32_t category, const char* name, ofs_sym& out);
 
-    Cobject_file_server* server;
+    std::unique_ptr<Cofs_file_info_host> host;
     Cofs_globals* globals;
     // Taken at construction: the server's implementation is already out of
     // reach while it destroys the file info, and the symbol manager hands

@@ -1,25 +1,17 @@
 // The location factory with the server's pool, the register map, the
-// memory-page tables, the frame blocks of the current function and the
-// demangling entry points.
+// memory-page tables and the frame blocks of the current function.
 #include "symdb/file_info_impl.h"
 
 #include "symdb/location_pool.h"
 #include "platform/log.h"
-#include "server/server_impl.h"
 #include "symdb/location.h"
 #include "symdb/func_info.h"
 #include "symdb/symbol_info_wrapper.h"
 #include "symdb/symbol_manager.h"
 
-#include <ofs/object_file_server.h>
-
 #include <exception>
 
 namespace ofs {
-
-namespace {
-constexpr unsigned k_demangle_limit = 256;
-}  // namespace
 
 Cofs_priv_location* Cofs_file_info_impl::take_pooled(Debugger::Address low_pc, Debugger::Address high_pc,
                                                      std::uint32_t kind) {
@@ -245,7 +237,7 @@ Cofs_symbol_func_info* Cofs_file_info_impl::frame_block_for(Debugger::Address ad
     Cofs_symbol_info_wrapper* current = symbol_manager->writable(symbol_manager->current_or_default());
     if (!current || !current->func_info || !current->func_info->has_owner()) return nullptr;
     try {
-        return refresh_frame_block(*current->func_info, address) ? current->func_info : nullptr;
+        return refresh_frame_block(*current->func_info, address) ? current->func_info.get() : nullptr;
     } catch (const std::exception&) {
         OFS_LOG(logger_context(), 1u, "Internal error: the frame block could not be refilled");
         return nullptr;
@@ -283,28 +275,5 @@ bool Cofs_file_info_impl::get_func_address_pair_at(Debugger::Address address, st
     second = info->address_pairs[i].second;
     return true;
 }
-
-// Names of 256 or more characters are answered undemangled by the front end.
-Cofs_string Cofs_file_info_impl::demangle_to_string(Cofs_string& out, const char* name, bool full_decode, bool* ok) {
-    out = Cofs_string();
-    if (name) {
-        try {
-            demangler.demangle(out, name, full_decode, k_demangle_limit);
-        } catch (const std::exception&) {
-            out = Cofs_string();
-            OFS_LOG(logger_context(), 1u, "Internal error: could not demangle %s", name);
-        }
-    }
-    if (ok) *ok = !out.is_null();
-    return out;
-}
-
-const char* Cofs_file_info_impl::demangle(const char* name, bool full_decode, bool* ok) {
-    Cofs_string out;
-    Cofs_string result = demangle_to_string(out, name, full_decode, ok);
-    return result ? result.c_str() : "";
-}
-
-Cofs_demangler* Cofs_file_info_impl::get_demangler() { return &demangler; }
 
 }  // namespace ofs

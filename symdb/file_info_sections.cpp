@@ -2,10 +2,8 @@
 #include "symdb/file_info_impl.h"
 
 #include "platform/log.h"
-#include "server/server_impl.h"
 #include "symdb/symbol_manager.h"
 
-#include <ofs/object_file_server.h>
 
 #include <algorithm>
 #include <cstring>
@@ -98,12 +96,9 @@ int Cofs_file_info_impl::add_section(Cofs_section_info* section) {
         owned_sections.insert(section);
         sections.add(section);
         section->set_index(index);
-        Cofs_target_reader_options_impl* impl = server ? server->impl() : nullptr;
-        if (impl && impl->shortening_hook.armed &&
-            static_cast<std::int64_t>(sections.size()) == impl->shortening_hook.section_number) {
-            std::uint64_t limit = static_cast<std::uint64_t>(impl->shortening_hook.size);
-            if (section->get_size() > limit) section->set_size(limit);
-        }
+        std::uint64_t limit = 0;
+        if (host && host->section_size_limit(sections.size(), limit) && section->get_size() > limit)
+            section->set_size(limit);
         if (section->is_loaded() && section->get_size() != 0 && section->get_attr_0() != 1 &&
             section->get_memory_page() >= 0 && section->get_run_address() == 0)
             loaded_section_at_zero = 1;

@@ -24,13 +24,13 @@ Cofs_symbol_func_info::FunctionRange::~FunctionRange() {
     delete first;
 }
 
-Cofs_symbol_func_info::Cofs_symbol_func_info(Cofs_file_info* owner) : owner(owner), register_location(nullptr) {
+Cofs_symbol_func_info::Cofs_symbol_func_info(Cofs_file_info* owner) : owner(owner) {
     reset();
 }
 
 Cofs_symbol_func_info::~Cofs_symbol_func_info() {
     reset();
-    delete register_location;
+    register_location.reset();
 }
 
 const Cofs_symbol_func_info* Cofs_symbol_func_info::get_default() {
@@ -176,11 +176,11 @@ void Cofs_symbol_func_info::set_frame_record(const Cofs_frame_record& record) {
 
 void Cofs_symbol_func_info::set_register_location(Cofs_location* location) {
     if (!owner || register_location) {
-        if (location != register_location)
+        if (location != register_location.get())
             delete location;
         return;
     }
-    register_location = location;
+    register_location.reset(location);
 }
 
 bool Cofs_symbol_func_info::refresh_frame_block(Debugger::Address address, Cofs_frame_block_callback callback,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
@@ -183,7 +184,7 @@ public:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> address_pairs;
     Cofs_frame_record frame_record;
 
-    Cofs_location* register_location;  // owned
+    std::unique_ptr<Cofs_location> register_location;
 
 private:
     void clear_frame_block();

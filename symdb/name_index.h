@@ -1,29 +1,56 @@
-// Orders of the name, category and file indexes. A null text counts as the
-// empty text everywhere.
+// The name index of one symbol manager: every record not filtered out, by
+// the bytes of its name. Built on the first query after the manager marks
+// it stale.
 #pragma once
 
-#include <ofs/common_types.h>
+#include "symdb/name_order.h"
 
-#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace ofs {
 
-struct Cofs_symbol_record;
+class Cofs_symbol_manager;
 
-// ASCII case-insensitive comparisons, negative, 0 or positive.
-int ofs_stricmp(const char* a, const char* b);
-int ofs_strnicmp(const char* a, const char* b, std::size_t n);
-// Case-insensitive first; on a tie, by unsigned bytes.
-int compare_ci_then_exact(const char* a, const char* b);
+// One entry of the name index.
+struct Cofs_name_index_entry {
+    const char* name;
+    std::uint32_t index;  // global symbol index
+};
 
-bool name_index_less(const char* a, const char* b);
-bool category_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b);
-bool mangled_name_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b);
+class Cofs_name_index {
+public:
+    static constexpr std::uint32_t k_none = 0xFFFFFFFFu;
 
-// The part of a path after its last '/' or '\\'; "" for null.
-const char* file_base_name(const char* path);
-const char* file_base_name(const Cofs_file_key& key);
-bool file_entry_less(const Cofs_file_key& a, const Cofs_file_key& b);
+    explicit Cofs_name_index(Cofs_symbol_manager& owner) : owner(owner) {}
+    Cofs_name_index(const Cofs_name_index&) = delete;
+    Cofs_name_index& operator=(const Cofs_name_index&) = delete;
+
+    void build();
+    bool is_stale() const { return stale; }
+    // The entries stay until the next build.
+    void mark_stale() { stale = true; }
+    // Drops the entries and marks the index stale.
+    void release();
+
+    // The queries below build the index first when it is stale.
+    std::uint32_t size();
+    // The global symbol index, or the name, of the entry at the position;
+    // k_none or null past the end.
+    std::uint32_t symbol_index_at(std::uint32_t position);
+    const char* name_at(std::uint32_t position);
+    // The position of the first entry named exactly name (null reads as the
+    // empty name); k_none when none is.
+    std::uint32_t find(const char* name);
+    // The global symbol index of the symbol of that name whose first address
+    // is the address; k_none when none is, or for an empty name.
+    std::uint32_t find_at_address(const char* name, std::uint64_t address);
+
+private:
+    Cofs_symbol_manager& owner;
+    std::unique_ptr<Cofs_name_index_entry[]> entries;
+    std::uint32_t count = 0;
+    bool stale = true;
+};
 
 }  // namespace ofs

@@ -1,5 +1,7 @@
 #include "symdb/symbol_info_cache.h"
 
+#include "fileio/lru_cache.h"
+
 namespace ofs {
 
 Cofs_symbol_info_cache_single::Cofs_symbol_info_cache_single() = default;
@@ -34,15 +36,21 @@ bool Cofs_symbol_info_cache_single::holds_location(const Cofs_location* location
     return wrapper && wrapper->owns_location(location);
 }
 
-Cofs_symbol_info_cache_multi::Cofs_symbol_info_cache_multi(std::uint32_t capacity) { lru.capacity = capacity; }
+struct Cofs_symbol_info_cache_multi::Lru : Cofs_LRU_cache<std::uint64_t, Cofs_symbol_info_wrapper*> {};
+
+Cofs_symbol_info_cache_multi::Cofs_symbol_info_cache_multi(std::uint32_t capacity) : lru(new Lru) {
+    lru->capacity = capacity;
+}
+
+std::size_t Cofs_symbol_info_cache_multi::size() const { return lru->size(); }
 
 Cofs_symbol_info_cache_multi::~Cofs_symbol_info_cache_multi() { clear(); }
 
-bool Cofs_symbol_info_cache_multi::contains(std::uint64_t handle) { return lru.contains(handle); }
+bool Cofs_symbol_info_cache_multi::contains(std::uint64_t handle) { return lru->contains(handle); }
 
 void Cofs_symbol_info_cache_multi::fill(const Cofs_symbol_description& description,
                                         const Cofs_symbol_location_range& first, std::uint64_t bias) {
-    if (Cofs_symbol_info_wrapper* w = lru.find_and_touch(description.handle)) {
+    if (Cofs_symbol_info_wrapper* w = lru->find_and_touch(description.handle)) {
         if (w->key == description.handle && w->type_id == description.type_id) {
             // The reader describes a held symbol again, from its first range
             // on: start over, or the given location would be lost and the
@@ -53,33 +61,29 @@ void Cofs_symbol_info_cache_multi::fill(const Cofs_symbol_description& descripti
         }
         return;
     }
-    Cofs_symbol_info_wrapper* w = lru.evict_for_reuse();
+    Cofs_symbol_info_wrapper* w = lru->evict_for_reuse();
     if (w)
         w->refill_from_description(description, first, bias);
     else
         w = new Cofs_symbol_info_wrapper(description, first, bias);
-    lru.insert(description.handle, w);
+    lru->insert(description.handle, w);
 }
 
 const Cofs_symbol_info_wrapper* Cofs_symbol_info_cache_multi::get(std::uint64_t handle) {
-    if (Cofs_symbol_info_wrapper* w = lru.find_and_touch(handle))
+    if (Cofs_symbol_info_wrapper* w = lru->find_and_touch(handle))
         return w;
     return get_default();
 }
 
-void Cofs_symbol_info_cache_multi::clear() { lru.clear(); }
+void Cofs_symbol_info_cache_multi::clear() { lru->clear(); }
 
 Cofs_symbol_info_wrapper* Cofs_symbol_info_cache_multi::held(std::uint64_t handle) {
-    return lru.find_and_touch(handle);
+    return lru->find_and_touch(handle);
 }
-
-}  // namespace ofs
-
-namespace ofs {
 
 bool Cofs_symbol_info_cache_multi::holds_location(const Cofs_location* location) const {
     bool found = false;
-    lru.for_each_in_order_of_use([&](std::uint64_t, const Cofs_symbol_info_wrapper* w) {
+    lru->for_each_in_order_of_use([&](std::uint64_t, const Cofs_symbol_info_wrapper* w) {
         if (!found && w->owns_location(location))
             found = true;
     });

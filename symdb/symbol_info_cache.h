@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "fileio/lru_cache.h"
 #include "symdb/symbol_info_wrapper.h"
 
 namespace ofs {
@@ -64,10 +63,13 @@ public:
     Cofs_symbol_info_wrapper* held(std::uint64_t handle) override;
     bool holds_location(const Cofs_location* location) const override;
 
-    std::size_t size() const { return lru.size(); }
+    std::size_t size() const;
 
 private:
-    Cofs_LRU_cache<std::uint64_t, Cofs_symbol_info_wrapper*> lru;
+    // The least-recently-used table (Boost.MultiIndex) stays out of this
+    // header, which most of the symbol database includes.
+    struct Lru;
+    std::unique_ptr<Lru> lru;
 };
 
 }  // namespace ofs

@@ -44,8 +44,7 @@ Cofs_symbol_info_wrapper::Cofs_symbol_info_wrapper(default_tag)
       source_file(empty_key(0)),
       flag_a(0),
       counted(0),
-      flag_c(0),
-      func_info(nullptr) {}
+      flag_c(0) {}
 
 const Cofs_symbol_info_wrapper* Cofs_symbol_info_wrapper::get_default() {
     static const Cofs_symbol_info_wrapper instance{default_tag()};
@@ -54,14 +53,14 @@ const Cofs_symbol_info_wrapper* Cofs_symbol_info_wrapper::get_default() {
 
 Cofs_symbol_info_wrapper::Cofs_symbol_info_wrapper(const Cofs_symbol_description& description,
                                                    const Cofs_symbol_location_range& first, std::uint64_t bias)
-    : key(0), func_info(nullptr) {
+    : key(0) {
     init_from_description(description, first, bias);
 }
 
 Cofs_symbol_info_wrapper::~Cofs_symbol_info_wrapper() {
     clear_locations();
     key = 0;
-    delete func_info;
+    func_info.reset();
 }
 
 void Cofs_symbol_info_wrapper::copy_description(const Cofs_symbol_description& description, std::uint64_t bias) {
@@ -91,8 +90,7 @@ void Cofs_symbol_info_wrapper::init_from_description(const Cofs_symbol_descripti
                                                      const Cofs_symbol_location_range& first,
                                                      std::uint64_t bias) {
     clear_locations();
-    delete func_info;
-    func_info = nullptr;
+    func_info.reset();
     reset_file_fields();
     copy_description(description, bias);
     add_location_range(first);
@@ -153,20 +151,20 @@ bool Cofs_symbol_info_wrapper::owns_location(const Cofs_location* location) cons
     for (const auto& r : location_ranges)
         if (r.location == location)
             return true;
-    return func_info && func_info->register_location == location;
+    return func_info && func_info->register_location.get() == location;
 }
 
 const Cofs_symbol_func_info* Cofs_symbol_info_wrapper::get_func_info() const {
-    return func_info ? func_info : Cofs_symbol_func_info::get_default();
+    return func_info ? func_info.get() : Cofs_symbol_func_info::get_default();
 }
 
 void Cofs_symbol_info_wrapper::set_func_info(Cofs_symbol_func_info* info) {
     if (func_info) {
-        if (info != func_info)
+        if (info != func_info.get())
             delete info;
         return;
     }
-    func_info = info;
+    func_info.reset(info);
 }
 
 }  // namespace ofs

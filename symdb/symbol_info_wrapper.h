@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <ofs/common_types.h>
@@ -93,7 +94,7 @@ public:
     std::uint8_t counted;
     std::uint8_t flag_c;
     std::vector<Cofs_symbol_location_range> location_ranges;
-    Cofs_symbol_func_info* func_info;  // owned, may be null
+    std::unique_ptr<Cofs_symbol_func_info> func_info;  // may be null
 
 private:
     struct default_tag {};

@@ -2,7 +2,7 @@
 
 #include "fileio/path_utils.h"
 #include "platform/log.h"
-#include "symdb/name_index.h"
+#include "symdb/name_order.h"
 
 #include <ofs/file_info.h>
 #include <ofs/location.h>

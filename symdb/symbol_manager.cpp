@@ -2,7 +2,9 @@
 
 #include <unordered_set>
 
+#include <ofs/file_info.h>
 #include <ofs/location.h>
+#include <ofs/section_info.h>
 #include <ofs/target_reader.h>
 
 #include "platform/log.h"
@@ -15,36 +17,18 @@ namespace {
 constexpr std::uint64_t kAllOnes = ~std::uint64_t(0);
 constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 
-const char kEmptyText[] = "";
-
-const char* key_text(const Cofs_string& s) { return s.c_str() ? s.c_str() : kEmptyText; }
 
 }  // namespace
 
-bool Cofs_file_key_less::operator()(const Cofs_file_key& a, const Cofs_file_key& b) const {
-    const char* af = key_text(a.file);
-    const char* bf = key_text(b.file);
-    if (af != bf)
-        return std::less<const char*>()(af, bf);
-    return std::less<const char*>()(key_text(a.directory), key_text(b.directory));
-}
-
 Cofs_symbol_manager::Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_info* file_info,
                                          Cofs_globals* globals)
-    : server(nullptr), file_info(file_info), globals(globals), host(std::move(host)) {
+    : file_info(file_info), globals(globals), host(std::move(host)) {
     construct();
 }
 
 void Cofs_symbol_manager::construct() {
     excluded_section_count = 0;
     apply_section_delta = 0;
-    address_map_dirty = 1;
-    name_index_count = 0;
-    name_index_dirty = 1;
-    flagged_function_count = 0;
-    flagged_cursor_position = kNoIndex;
-    flagged_cursor_ordinal = -1;
-    categories_dirty = 1;
     state = STATE_LOADING;
     current = nullptr;
     cache_kind = -1;
@@ -52,10 +36,8 @@ void Cofs_symbol_manager::construct() {
 }
 
 Cofs_symbol_manager::~Cofs_symbol_manager() {
-    address_map.clear();
-    function_segments.clear();
-    name_index.reset();
-    name_index_count = 0;
+    m_address_map.release();
+    m_name_index.release();
     current = nullptr;
     // The frame locations came from the file info's factory and go back to
     // it, so the file info and its location pool must still exist here. They
@@ -63,9 +45,13 @@ Cofs_symbol_manager::~Cofs_symbol_manager() {
     // the file info takes them back.
     std::map<std::uint64_t, Cofs_location*> locations;
     locations.swap(frame_locations);
+    // Without a host there is no factory to take them back: they are the
+    // manager's own then.
     for (auto& entry : locations) {
         if (entry.second && host)
             host->release_location(entry.second);
+        else
+            delete entry.second;
     }
     cache.reset();
 }
@@ -113,6 +99,7 @@ Cofs_symbol_info_wrapper* Cofs_symbol_manager::store_symbol_info(const Cofs_symb
                 bias = run - initial;
         }
     }
+    note_function_info_write(copy.handle);
     cache->fill(copy, first, bias);
     Cofs_symbol_info_wrapper* stored = cache->held(copy.handle);
     current = stored ? stored : cache->get(copy.handle);
@@ -184,13 +171,13 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
     record.section_number = w->section_number;
     record.flags = 0;
 
-    if (w->symbol_class == 5 && w->subclass == 3)
+    if (w->symbol_class == SYMCLASS_5 && w->subclass == k_class5_subclass_3)
         record.flags |= SYMREC_CLASS5_SUBCLASS3;
     if (w->counted)
         record.flags |= SYMREC_COUNTED;
     if (w->flag_c)
         record.flags |= SYMREC_FLAG_C;
-    if (w->symbol_class == 4) {
+    if (w->symbol_class == SYMCLASS_FUNCTION) {
         record.flags |= SYMREC_FUNCTION;
         const Cofs_symbol_func_info* info = w->get_func_info();
         if (info->default_attrs_flag == 0) {
@@ -214,22 +201,22 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
             record.end = w->location_ranges.front().high;
         }
     }
-    if (w->type_id == 16)
+    if (w->type_id == k_void_type_id)
         record.flags |= SYMREC_VOID_TYPE;
-    if (w->symbol_class == 5) {
+    if (w->symbol_class == SYMCLASS_5) {
         record.flags |= SYMREC_CLASS5;
-        if (w->section_number == 0xFFFFFFFFu)
+        if (w->section_number == k_no_section_number)
             record.flags |= SYMREC_CLASS5_NO_SECTION;
     }
-    if (w->symbol_class == 1)
+    if (w->symbol_class == SYMCLASS_OBJECT)
         record.flags |= SYMREC_CLASS1;
 
     w = symbol_info_of(handle);
     // Tables built before (by a query during the read) no longer cover
     // every record.
-    address_map_dirty = 1;
-    name_index_dirty = 1;
-    categories_dirty = 1;
+    m_address_map.mark_stale();
+    m_name_index.mark_stale();
+    m_categories.mark_stale();
     // The global index numbers the first bundle's records before the
     // second's, so a record added to the first bundle takes the place right
     // after the first bundle's records; the second bundle's records move up
@@ -253,8 +240,12 @@ void Cofs_symbol_manager::set_frame_location(std::uint64_t handle, Cofs_location
     }
     Cofs_location* old = it->second;
     it->second = location;
-    if (old && old != location && host)
+    if (old == nullptr || old == location)
+        return;
+    if (host)
         host->release_location(old);
+    else
+        delete old;
 }
 
 Cofs_location* Cofs_symbol_manager::get_frame_location(std::uint64_t handle) {
@@ -294,10 +285,42 @@ bool Cofs_symbol_manager::symbol_contains_address(std::uint64_t handle, std::uin
     return false;
 }
 
-void Cofs_symbol_manager::drop_index_tables() {
-    address_map.clear();
-    function_segments.clear();
-    address_map_dirty = 1;
+Cofs_section_info* Cofs_symbol_manager::section_of_number(std::uint32_t number) {
+    if (file_info == nullptr || !section_number_passes(number)) return nullptr;
+    return file_info->get_section(number - 1);
+}
+
+// The file info's rule (its limit depends on whether it has LOAD sections);
+// the host's where there is no file info.
+bool Cofs_symbol_manager::section_number_passes(std::uint32_t number) {
+    if (file_info != nullptr) return number <= 0x7FFFFFFFu && file_info->is_valid_section_number(static_cast<int>(number));
+    return get_host() != nullptr && get_host()->is_valid_section_number(number);
+}
+
+void Cofs_symbol_manager::release_indexes() {
+    m_address_map.release();
+    m_categories.release();
+    m_name_index.release();
+}
+
+bool Cofs_symbol_manager::is_filtered_out(const Cofs_symbol_record& r) {
+    if (excluded_section_count == 0 || !section_number_passes(r.section_number)) return false;
+    Cofs_section_info* section = section_of_number(r.section_number);
+    return section != nullptr && section->is_excluded();
+}
+
+std::uint64_t Cofs_symbol_manager::handle_at_name_slot(std::uint32_t i) {
+    const std::uint32_t total = get_num_records();
+    std::uint32_t index = i;
+    if (excluded_section_count != 0) {
+        // Built first: a stale index (from before a duplicate removal) could
+        // name positions that no longer exist.
+        index = m_name_index.symbol_index_at(i);
+        if (index == kNoIndex) return 0;
+    }
+    if (index >= total) return 0;
+    const Cofs_symbol_record* r = record_at_index(index);
+    return r ? r->handle : 0;
 }
 
 void Cofs_symbol_manager::note_section_exclusion(bool excluded) {
@@ -307,23 +330,13 @@ void Cofs_symbol_manager::note_section_exclusion(bool excluded) {
         --excluded_section_count;
     ++placement_generation;
     clear_symbol_info();
-    drop_index_tables();
-    functions.clear();
-    functions_by_mangled_name.clear();
-    category_1.clear();
-    category_2.clear();
-    file_index_by_base_name.clear();
-    file_index.clear();
-    name_index.reset();
-    name_index_count = 0;
-    name_index_dirty = 1;
-    categories_dirty = 1;
+    release_indexes();
 }
 
 void Cofs_symbol_manager::note_section_relocation() {
     ++placement_generation;
     clear_symbol_info();
-    drop_index_tables();
+    m_address_map.release();
     apply_section_delta = 1;
 }
 
@@ -340,6 +353,7 @@ Cofs_symbol_info_wrapper* Cofs_symbol_manager::writable(const Cofs_symbol_info_w
         return nullptr;
     // Everything but the default information is a wrapper that a cache made
     // and owns, so writing to it is allowed.
+    note_function_info_write(info->key);
     return const_cast<Cofs_symbol_info_wrapper*>(info);
 }
 
@@ -365,8 +379,9 @@ Cofs_symbol_func_info* Cofs_symbol_manager::func_info_for_update(std::uint64_t h
         w = current_for_update();
     } else {
         w = cache->held(handle);
+        if (w) note_function_info_write(w->key);
     }
-    return w ? w->func_info : nullptr;
+    return w ? w->func_info.get() : nullptr;
 }
 
 std::uint64_t Cofs_symbol_manager::outermost_function(std::uint64_t handle) {
@@ -380,14 +395,45 @@ std::uint64_t Cofs_symbol_manager::outermost_function(std::uint64_t handle) {
     }
 }
 
+void Cofs_symbol_manager::note_function_info_write(std::uint64_t handle) {
+    if (nested_known_count == 0 || handle == 0) return;
+    // A load answers for its own handle: what it writes is what is
+    // remembered once it is complete.
+    for (std::uint64_t h : loading)
+        if (h == handle) return;
+    nested_forgotten.insert(handle);
+}
+
+bool Cofs_symbol_manager::known_without_nested(const Cofs_symbol_record& record) const {
+    if ((record.flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) != SYMREC_NESTED_KNOWN) return false;
+    return nested_forgotten.empty() || nested_forgotten.count(record.handle) == 0;
+}
+
+void Cofs_symbol_manager::remember_nested(Cofs_symbol_record& record, bool has_nested) {
+    if (!(record.flags & SYMREC_NESTED_KNOWN)) ++nested_known_count;
+    record.flags = (record.flags & ~std::uint32_t(SYMREC_HAS_NESTED)) | SYMREC_NESTED_KNOWN |
+                   (has_nested ? std::uint32_t(SYMREC_HAS_NESTED) : 0u);
+    if (!nested_forgotten.empty()) nested_forgotten.erase(record.handle);
+}
+
 std::uint64_t Cofs_symbol_manager::find_nested_function(std::uint64_t handle, std::uint64_t address) {
+    // Only the record the look-up just found is consulted: it is the
+    // handle's record for certain.
+    Cofs_symbol_record* record = m_address_map.last_function_record(address);
+    if (record != nullptr && record->handle != handle) record = nullptr;
+    if (record != nullptr && known_without_nested(*record)) return 0;
     std::unordered_set<std::uint64_t> visited{handle};
     std::uint64_t at = handle;
     std::uint64_t found = 0;
     for (;;) {
+        const Cofs_symbol_info_wrapper* info = symbol_info_of(at);
+        // The handle's own information, complete once the read is over (the
+        // multi cache is in use then) or once loaded: remembered.
+        if (at == handle && record != nullptr && cache_kind == 1 && info->key == handle && loading.empty())
+            remember_nested(*record, !info->get_func_info()->nested_functions.empty());
         // A copy: looking at the entries may load other symbols and reuse the
         // wrapper that holds this list.
-        std::vector<std::uint64_t> nested = symbol_info_of(at)->get_func_info()->nested_functions;
+        std::vector<std::uint64_t> nested = info->get_func_info()->nested_functions;
         std::uint64_t next = 0;
         for (std::uint64_t e : nested) {
             if (symbol_contains_address(e, address)) {

@@ -1,22 +1,28 @@
 // The symbol table of one object file: the records the reader commits, the
 // current and cached symbol information, frame locations and extra address
-// ranges. The sorted indexes over the records live beside it in their own
-// files and work on the tables below.
+// ranges. The sorted indexes over the records (address map, name index,
+// categories, file index) are classes of their own that the manager owns and
+// marks stale; they are asked through address_map(), name_index(),
+// categories() and file_index().
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
-
 
 #include <ofs/common_types.h>
 
 #include "symdb/address_map.h"
+#include "symdb/file_index.h"
+#include "symdb/name_index.h"
+#include "symdb/symbol_categories.h"
 #include "symdb/symbol_info_cache.h"
 #include "symdb/symbol_info_wrapper.h"
+#include "symdb/symbol_manager_host.h"
 #include "symdb/symbol_store.h"
 
 namespace Logging {
@@ -25,7 +31,6 @@ class ILoggerContext;
 
 namespace ofs {
 
-class Cobject_file_server;
 class Cofs_file_info;
 class Cofs_globals;
 class Cofs_location;
@@ -34,23 +39,6 @@ class Cofs_symbol_func_info;
 class Cofs_target_reader_interface;
 class Cofs_file_range_listener;
 
-// One entry of the address map.
-// The record pointer sits before the two 32-bit fields so that an entry
-// takes 32 bytes.
-struct Cofs_address_entry {
-    std::uint64_t start;
-    std::uint64_t end;
-    Cofs_symbol_record* record;
-    std::uint32_t priority_class;
-    std::uint32_t index;  // global symbol index
-};
-
-// One entry of the name index.
-struct Cofs_name_index_entry {
-    const char* name;
-    std::uint32_t index;  // global symbol index
-};
-
 // What a commit keeps for a function symbol.
 struct Cofs_function_record {
     Cofs_file_key own_file;
@@ -58,45 +46,13 @@ struct Cofs_function_record {
     std::uint64_t file_table_value = 0;
 };
 
-// Orders file keys by the identity of their texts (file, then directory), a
-// null text counting as one fixed empty text; the other fields take no part.
-struct Cofs_file_key_less {
-    bool operator()(const Cofs_file_key& a, const Cofs_file_key& b) const;
-};
-
 class Cofs_symbol_manager {
 public:
-    // What the file-range enumeration needs from the file info.
-    class IFileInfo {
-    public:
-        virtual bool has_no_load_sections() = 0;
-        virtual Cofs_section_info* get_section(std::uint32_t index) = 0;
-
-    protected:
-        ~IFileInfo() = default;
-    };
-
-    // What the manager needs from its file info and server. The file info
-    // and server adaptor is the one implementation outside tests.
-    class IHost {
-    public:
-        virtual ~IHost() = default;
-        // The accepted reader, null while none is loaded.
-        virtual Cofs_target_reader_interface* get_reader() = 0;
-        virtual bool is_valid_section_number(std::uint32_t number) = 0;
-        virtual std::uint32_t get_num_sections() = 0;
-        // The run address of section index (0-based) and the one it was first
-        // given; false when no such section exists.
-        virtual bool get_section_run_addresses(std::uint32_t index, std::uint64_t& run,
-                                               std::uint64_t& initial) = 0;
-        virtual void release_location(Cofs_location* location) = 0;
-        virtual const Logging::ILoggerContext* get_logger_context() = 0;
-    };
+    // What the manager needs from its file info and server.
+    using IHost = Cofs_symbol_manager_host;
 
     enum State : std::uint32_t { STATE_LOADING = 0, STATE_SORTING = 1, STATE_SORTED = 2 };
 
-    Cofs_symbol_manager(Cobject_file_server* server, Cofs_file_info* file_info);
-    // For tests and for owners that bring their own adaptor.
     Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_info* file_info, Cofs_globals* globals);
     virtual ~Cofs_symbol_manager();
     Cofs_symbol_manager(const Cofs_symbol_manager&) = delete;
@@ -167,6 +123,9 @@ public:
     std::uint64_t outermost_function(std::uint64_t handle);
     // The innermost function of the nested lists, from the handle down, that
     // contains the address; 0 when none.
+    // Right after the address map's find_function answered the handle for
+    // the address, a function known to have no nested functions is answered
+    // without asking the reader again.
     std::uint64_t find_nested_function(std::uint64_t handle, std::uint64_t address);
 
     // Records by global symbol index: the first bundle's, then the second's.
@@ -182,67 +141,32 @@ public:
     ISymbolInfoCache* get_cache() const { return cache.get(); }
     IHost* get_host() const { return host.get(); }
 
-    // Address map (address_map.cpp). Every query builds it with unique
-    // true; only the duplicate removal builds it with unique false.
-    void build_address_map(bool unique);
-    static bool address_entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b);
-    Cofs_symbol_record* record_at_address_entry(std::uint64_t position);
-    Cofs_section_info* section_of_address_entry(std::uint32_t position);
+    // The indexes over the records, each built on its first query after a
+    // change marks it stale.
+    Cofs_address_map& address_map() { return m_address_map; }
+    Cofs_name_index& name_index() { return m_name_index; }
+    Cofs_symbol_categories& categories() { return m_categories; }
+    Cofs_file_index& file_index() { return m_file_index; }
     // The section a valid number names, null otherwise.
     Cofs_section_info* section_of_number(std::uint32_t number);
     bool section_number_passes(std::uint32_t number);
-
-    // Name, category and file indexes (name_index.cpp).
-    using file_index_entry = std::map<Cofs_file_key, std::vector<std::uint64_t>, Cofs_file_key_less>::value_type;
-    void build_name_index();
+    // With the section filter on: the record's section is excluded.
+    bool is_filtered_out(const Cofs_symbol_record& r);
+    // The handle at a slot of the symbol numbering: record order, or the
+    // name index's order while a section is excluded; 0 outside.
     std::uint64_t handle_at_name_slot(std::uint32_t i);
-    std::uint32_t find_name_index_at_address(const char* name, std::uint64_t address);
-    void build_categories();
-    // Category 0 functions, 1 and 2 the other two vectors; null otherwise.
-    const std::vector<Cofs_symbol_record*>* category_vector(std::uint32_t category) const;
-    std::uint32_t find_by_name_in_category(const std::vector<Cofs_symbol_record*>& vector, const char* name,
-                                           const char* mangled_name, std::uint64_t& handle);
-    void find_prefix_range(std::uint32_t category, const char* prefix, std::uint32_t& first, std::uint32_t& count);
-    // Entries past the end of the vector read as "".
-    void get_names_of_range(const std::vector<Cofs_symbol_record*>& vector, std::uint32_t first,
-                            std::uint32_t count, const char** out);
-    void build_file_index();
-    void add_file_index_entry(const Cofs_file_key& key, std::uint64_t handle);
-    void add_file_index_entries(const std::vector<Cofs_file_key>& keys, std::uint64_t handle);
-    void find_file_range(const char* path, std::uint32_t& first, std::uint32_t& end);
-    bool enumerate_file_ranges(std::int32_t i, IFileInfo& info, Cofs_file_range_listener& listener);
-    // Empties the category vectors and the file index.
-    void drop_categories();
 
     // Duplicate removal (duplicate_removal.cpp).
     void sort_and_remove_duplicates();
     static bool names_match_ignoring_numeric_suffix(const char* a, const char* b);
     static bool records_match(const Cofs_symbol_record& a, const Cofs_symbol_record& b);
 
-    // The tables; the index builders and the file info's queries read and
-    // rebuild them.
+    // The records and what the reader told about them; the indexes read them
+    // while they build.
     std::uint32_t excluded_section_count;
     std::uint8_t apply_section_delta;
-    std::vector<Cofs_address_entry> address_map;
-    Cofs_function_segments function_segments;
-    std::uint8_t address_map_dirty;
-    std::unique_ptr<Cofs_name_index_entry[]> name_index;
-    std::uint32_t name_index_count;
-    std::uint8_t name_index_dirty;
-    std::uint32_t flagged_function_count;
-    std::uint32_t flagged_cursor_position;
-    std::int32_t flagged_cursor_ordinal;
-    std::vector<Cofs_symbol_record*> functions;
-    std::vector<Cofs_symbol_record*> functions_by_mangled_name;
-    std::vector<Cofs_symbol_record*> category_1;
-    std::vector<Cofs_symbol_record*> category_2;
-    std::uint8_t categories_dirty;
     std::map<std::uint64_t, Cofs_location*> frame_locations;
     std::unordered_map<std::uint64_t, Cofs_function_record> function_records;
-    std::map<Cofs_file_key, std::vector<std::uint64_t>, Cofs_file_key_less> file_index;
-    std::vector<std::map<Cofs_file_key, std::vector<std::uint64_t>, Cofs_file_key_less>::value_type*>
-        file_index_by_base_name;
-    Cobject_file_server* server;
     Cofs_file_info* file_info;
     Cofs_globals* globals;
     std::uint32_t state;
@@ -254,11 +178,15 @@ public:
     std::uint32_t placement_generation = 0;
 
 private:
-    // With the section filter on: the record's section is excluded.
-    bool is_filtered_out(const Cofs_symbol_record& r);
-    void build_function_segments();
     void construct();
-    void drop_index_tables();
+    // Every index goes: the records they point into are about to change.
+    void release_indexes();
+    // A write to the handle's function information outside its own load:
+    // what the nested-function check remembered of it no longer counts.
+    void note_function_info_write(std::uint64_t handle);
+    // The remembered answer of the record, false when there is none.
+    bool known_without_nested(const Cofs_symbol_record& record) const;
+    void remember_nested(Cofs_symbol_record& record, bool has_nested);
 
     std::unique_ptr<IHost> host;
     std::shared_ptr<ISymbolInfoCache> cache;
@@ -267,6 +195,16 @@ private:
     // from inside that answer does not ask the reader again.
     std::vector<std::uint64_t> loading;
     std::int32_t cache_kind;
+    // What the nested-function check remembers, on the records
+    // (SYMREC_NESTED_KNOWN): how many records carry it, and the handles
+    // whose function information was written since outside their own load,
+    // whose remembered answer no longer counts.
+    std::uint32_t nested_known_count = 0;
+    std::unordered_set<std::uint64_t> nested_forgotten;
+    Cofs_address_map m_address_map{*this};
+    Cofs_name_index m_name_index{*this};
+    Cofs_file_index m_file_index{*this};
+    Cofs_symbol_categories m_categories{*this};
 };
 
 }  // namespace ofs

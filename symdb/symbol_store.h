@@ -26,6 +26,17 @@ struct Cofs_symbol_record {
     std::uint32_t flags = 0;  // Cofs_symbol_record_flags
 };
 
+// The symbol classes and values of a reader's description that the commit
+// turns into record flags; what else a class means is the reader's.
+enum Cofs_symbol_class : std::uint32_t {
+    SYMCLASS_OBJECT = 1,    // category 1 unless void-typed
+    SYMCLASS_FUNCTION = 4,  // the functions' table
+    SYMCLASS_5 = 5,
+};
+constexpr std::uint32_t k_class5_subclass_3 = 3;
+constexpr std::uint64_t k_void_type_id = 16;
+constexpr std::uint32_t k_no_section_number = 0xFFFFFFFFu;
+
 // Bits of Cofs_symbol_record::flags, set by the commit.
 enum Cofs_symbol_record_flags : std::uint32_t {
     SYMREC_CLASS5_SUBCLASS3 = 0x1,
@@ -37,6 +48,10 @@ enum Cofs_symbol_record_flags : std::uint32_t {
     SYMREC_PRIORITY = 0x40,  // function whose information has priority_mark
     SYMREC_COUNTED = 0x80,
     SYMREC_FLAG_C = 0x100,  // left out of the address map
+    // Whether the function has nested functions, as its complete function
+    // information said once; meaningful only with SYMREC_NESTED_KNOWN.
+    SYMREC_NESTED_KNOWN = 0x200,
+    SYMREC_HAS_NESTED = 0x400,
 };
 
 // Records in chunks of chunk_size; records never move while symbols are

@@ -26,7 +26,7 @@ protected:
     ScopedEnv no_shm{"QZ_WX_OFS_USE_SHM", nullptr};
 };
 
-// The Part's rule: a whole-file read may reach five bytes past the end and
+// A whole-file read may reach five bytes past the end and
 // those bytes read as zero; anything further, or anything that wraps, fails.
 TEST_F(FileReaderTest, WholeFileReadsStayInsideTheBuffer) {
     const std::uint64_t size = 100;

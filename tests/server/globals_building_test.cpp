@@ -115,7 +115,7 @@ TEST_F(GlobalsBuilding, SymbolFlagsAndTheMarkedCount) {
 TEST_F(GlobalsBuilding, FunctionInformationIsMadeOnceAndDefaultsForceTheFirstAttributes) {
     add_symbol(0x10);
     globals().set_func_info(9, 8, true, false, 10, 20, 6, 0x5, 3, 4, 5);
-    Cofs_symbol_func_info* info_10 = current()->func_info;
+    Cofs_symbol_func_info* info_10 = current()->func_info.get();
     ASSERT_NE(info_10, nullptr);
     EXPECT_EQ(info_10->owner, &info());
     EXPECT_EQ(info_10->attr1, 9u);
@@ -129,12 +129,12 @@ TEST_F(GlobalsBuilding, FunctionInformationIsMadeOnceAndDefaultsForceTheFirstAtt
     EXPECT_EQ(info_10->attr4, 4u);
     EXPECT_EQ(info_10->attr5, 5u);
     globals().set_func_info(1, 1, false, true, 0, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(current()->func_info, info_10);
+    EXPECT_EQ(current()->func_info.get(), info_10);
     EXPECT_EQ(info_10->attr1, 9u) << "a second call changes nothing";
 
     add_symbol(0x11);
     globals().set_func_info(9, 8, false, true, 0, 0, 0, 0, 0, 0, 0);
-    ASSERT_NE(current()->func_info, nullptr);
+    ASSERT_NE(current()->func_info.get(), nullptr);
     EXPECT_EQ(current()->func_info->attr1, 4u);
     EXPECT_EQ(current()->func_info->attr2, 1u);
     EXPECT_EQ(current()->func_info->default_attrs_flag, 1);
@@ -150,10 +150,10 @@ TEST_F(GlobalsBuilding, RangesWithTheSameLowBoundMergeAndTheRegisterLocationIsMa
     globals().add_func_range(&wider, 6, 9, new Owned(&deaths), new Owned(&deaths));
     EXPECT_EQ(globals().get_num_func_ranges(), 1u);
     EXPECT_EQ(deaths, 1) << "the range kept its first object and took the missing second";
-    Cofs_symbol_func_info* f = current()->func_info;
+    Cofs_symbol_func_info* f = current()->func_info.get();
     EXPECT_EQ(f->function_ranges[0]->get_range()->high, 0x40u);
     EXPECT_EQ(f->function_ranges[0]->get_value(), 5u);
-    ASSERT_NE(f->register_location, nullptr);
+    ASSERT_NE(f->register_location.get(), nullptr);
     EXPECT_EQ(f->register_location->get_register_inf()->get_register(), 7u);
     EXPECT_EQ(f->register_location->get_loc_high_pc(), k_all_ones);
     globals().add_func_range(nullptr, 1, 1, new Owned(&deaths), new Owned(&deaths));
@@ -202,7 +202,7 @@ TEST_F(GlobalsBuilding, ByHandleOperationsReachTheirFunction) {
     globals().set_func_flag_c(0x10);
     globals().add_func_address(0x10, 0x44);
     globals().add_func_address_pair(0, 1, 2);
-    Cofs_symbol_func_info* f = current()->func_info;
+    Cofs_symbol_func_info* f = current()->func_info.get();
     EXPECT_EQ(f->list_values, std::vector<std::uint64_t>({5})) << "0 is never added";
     EXPECT_EQ(f->nested_functions, std::vector<std::uint64_t>({0x12}));
     EXPECT_EQ(f->values, std::vector<std::uint64_t>({0}));
@@ -305,7 +305,7 @@ TEST_F(GlobalsBuilding, CallsWithoutARecordLeaveTheDefaultsAlone) {
     EXPECT_EQ(empty->priority_mark, 0);
     EXPECT_EQ(empty->flag_a + empty->flag_b + empty->flag_c, 0);
     EXPECT_EQ(empty->frame_record.q0, 0u);
-    EXPECT_EQ(empty->register_location, nullptr);
+    EXPECT_EQ(empty->register_location.get(), nullptr);
 }
 
 TEST_F(GlobalsBuilding, FileWideValuesGoToTheFileInfo) {

@@ -1,4 +1,5 @@
 #include "fileio/file_reader.h"
+#include "server/file_info_host.h"
 #include "server/globals_impl.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
@@ -219,7 +220,7 @@ namespace {
 TEST(GlobalsSections, CreatedSectionsAreDeletedUnlessTheFileInfoListsThem) {
     ofs::Cobject_file_server server;
     ofs::Cofs_globals& globals = *server.impl()->globals;
-    auto* info = new ofs::Cofs_file_info_impl(&server);
+    auto* info = ofs::create_file_info(&server);
     server.impl()->file_info = info;  // the server deletes it
     ofs::Cofs_section_info* listed = globals.create_section_info();
     ofs::Cofs_section_info* load = globals.create_section_info();
@@ -244,7 +245,7 @@ TEST(GlobalsSections, DestroyingTheServerFreesUnsharedSectionBytes) {
     // LeakSanitizer (in the sanitizer build) reports the bytes if the
     // server's release step cannot reach the file info while it goes.
     auto* server = new ofs::Cobject_file_server();
-    auto* info = new ofs::Cofs_file_info_impl(server);
+    auto* info = ofs::create_file_info(server);
     server->impl()->file_info = info;
     ofs::Cofs_section_info* section = server->impl()->globals->create_section_info();
     ASSERT_NE(section, nullptr);

@@ -72,12 +72,11 @@ TEST(AddressMapTest, PriorityClassOrdersSymbolsSharingAStart) {
     const std::uint64_t obj_in_code = f.object("var", 0x100, code);  // class-1 symbols count as function-like
     const std::uint64_t fn = f.function("main", 0x100, 0x140, code);
     const std::uint64_t in_data = f.object("table", 0x100, data);
-    f.manager->build_address_map(true);
     struct Row {
         std::uint64_t handle;
         std::uint32_t priority;
     } rows[] = {{l, 2}, {obj_in_code, 0}, {fn, 0}, {in_data, 1}};
-    const auto& map = f.manager->address_map;
+    const std::vector<Cofs_address_entry> map = f.address_entries();
     ASSERT_EQ(map.size(), 4u);
     for (const Row& row : rows) {
         bool seen = false;
@@ -90,7 +89,7 @@ TEST(AddressMapTest, PriorityClassOrdersSymbolsSharingAStart) {
     }
     EXPECT_EQ(map.back().record->handle, l) << "the section label sorts after every other symbol at 0x100";
     for (std::size_t i = 1; i < map.size(); ++i)
-        EXPECT_FALSE(Cofs_symbol_manager::address_entry_less(map[i], map[i - 1])) << "position " << i;
+        EXPECT_FALSE(Cofs_address_map::entry_less(map[i], map[i - 1])) << "position " << i;
 }
 
 TEST(AddressMapTest, UniquePassDropsRepeatedEntriesExceptClassZero) {
@@ -110,14 +109,13 @@ TEST(AddressMapTest, UniquePassDropsRepeatedEntriesExceptClassZero) {
     f.add(plain);
     f.function("c", 0x300, 0x340, code);
     f.function("d", 0x300, 0x340, code);
-    f.manager->build_address_map(true);
     std::vector<std::uint64_t> kept;
-    for (const Cofs_address_entry& e : f.manager->address_map) kept.push_back(e.record->handle);
+    for (const Cofs_address_entry& e : f.address_entries()) kept.push_back(e.record->handle);
     EXPECT_EQ(kept, (std::vector<std::uint64_t>{a, 3, 4, 5, 6}));
 
-    f.manager->address_map_dirty = 1;
-    f.manager->build_address_map(false);
-    EXPECT_EQ(f.manager->address_map.size(), 6u) << "without the unique pass every entry stays";
+    f.manager->address_map().mark_stale();
+    f.manager->address_map().build(false);
+    EXPECT_EQ(f.address_entries().size(), 6u) << "without the unique pass every entry stays";
 }
 
 TEST(AddressMapTest, HiddenAndCodeMarkerRecordsGetNoEntry) {
@@ -143,9 +141,9 @@ TEST(AddressMapTest, HiddenAndCodeMarkerRecordsGetNoEntry) {
     bad_section.start = 0x300;
     bad_section.end = 0x340;
     f.add(bad_section);
-    f.manager->build_address_map(true);
-    ASSERT_EQ(f.manager->address_map.size(), 1u);
-    EXPECT_EQ(f.manager->address_map[0].record->handle, kept);
+    const std::vector<Cofs_address_entry> map = f.address_entries();
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map[0].record->handle, kept);
 }
 
 TEST(AddressMapTest, MovedSectionShiftsEntriesButNotRecords) {
@@ -159,9 +157,10 @@ TEST(AddressMapTest, MovedSectionShiftsEntriesButNotRecords) {
     EXPECT_EQ(f.function_at(0x1100), 0u);
     EXPECT_EQ(f.function_at(0x2100), fn);
     EXPECT_EQ(f.function_at(0x21FF), fn);
-    ASSERT_EQ(f.manager->address_map.size(), 1u);
-    EXPECT_EQ(f.manager->address_map[0].start, 0x2100u);
-    EXPECT_EQ(f.manager->address_map[0].end, 0x2200u);
+    const std::vector<Cofs_address_entry> map = f.address_entries();
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_EQ(map[0].start, 0x2100u);
+    EXPECT_EQ(map[0].end, 0x2200u);
     EXPECT_EQ(f.manager->record_at_index(0)->start, 0x1100u);
 }
 
@@ -183,7 +182,7 @@ TEST(AddressMapTest, SecondBundleExtraRangesGetTheirOwnEntries) {
     f.manager->add_extra_address_range(first, 0x900, 0x940);
     EXPECT_EQ(f.function_at(0x820), second);
     EXPECT_EQ(f.function_at(0x920), 0u) << "first-bundle records get no entries for extra ranges";
-    EXPECT_EQ(f.manager->address_map.size(), 3u);
+    EXPECT_EQ(f.manager->address_map().size(), 3u);
 }
 
 TEST(AddressMapTest, CommitAfterAQueryIsSeenByTheNextQuery) {
@@ -200,10 +199,13 @@ TEST(AddressMapTest, EntryAccessorsAnswerNeutrallyPastTheEnd) {
     IndexFixture f;
     f.add_section(true);
     f.function("a", 0x100, 0x200);
-    EXPECT_NE(f.manager->record_at_address_entry(0), nullptr);
-    EXPECT_EQ(f.manager->record_at_address_entry(1), nullptr);
-    EXPECT_EQ(f.manager->section_of_address_entry(0), f.file_info.get_section(0));
-    EXPECT_EQ(f.manager->section_of_address_entry(1), nullptr);
+    Cofs_address_map& map = f.manager->address_map();
+    EXPECT_NE(map.record_at(0), nullptr);
+    EXPECT_EQ(map.record_at(1), nullptr);
+    EXPECT_EQ(map.section_at(0), f.file_info.get_section(0));
+    EXPECT_EQ(map.section_at(1), nullptr);
+    EXPECT_NE(map.entry(0), nullptr);
+    EXPECT_EQ(map.entry(1), nullptr);
 }
 
 TEST(FunctionSegmentsTest, FindsOnlyInsideStoredSegments) {

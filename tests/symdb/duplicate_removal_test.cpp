@@ -199,17 +199,14 @@ TEST(DuplicateRemovalTest, RemovalReachesEveryIndexAndTheListener) {
     const std::uint64_t other = f.object("var", 0x100);
     const std::uint64_t later = f.function("zed", 0x200, 0x210);
     // Tables built before the removal must not survive it.
-    f.manager->build_categories();
-    f.manager->build_name_index();
-    ASSERT_EQ(f.manager->functions.size(), 3u);
+    f.manager->name_index().build();
+    ASSERT_EQ(f.manager->categories().size(Cofs_symbol_categories::FUNCTIONS), 3u);
     f.manager->sort_and_remove_duplicates();
     EXPECT_EQ(listener.texts, (std::vector<std::string>{"sorting and removing duplicate symbols"}));
     EXPECT_EQ(sorted(f.handles()), sorted({keep, other, later}));
     EXPECT_EQ(f.manager->find_record(copy), nullptr);
-    f.manager->build_categories();
-    EXPECT_EQ(f.manager->functions.size(), 2u);
-    f.manager->build_name_index();
-    EXPECT_EQ(f.manager->name_index_count, 3u);
+    EXPECT_EQ(f.manager->categories().size(Cofs_symbol_categories::FUNCTIONS), 2u);
+    EXPECT_EQ(f.manager->name_index().size(), 3u);
     EXPECT_EQ(f.function_at(0x105), keep);
     EXPECT_EQ(f.function_at(0x205), later);
 }

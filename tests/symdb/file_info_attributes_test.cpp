@@ -72,7 +72,7 @@ TEST_F(FileInfoAttributes, SettersStoreWhatGettersAnswer) {
 
 TEST_F(FileInfoAttributes, EndiannessIsTakenFromTheGlobalsAtConstruction) {
     globals().set_target_endian(true);
-    ofs::Cofs_file_info_impl later(server.get());
+    ofs::Cofs_file_info_impl later(ofs::make_file_info_host(server.get()));
     EXPECT_TRUE(later.get_target_endian());
     EXPECT_FALSE(info().get_target_endian()) << "made before the change";
 }
@@ -89,7 +89,7 @@ TEST_F(FileInfoAttributes, CodeAddressModeBitNeedsTarget151) {
                         {152, 0x1000000, 'a', false},       {161, 0xFFFFFFFF, 'a', false},
                         {0xFFFFFFFF, 0x1000000, 'a', false}};
     for (const Row& r : rows) {
-        ofs::Cofs_file_info_impl f(server.get());
+        ofs::Cofs_file_info_impl f(ofs::make_file_info_host(server.get()));
         f.set_target_magic(r.magic);
         f.set_file_u32_attr(r.u32);
         if (r.mode) f.set_file_char_attr(r.mode);

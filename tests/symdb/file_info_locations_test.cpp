@@ -144,7 +144,7 @@ TEST_F(FileInfoLocations, ReleaseTakesOnlyFreeLocationsOfItsOwnClass) {
     globals().set_func_info(0, 0, false, false, 0, 0, 0, 0, 0, 0, 0);
     ofs::Cofs_address_range span{0, 0x10};
     globals().add_func_range(&span, 0, 9, nullptr, nullptr);
-    Cofs_location* reg = info().get_symbol_manager()->get_current()->func_info->register_location;
+    Cofs_location* reg = info().get_symbol_manager()->get_current()->func_info->register_location.get();
     ASSERT_NE(reg, nullptr);
     info().release_location(range);
     info().release_location(reg);

@@ -163,7 +163,7 @@ TEST_F(ScriptRead, SymbolsAreCommittedAndLoadedAgainWithTheirDetails) {
     EXPECT_EQ(w->func_info->function_ranges.size(), 1u);
     EXPECT_EQ(w->func_info->list_values, std::vector<std::uint64_t>({9}));
     EXPECT_EQ(w->func_info->priority_list, std::vector<std::uint64_t>({0xB, 0xA, 0xC}));
-    ASSERT_NE(w->func_info->register_location, nullptr);
+    ASSERT_NE(w->func_info->register_location.get(), nullptr);
     EXPECT_EQ(w->func_info->register_location->get_register_inf()->get_register(), 5u);
 
     // Held now: no second load.

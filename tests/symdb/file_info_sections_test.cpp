@@ -16,7 +16,7 @@ using ofs_test::FileInfoTest;
 using ofs_test::k_code;
 using ofs_test::k_data;
 using ofs_test::k_not_loaded;
-using ofs_test::SectionSpec;
+using ofs_test::SectionLayout;
 
 constexpr std::uint64_t k_all_ones = ~std::uint64_t(0);
 
@@ -93,7 +93,7 @@ TEST_F(FileInfoSections, ShorteningHookCutsOnlyTheChosenLargerSection) {
                         {"disarmed hook changes nothing", false, 100, 100}};
     for (const Row& r : rows) {
         server = std::make_unique<ofs::Cobject_file_server>(nullptr);
-        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
+        server->impl()->file_info = ofs::create_file_info(server.get());
         if (r.armed) {
             std::int32_t hook[2] = {2, 16};
             server->ofs_testing_interface(0, hook);
@@ -112,7 +112,7 @@ TEST_F(FileInfoSections, ShorteningHookCutsOnlyTheChosenLargerSection) {
 TEST_F(FileInfoSections, LoadedSectionAtRunAddressZeroIsNoted) {
     struct Row {
         const char* title;
-        SectionSpec layout;
+        SectionLayout layout;
         bool expected;
     };
     const Row rows[] = {
@@ -125,7 +125,7 @@ TEST_F(FileInfoSections, LoadedSectionAtRunAddressZeroIsNoted) {
     };
     for (const Row& r : rows) {
         server = std::make_unique<ofs::Cobject_file_server>(nullptr);
-        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
+        server->impl()->file_info = ofs::create_file_info(server.get());
         add(r.layout);
         EXPECT_EQ(info().has_loaded_section_at_zero(), r.expected) << r.title;
         // A LOAD section never sets it, and a later section never clears it.
@@ -413,7 +413,7 @@ TEST_F(CodeStates, DefaultStateFollowsTargetAndThirdFlag) {
     const Row rows[] = {{151, false, 2}, {151, true, 2}, {161, false, 4}, {161, true, 3}};
     for (const Row& r : rows) {
         server = std::make_unique<ofs::Cobject_file_server>(nullptr);
-        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
+        server->impl()->file_info = ofs::create_file_info(server.get());
         info().set_target_magic(r.magic);
         info().set_file_flag3(r.flag3);
         expect_ranges(ranges(), {{0, k_all_ones, r.state}});

@@ -49,7 +49,7 @@ TEST_F(FileInfoSymbols, AddressEntryAccessorsAnswerNeutrallyPastTheEnd) {
         r.flags = row.flags;
         manager().first_bundle.add_record(r);
     }
-    manager().address_map_dirty = 1;
+    manager().address_map().mark_stale();
     const std::uint32_t n = info().get_num_address_entries();
     ASSERT_EQ(n, 7u);
     for (std::uint32_t p = 1; p < n; ++p)

@@ -2,6 +2,7 @@
 // sections built the way a reader plug-in builds them.
 #pragma once
 
+#include "server/file_info_host.h"
 #include "server/globals_impl.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
@@ -18,7 +19,7 @@
 
 namespace ofs_test {
 
-struct SectionSpec {
+struct SectionLayout {
     const char* name;
     std::uint64_t size = 0;
     std::uint64_t load = 0;
@@ -37,13 +38,13 @@ constexpr std::uint64_t k_data = 0x80;
 class FileInfoTest : public ::testing::Test {
 protected:
     FileInfoTest() : server(std::make_unique<ofs::Cobject_file_server>(nullptr)) {
-        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
+        server->impl()->file_info = ofs::create_file_info(server.get());
     }
 
     ofs::Cofs_file_info_impl& info() { return *server->impl()->file_info; }
     ofs::Cofs_globals_impl& globals() { return *server->impl()->globals; }
 
-    ofs::Cofs_section_info* make_section(const SectionSpec& layout) {
+    ofs::Cofs_section_info* make_section(const SectionLayout& layout) {
         // No file reader: the bytes, when wanted, are installed below.
         ofs::Cofs_section_info* section =
             new ofs::Cofs_section_info_impl(boost::shared_ptr<ofs::SectionDataLoaderFactory>());
@@ -58,10 +59,10 @@ protected:
         return section;
     }
 
-    std::uint32_t add(const SectionSpec& layout) {
+    std::uint32_t add(const SectionLayout& layout) {
         return static_cast<std::uint32_t>(info().add_section(make_section(layout)));
     }
-    std::uint32_t add_load(const SectionSpec& layout) {
+    std::uint32_t add_load(const SectionLayout& layout) {
         return static_cast<std::uint32_t>(info().add_load_section(make_section(layout)));
     }
 

@@ -45,7 +45,7 @@ TEST(FuncInfo, ConstructionResetAndDefaultHaveTheEmptyValues) {
     expect_reset_values(f, "constructed");
     expect_reset_values(*Cofs_symbol_func_info::get_default(), "process-wide default");
     EXPECT_FALSE(Cofs_symbol_func_info::get_default()->has_owner());
-    EXPECT_EQ(Cofs_symbol_func_info::get_default()->register_location, nullptr);
+    EXPECT_EQ(Cofs_symbol_func_info::get_default()->register_location.get(), nullptr);
 
     int deaths = 0;
     f.attr1 = 7;
@@ -66,7 +66,7 @@ TEST(FuncInfo, ConstructionResetAndDefaultHaveTheEmptyValues) {
     f.reset();
     expect_reset_values(f, "after reset");
     EXPECT_EQ(deaths, 3) << "the records' owned objects die with the records";
-    EXPECT_EQ(f.register_location, reg) << "reset keeps the register location";
+    EXPECT_EQ(f.register_location.get(), reg) << "reset keeps the register location";
 }
 
 TEST(FuncInfo, DestructionDeletesRecordsObjectsAndRegisterLocation) {
@@ -153,7 +153,7 @@ TEST(FuncInfo, AdditionsWithoutOwnerChangeNothingAndDeleteObjects) {
     f.set_register_location(new CountingLocation(Cofs_location::LOC_REGISTER, 0, &deaths));
     EXPECT_EQ(deaths, 4);
     expect_reset_values(f, "ownerless after additions");
-    EXPECT_EQ(f.register_location, nullptr);
+    EXPECT_EQ(f.register_location.get(), nullptr);
     EXPECT_FALSE(f.refresh_frame_block(0x100, [](void*, Debugger::Address) { return true; }, nullptr));
     EXPECT_EQ(f.cached_address, ~std::uint64_t(0));
 }
@@ -250,7 +250,7 @@ TEST(FuncInfo, SecondRegisterLocationIsRefused) {
     auto* first = new CountingLocation(Cofs_location::LOC_REGISTER, 0, &deaths);
     f.set_register_location(first);
     f.set_register_location(new CountingLocation(Cofs_location::LOC_REGISTER, 0, &deaths));
-    EXPECT_EQ(f.register_location, first);
+    EXPECT_EQ(f.register_location.get(), first);
     EXPECT_EQ(deaths, 1);
 }
 

@@ -4,6 +4,7 @@
 // objects held by a file info.
 #pragma once
 
+#include "server/file_info_host.h"
 #include "server/globals_impl.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
@@ -15,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ofs {
 namespace test {
@@ -25,7 +27,7 @@ constexpr std::uint32_t k_class_5 = 5;
 
 class IndexFixture {
 public:
-    IndexFixture() : server(nullptr), file_info(&server) {
+    IndexFixture() : server(nullptr), file_info(make_file_info_host(&server)) {
         auto h = std::make_unique<FakeHost>();
         host = h.get();
         host->reader = &reader;
@@ -102,9 +104,17 @@ public:
 
     // The handle of the innermost function covering the address, 0 if none.
     std::uint64_t function_at(std::uint64_t address) {
-        manager->build_address_map(true);
-        const std::uint32_t v = manager->function_segments.find(address);
-        return v == 0 ? 0 : manager->address_map[v - 1].record->handle;
+        Cofs_address_map& map = manager->address_map();
+        const std::uint32_t p = map.find_function(address);
+        return p == Cofs_address_map::k_none ? 0 : map.entry(p)->record->handle;
+    }
+
+    // The address map's entries as its queries see them (built when stale).
+    std::vector<Cofs_address_entry> address_entries() {
+        std::vector<Cofs_address_entry> out;
+        Cofs_address_map& map = manager->address_map();
+        for (std::uint32_t p = 0; p < map.size(); ++p) out.push_back(*map.entry(p));
+        return out;
     }
 
     // Handles of the surviving records, in global index order.

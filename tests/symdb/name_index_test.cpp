@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,9 +16,15 @@ using test::IndexFixture;
 
 std::string text_of(const char* s) { return s ? s : "(null)"; }
 
-std::vector<std::string> names_of(const std::vector<Cofs_symbol_record*>& v) {
+constexpr std::uint32_t k_functions = Cofs_symbol_categories::FUNCTIONS;
+constexpr std::uint32_t k_category_1 = Cofs_symbol_categories::CATEGORY_1;
+constexpr std::uint32_t k_category_2 = Cofs_symbol_categories::CATEGORY_2;
+
+// The names of a category table in its order (built when stale).
+std::vector<std::string> names_of(IndexFixture& f, std::uint32_t category) {
     std::vector<std::string> out;
-    for (const Cofs_symbol_record* r : v) out.push_back(text_of(r->name));
+    Cofs_symbol_categories& tables = f.manager->categories();
+    for (std::uint32_t i = 0; i < tables.size(category); ++i) out.push_back(text_of(tables.record_at(category, i)->name));
     return out;
 }
 
@@ -36,6 +43,25 @@ TEST(NameOrderTest, ComparisonsTreatNullAsEmptyAndCaseFirst) {
         EXPECT_EQ((c > 0) - (c < 0), row.ci_then_exact) << text_of(row.a) << " vs " << text_of(row.b);
         EXPECT_EQ(name_index_less(row.a, row.b), row.name_less) << text_of(row.a) << " vs " << text_of(row.b);
     }
+}
+
+TEST(NameOrderTest, FoldedPrefixKeysOrderAsTheCaseInsensitiveComparison) {
+    const char* const names[] = {nullptr,      "",           "a",           "A",          "ab",
+                                 "aB",         "abcdefgh",   "ABCDEFGH",    "abcdefghi",  "abcdefgh\xe9",
+                                 "\xe9",      "z",          "Z_",          "_",          "abcdefgH1",
+                                 "abcdefgh0",  "abcdefg",    "abcdefg\x7f", "[",         "`",
+                                 "abcdefghijklmnop", "ABCDEFGHIJKLMNOPq", "abcdefghijklmnoP", "abcdefghijklmno",
+                                 "abcdefghIJKLMNOz", "abcdefgh\xff"};
+    for (const char* a : names)
+        for (const char* b : names) {
+            const Cofs_folded_key ka = folded_prefix_key(a);
+            const Cofs_folded_key kb = folded_prefix_key(b);
+            const int c = ofs_stricmp(a, b);
+            if (ka != kb)
+                EXPECT_EQ(ka < kb, c < 0) << text_of(a) << " vs " << text_of(b);
+            else
+                EXPECT_EQ(ofs_strnicmp(a, b, 16), 0) << text_of(a) << " vs " << text_of(b) << ": same key";
+        }
 }
 
 TEST(NameOrderTest, BaseNameTakesTheLaterSeparator) {
@@ -57,13 +83,13 @@ TEST(NameIndexTest, NameIndexByBytesAndCategoriesIgnoringCaseFirst) {
         s.start = s.end = 0x100;
         f.add(s);
     }
-    f.manager->build_name_index();
-    ASSERT_EQ(f.manager->name_index_count, 4u);
+    ASSERT_EQ(f.manager->name_index().size(), 4u);
     std::vector<std::string> order;
-    for (std::uint32_t i = 0; i < 4; ++i) order.push_back(text_of(f.manager->name_index[i].name));
+    for (std::uint32_t i = 0; i < 4; ++i) order.push_back(text_of(f.manager->name_index().name_at(i)));
     EXPECT_EQ(order, (std::vector<std::string>{"(null)", "A", "a", "b"}));
-    f.manager->build_categories();
-    EXPECT_EQ(names_of(f.manager->category_2), (std::vector<std::string>{"(null)", "A", "a", "b"}));
+    EXPECT_EQ(f.manager->name_index().name_at(4), nullptr) << "past the end";
+    EXPECT_EQ(f.manager->name_index().symbol_index_at(4), Cofs_name_index::k_none) << "past the end";
+    EXPECT_EQ(names_of(f, k_category_2), (std::vector<std::string>{"(null)", "A", "a", "b"}));
 }
 
 TEST(NameIndexTest, CategoriesSplitRecordsByKind) {
@@ -85,10 +111,38 @@ TEST(NameIndexTest, CategoriesSplitRecordsByKind) {
     f.add(s);
     s.name = "$ASM$";
     f.add(s);
-    f.manager->build_categories();
-    EXPECT_EQ(names_of(f.manager->functions), (std::vector<std::string>{"fn"}));
-    EXPECT_EQ(names_of(f.manager->category_1), (std::vector<std::string>{"var"}));
-    EXPECT_EQ(names_of(f.manager->category_2), (std::vector<std::string>{"label", "voidvar"}));
+    EXPECT_EQ(names_of(f, k_functions), (std::vector<std::string>{"fn"}));
+    EXPECT_EQ(names_of(f, k_category_1), (std::vector<std::string>{"var"}));
+    EXPECT_EQ(names_of(f, k_category_2), (std::vector<std::string>{"label", "voidvar"}));
+    EXPECT_EQ(f.manager->categories().size(3), 0u) << "no such category";
+}
+
+TEST(NameIndexTest, CategoryTablesKeepTheCaseInsensitiveOrderWithExactTies) {
+    IndexFixture f;
+    f.add_section(true);
+    const char* const names[] = {"Beta",      "beta",      "alpha",       "ALPHA",        "alphabetical_b",
+                                 "Alphabetical_a", "alphabet", "alphabetical_b", "b",         "\xe9t\xe9",
+                                 "_start",    "[x]",       "alphabeticAL_a", nullptr,       "Beta",
+                                 "namespace_prefix::long_b", "Namespace_Prefix::long_a", "namespace_prefix::long_a",
+                                 "namespace_prefix::"};
+    std::uint64_t at = 0x100;
+    for (const char* name : names) {
+        IndexFixture::Symbol s;
+        s.name = name;
+        s.start = at;
+        s.end = at + 0x10;
+        at += 0x10;
+        f.add(s);
+    }
+    // What a stable sort of the functions in record order by the full
+    // comparison gives.
+    std::vector<const Cofs_symbol_record*> expected;
+    for (std::uint32_t i = 0; i < f.manager->get_num_records(); ++i) expected.push_back(f.manager->record_at_index(i));
+    std::stable_sort(expected.begin(), expected.end(), category_less);
+    Cofs_symbol_categories& tables = f.manager->categories();
+    ASSERT_EQ(tables.size(k_functions), expected.size());
+    for (std::uint32_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(tables.record_at(k_functions, i), expected[i]) << "position " << i << ": " << text_of(expected[i]->name);
 }
 
 TEST(NameIndexTest, FindNameAtAddressPicksTheSymbolWhoseFirstAddressMatches) {
@@ -105,7 +159,7 @@ TEST(NameIndexTest, FindNameAtAddressPicksTheSymbolWhoseFirstAddressMatches) {
     } rows[] = {{"aaa", 0x50, 0},  {"dup", 0x100, 1},         {"dup", 0x200, 2},       {"dup", 0x300, 0xFFFFFFFFu},
                 {"zzz", 0x300, 3}, {"none", 0x100, 0xFFFFFFFFu}, {"", 0x50, 0xFFFFFFFFu}, {nullptr, 0x50, 0xFFFFFFFFu}};
     for (const auto& row : rows)
-        EXPECT_EQ(f.manager->find_name_index_at_address(row.name, row.address), row.expected)
+        EXPECT_EQ(f.manager->name_index().find_at_address(row.name, row.address), row.expected)
             << text_of(row.name) << " at " << row.address;
 }
 
@@ -132,12 +186,11 @@ TEST(NameIndexTest, FindInCategoryNeedsExactNameAndMangledName) {
                 {"", nullptr, 0},               {nullptr, nullptr, 0}};
     for (const auto& row : rows) {
         std::uint64_t out = 0;
-        const std::uint32_t position = f.manager->find_by_name_in_category(f.manager->functions, row.name,
-                                                                           row.mangled, out);
+        const std::uint32_t position = f.manager->categories().find(k_functions, row.name, row.mangled, out);
         EXPECT_EQ(row.handle != 0, position != 0xFFFFFFFFu) << text_of(row.name) << " " << text_of(row.mangled);
         if (row.handle != 0) {
             EXPECT_EQ(out, row.handle) << text_of(row.name) << " " << text_of(row.mangled);
-            EXPECT_EQ(f.manager->functions[position]->handle, row.handle);
+            EXPECT_EQ(f.manager->categories().handle_at(k_functions, position), row.handle);
         }
     }
 }
@@ -146,7 +199,7 @@ TEST(NameIndexTest, PrefixRangeIgnoresCaseAndLeavesUnknownCategoriesAlone) {
     IndexFixture f;
     f.add_section(true);
     for (const char* name : {"main", "MAX", "foo", "mad", "m"}) f.function(name, 0x100, 0x110);
-    f.manager->build_categories();
+    f.manager->categories().build();
     const struct {
         std::uint32_t category;
         const char* prefix;
@@ -155,12 +208,15 @@ TEST(NameIndexTest, PrefixRangeIgnoresCaseAndLeavesUnknownCategoriesAlone) {
                 {0, nullptr, 0, 5}, {1, "ma", 0, 0}, {9, "ma", 77, 88}};
     for (const auto& row : rows) {
         std::uint32_t first = 77, count = 88;
-        f.manager->find_prefix_range(row.category, row.prefix, first, count);
+        if (row.category == 3)
+            f.manager->file_index().prefix_range(row.prefix, first, count);
+        else
+            f.manager->categories().prefix_range(row.category, row.prefix, first, count);
         EXPECT_EQ(first, row.first) << row.category << " " << text_of(row.prefix);
         EXPECT_EQ(count, row.count) << row.category << " " << text_of(row.prefix);
     }
     const char* out[4] = {"x", "x", "x", "x"};
-    f.manager->get_names_of_range(f.manager->functions, 3, 4, out);
+    f.manager->categories().names(k_functions, 3, 4, out);
     EXPECT_STREQ(out[0], "main");
     EXPECT_STREQ(out[1], "MAX");
     EXPECT_STREQ(out[2], "") << "past the end reads as empty";
@@ -181,8 +237,7 @@ TEST(NameIndexTest, ExcludedSectionsLeaveTheNameIndexAndSlotsFollowIt) {
     EXPECT_EQ(f.manager->handle_at_name_slot(0), b) << "the slot look-up builds the index itself";
     EXPECT_EQ(f.manager->handle_at_name_slot(1), c);
     EXPECT_EQ(f.manager->handle_at_name_slot(2), 0u);
-    f.manager->build_categories();
-    EXPECT_EQ(names_of(f.manager->functions), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(names_of(f, k_functions), (std::vector<std::string>{"b", "c"}));
 }
 
 class FileTableReader : public test::FakeReader {
@@ -221,7 +276,7 @@ public:
     std::vector<std::string> events;
 };
 
-class NoLoadSections : public Cofs_symbol_manager::IFileInfo {
+class NoLoadSections : public Cofs_file_index::ISections {
 public:
     explicit NoLoadSections(Cofs_file_info& f) : file(f) {}
     bool has_no_load_sections() override { return true; }
@@ -281,22 +336,22 @@ TEST_F(FileIndexTest, FileRangeMatchesBaseNamePrefixIgnoringCaseAndAnswersAnEnd)
     function_in("A.C", 0x300);
     function_in("/other/a.c", 0x400);
     function_in("z.c", 0x500);
-    f.manager->build_categories();
-    ASSERT_EQ(f.manager->file_index_by_base_name.size(), 5u);
+    Cofs_file_index& files = f.manager->file_index();
+    ASSERT_EQ(files.size(), 5u);
     std::vector<std::string> order;
-    for (auto* e : f.manager->file_index_by_base_name) order.push_back(e->first.file.c_str());
+    for (std::uint32_t i = 0; i < files.size(); ++i) order.push_back(files.file_at(i)->file.c_str());
     EXPECT_EQ(order, (std::vector<std::string>{"A.C", "/other/a.c", "/src/a.cpp", "/x/b.c", "z.c"}));
     std::uint32_t first = 0, end = 0;
-    f.manager->find_file_range("/src/a.c", first, end);
+    files.find_range("/src/a.c", first, end);
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(end, 3u);
-    f.manager->find_file_range("c:\\B.C", first, end);
+    files.find_range("c:\\B.C", first, end);
     EXPECT_EQ(first, 3u);
     EXPECT_EQ(end, 4u);
-    f.manager->find_file_range("q.c", first, end);
+    files.find_range("q.c", first, end);
     EXPECT_EQ(first, end);
     std::uint32_t count = 0;
-    f.manager->find_prefix_range(3, "A", first, count);
+    files.prefix_range("A", first, count);
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(count, 3u);
 }
@@ -305,11 +360,11 @@ TEST_F(FileIndexTest, RepeatedFileTableIndexCostsOneQuestion) {
     reader.tables[7] = {key("a.c"), key("unlisted.h", nullptr, false), key("b.h", "inc")};
     const std::uint64_t one = function_with_table(7, 0x100);
     const std::uint64_t two = function_with_table(7, 0x200);
-    f.manager->build_categories();
+    Cofs_file_index& files = f.manager->file_index();
+    ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(reader.questions[7], 4 + 1) << "k = 0..3 for the first function, k = 0 for the second";
-    ASSERT_EQ(f.manager->file_index.size(), 2u);
-    for (auto& entry : f.manager->file_index)
-        EXPECT_EQ(entry.second, (std::vector<std::uint64_t>{one, two})) << entry.first.file.c_str();
+    for (std::uint32_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(*files.functions_of(i), (std::vector<std::uint64_t>{one, two})) << files.file_at(i)->file.c_str();
 }
 
 TEST_F(FileIndexTest, EnumerationDropsFunctionsWithoutRangesForGood) {
@@ -318,12 +373,12 @@ TEST_F(FileIndexTest, EnumerationDropsFunctionsWithoutRangesForGood) {
     reader.ranges[with] = {{0x100, 0x108}, {0x108, 0x110}};
     NoLoadSections info(f.file_info);
     RecordingListener listener;
-    EXPECT_TRUE(f.manager->enumerate_file_ranges(0, info, listener));
+    EXPECT_TRUE(f.manager->file_index().enumerate_ranges(0, info, listener));
     EXPECT_EQ(listener.events, (std::vector<std::string>{"begin", "0/7:256-264", "1/7:264-272", "end"}));
-    EXPECT_EQ(f.manager->file_index_by_base_name[0]->second, (std::vector<std::uint64_t>{with}));
+    EXPECT_EQ(*f.manager->file_index().functions_of(0), (std::vector<std::uint64_t>{with}));
     (void)without;
-    EXPECT_FALSE(f.manager->enumerate_file_ranges(1, info, listener));
-    EXPECT_FALSE(f.manager->enumerate_file_ranges(-1, info, listener));
+    EXPECT_FALSE(f.manager->file_index().enumerate_ranges(1, info, listener));
+    EXPECT_FALSE(f.manager->file_index().enumerate_ranges(-1, info, listener));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(SymbolInfoWrapper, DefaultInformationHasTheNeutralValues) {
     EXPECT_EQ(d.file_table_index, 0xFFFFFFFFu);
     EXPECT_EQ(d.flag_a, 0);
     EXPECT_TRUE(d.location_ranges.empty());
-    EXPECT_EQ(d.func_info, nullptr);
+    EXPECT_EQ(d.func_info.get(), nullptr);
     EXPECT_EQ(d.get_func_info(), Cofs_symbol_func_info::get_default());
     std::uint64_t out = 7;
     EXPECT_FALSE(d.first_address(out));
@@ -64,7 +64,7 @@ TEST(SymbolInfoWrapper, RefillForAnotherSymbolStartsOverAsANewWrapper) {
     EXPECT_EQ(deaths, 1) << "the previous symbol's location is deleted";
     EXPECT_EQ(w.key, 2u);
     EXPECT_EQ(w.symbol_class, 5u);
-    EXPECT_EQ(w.func_info, nullptr);
+    EXPECT_EQ(w.func_info.get(), nullptr);
     ASSERT_EQ(w.location_ranges.size(), 1u);
     EXPECT_EQ(w.location_ranges[0].low, 8u);
     struct Field {
@@ -100,7 +100,7 @@ TEST(SymbolInfoWrapper, RefillForSameSymbolAndBiasKeepsRangesAndFunctionInformat
     w.file_table_index = 3;
     w.refill_from_description(describe(1, 4, 7), range_of(4, 8, address_location(0x14, &deaths)), 0);
     EXPECT_EQ(deaths, 0);
-    EXPECT_EQ(w.func_info, info);
+    EXPECT_EQ(w.func_info.get(), info);
     EXPECT_EQ(w.type_id, 7u);
     EXPECT_EQ(w.file_table_index, 3u);
     ASSERT_EQ(w.location_ranges.size(), 2u);
@@ -108,7 +108,7 @@ TEST(SymbolInfoWrapper, RefillForSameSymbolAndBiasKeepsRangesAndFunctionInformat
 
     w.refill_from_description(describe(1, 4, 7), range_of(0, 4, nullptr), 0x100);
     EXPECT_EQ(deaths, 2) << "another bias starts over";
-    EXPECT_EQ(w.func_info, nullptr);
+    EXPECT_EQ(w.func_info.get(), nullptr);
     EXPECT_EQ(w.location_ranges.size(), 1u);
 }
 
@@ -207,7 +207,7 @@ TEST(SymbolInfoCacheMulti, SameTypeHitStartsOverWithTheGivenRange) {
     EXPECT_EQ(deaths, 2) << "the old ranges' locations are released";
     ASSERT_EQ(w->location_ranges.size(), 1u) << "no duplicated ranges";
     EXPECT_EQ(w->location_ranges[0].location, again);
-    EXPECT_EQ(w->func_info, nullptr);
+    EXPECT_EQ(w->func_info.get(), nullptr);
     EXPECT_EQ(w->file_table_index, 0xFFFFFFFFu);
     cache.clear();
     EXPECT_EQ(deaths, 3);
@@ -222,7 +222,7 @@ TEST(SymbolInfoCacheMulti, OtherTypeHitRefillsKeepingRangesAndFunctionInformatio
     w->set_func_info(info);
     cache.fill(describe(1, 4, 10), range_of(4, 8, address_location(0x14, &deaths)), 0);
     EXPECT_EQ(w->type_id, 10u);
-    EXPECT_EQ(w->func_info, info);
+    EXPECT_EQ(w->func_info.get(), info);
     EXPECT_EQ(w->location_ranges.size(), 2u);
     EXPECT_EQ(deaths, 0);
 }
@@ -268,7 +268,7 @@ TEST(SymbolInfoCacheMulti, EvictedWrapperDescribesTheNewSymbol) {
     EXPECT_FALSE(cache.contains(1));
     EXPECT_EQ(cache.held(3), first) << "the evicted wrapper is reused";
     EXPECT_EQ(first->key, 3u);
-    EXPECT_EQ(first->func_info, nullptr);
+    EXPECT_EQ(first->func_info.get(), nullptr);
     EXPECT_EQ(first->own_file.unset, 1);
     EXPECT_EQ(first->location_ranges.size(), 1u);
     EXPECT_EQ(deaths, 1);

@@ -59,9 +59,9 @@ TEST_F(SymbolManagerTest, StartsLoadingWithTheMultiCacheAndDirtyIndexes) {
     EXPECT_EQ(manager->state, 0u);
     EXPECT_EQ(manager->get_symbol_info_cache_kind(), 1);
     EXPECT_NE(dynamic_cast<Cofs_symbol_info_cache_multi*>(manager->get_cache()), nullptr);
-    EXPECT_EQ(manager->address_map_dirty, 1);
-    EXPECT_EQ(manager->name_index_dirty, 1);
-    EXPECT_EQ(manager->categories_dirty, 1);
+    EXPECT_TRUE(manager->address_map().is_stale());
+    EXPECT_TRUE(manager->name_index().is_stale());
+    EXPECT_TRUE(manager->categories().is_stale());
     EXPECT_EQ(manager->get_current(), nullptr);
     manager->set_symbol_info_cache_kind(0);
     EXPECT_NE(dynamic_cast<Cofs_symbol_info_cache_single*>(manager->get_cache()), nullptr);
@@ -387,23 +387,30 @@ TEST_F(SymbolManagerSorted, StoringInSortedStateTakesRecordSectionAndRunAddressB
 
 TEST_F(SymbolManagerTest, SectionChangesDropCurrentCacheAndIndexes) {
     store(1, 0x10);
-    manager->address_map_dirty = manager->name_index_dirty = manager->categories_dirty = 0;
+    manager->address_map().build(true);
+    manager->name_index().build();
+    manager->categories().build();
+    ASSERT_FALSE(manager->address_map().is_stale() || manager->name_index().is_stale() ||
+                 manager->categories().is_stale());
     manager->note_section_exclusion(true);
     EXPECT_EQ(manager->excluded_section_count, 1u);
     EXPECT_EQ(manager->get_current(), nullptr);
     EXPECT_FALSE(manager->get_cache()->contains(1));
     EXPECT_EQ(deaths, 1);
-    EXPECT_EQ(manager->address_map_dirty & manager->name_index_dirty & manager->categories_dirty, 1);
+    EXPECT_TRUE(manager->address_map().is_stale());
+    EXPECT_TRUE(manager->name_index().is_stale());
+    EXPECT_TRUE(manager->categories().is_stale());
     manager->note_section_exclusion(false);
     manager->note_section_exclusion(false);
     EXPECT_EQ(manager->excluded_section_count, 0u) << "never below zero";
 
     store(2, 0x20);
-    manager->address_map_dirty = 0;
+    manager->address_map().build(true);
+    ASSERT_FALSE(manager->address_map().is_stale());
     manager->note_section_relocation();
     EXPECT_EQ(manager->get_current(), nullptr);
     EXPECT_EQ(manager->apply_section_delta, 1);
-    EXPECT_EQ(manager->address_map_dirty, 1);
+    EXPECT_TRUE(manager->address_map().is_stale());
 }
 
 TEST_F(SymbolManagerTest, DefaultInformationIsNeverHandedOutForWriting) {
@@ -419,9 +426,9 @@ TEST_F(SymbolManagerTest, DefaultInformationIsNeverHandedOutForWriting) {
     EXPECT_EQ(manager->current_for_update(), w);
     EXPECT_EQ(manager->func_info_for_update(5), nullptr) << "no function information yet";
     w->set_func_info(new Cofs_symbol_func_info(some_owner()));
-    EXPECT_EQ(manager->func_info_for_update(0), w->func_info);
+    EXPECT_EQ(manager->func_info_for_update(0), w->func_info.get());
     store(6, 0x60);
-    EXPECT_EQ(manager->func_info_for_update(5), w->func_info) << "held by the cache, not current";
+    EXPECT_EQ(manager->func_info_for_update(5), w->func_info.get()) << "held by the cache, not current";
     EXPECT_EQ(manager->get_current()->key, 6u) << "by-handle look-up does not change current";
     EXPECT_EQ(reader.load_calls[5], 0) << "nor asks the reader";
 }

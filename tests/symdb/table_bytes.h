@@ -2,6 +2,7 @@
 // write the tables a target's tools would leave in a file.
 #pragma once
 
+#include "server/file_info_host.h"
 #include "symdb/file_info_test_support.h"
 
 #include <cstdint>
@@ -70,7 +71,7 @@ protected:
     void renew() {
         kept.clear();
         server = std::make_unique<ofs::Cobject_file_server>(nullptr);
-        server->impl()->file_info = new ofs::Cofs_file_info_impl(server.get());
+        server->impl()->file_info = ofs::create_file_info(server.get());
     }
     // A section over bytes the test keeps, installed as a plug-in does.
     ofs::Cofs_section_info* add_with_bytes(const char* name, const std::vector<unsigned char>& bytes,

@@ -11,6 +11,7 @@
 // package (bit 7) instead; bytes 2-3 and 4-5 are the little-endian sizes of
 // the ".cinit" and page tables, taken from what follows; the rest is the
 // section table.
+#include "server/file_info_host.h"
 #include "server/globals_impl.h"
 #include "server/server_impl.h"
 #include "symdb/cinit.h"
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto server = std::make_unique<ofs::Cobject_file_server>(nullptr);
     server->do_optional_quillmark_enhancements();
-    ofs::Cofs_file_info_impl* info = new ofs::Cofs_file_info_impl(server.get());
+    ofs::Cofs_file_info_impl* info = ofs::create_file_info(server.get());
     server->impl()->file_info = info;
     ofs::Cofs_globals& globals = *server->impl()->globals;
     info->set_reader_number(1);

@@ -1,27 +1,22 @@
-// The manager's view of its file info and server.
-#include "symdb/symbol_manager.h"
+// The symbol manager's view of its file info and of the server's reader.
+#include "server/file_info_host.h"
+
+#include "server/server_impl.h"
+#include "symdb/symbol_manager_host.h"
 
 #include <ofs/file_info.h>
-#include <ofs/location.h>
-#include <ofs/object_file_server.h>
 #include <ofs/section_info.h>
-
-#include "server/globals_impl.h"
-#include "server/server_impl.h"
 
 namespace ofs {
 
 namespace {
 
-class File_info_host final : public Cofs_symbol_manager::IHost {
+class File_info_host final : public Cofs_symbol_manager_host {
 public:
-    File_info_host(Cobject_file_server* server, Cofs_file_info* file_info)
+    File_info_host(Cofs_target_reader_options_impl* server, Cofs_file_info* file_info)
         : server(server), file_info(file_info) {}
 
-    Cofs_target_reader_interface* get_reader() override {
-        Cofs_target_reader_options_impl* impl = server ? server->impl() : nullptr;
-        return impl ? impl->reader : nullptr;
-    }
+    Cofs_target_reader_interface* get_reader() override { return server ? server->reader : nullptr; }
 
     bool is_valid_section_number(std::uint32_t number) override {
         return file_info && number <= 0x7FFFFFFFu && file_info->is_valid_section_number(static_cast<int>(number));
@@ -45,24 +40,18 @@ public:
         if (file_info) file_info->release_location(location);
     }
 
-    const Logging::ILoggerContext* get_logger_context() override {
-        Cofs_target_reader_options_impl* impl = server ? server->impl() : nullptr;
-        return impl ? impl->logger_context : nullptr;
-    }
+    const Logging::ILoggerContext* get_logger_context() override { return server ? server->logger_context : nullptr; }
 
 private:
-    Cobject_file_server* server;
+    Cofs_target_reader_options_impl* server;
     Cofs_file_info* file_info;
 };
 
 }  // namespace
 
-Cofs_symbol_manager::Cofs_symbol_manager(Cobject_file_server* server, Cofs_file_info* file_info)
-    : server(server),
-      file_info(file_info),
-      globals(server && server->impl() ? server->impl()->globals : nullptr),
-      host(new File_info_host(server, file_info)) {
-    construct();
+std::unique_ptr<Cofs_symbol_manager_host> make_symbol_manager_host(Cofs_target_reader_options_impl* server,
+                                                                   Cofs_file_info* file_info) {
+    return std::make_unique<File_info_host>(server, file_info);
 }
 
 }  // namespace ofs

@@ -1,0 +1,199 @@
+#include "symdb/symbol_categories.h"
+
+#include "platform/log.h"
+#include "symdb/name_order.h"
+#include "symdb/symbol_manager.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ofs {
+
+namespace {
+
+const char* text(const char* s) { return s ? s : ""; }
+
+// A stable sort in the order of less, which orders the records by the
+// case-insensitive order of the text key() gives first: the folded prefix
+// keys, computed once per record, decide wherever they differ, so the full
+// comparison runs only between records whose texts share their first
+// sixteen folded bytes. The result is the one a stable sort by less alone gives.
+template <typename Text, typename Less>
+void sort_by_folded_text(std::vector<Cofs_symbol_record*>& v, Text key, Less less) {
+    std::vector<std::pair<Cofs_folded_key, Cofs_symbol_record*>> keyed;
+    keyed.reserve(v.size());
+    for (Cofs_symbol_record* r : v) keyed.emplace_back(folded_prefix_key(key(r)), r);
+    std::stable_sort(keyed.begin(), keyed.end(), [&less](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return less(a.second, b.second);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) v[i] = keyed[i].second;
+}
+
+const char* name_of(const Cofs_symbol_record* r) { return r->name; }
+const char* mangled_name_of(const Cofs_symbol_record* r) { return r->mangled_name; }
+
+}  // namespace
+
+void Cofs_symbol_categories::clear_tables() {
+    functions.clear();
+    functions_by_mangled_name.clear();
+    category_1.clear();
+    category_2.clear();
+    owner.file_index().release();
+}
+
+void Cofs_symbol_categories::release() {
+    clear_tables();
+    stale = true;
+}
+
+void Cofs_symbol_categories::build() {
+    if (!stale) return;
+    try {
+        clear_tables();
+        flagged_count = 0;
+        flagged_cursor_position = k_none;
+        flagged_cursor_ordinal = -1;
+        const std::uint32_t total = owner.get_num_records();
+        for (std::uint32_t i = 0; i < total; ++i) {
+            Cofs_symbol_record* r = owner.record_at_index(i);
+            if (r == nullptr || r->handle == 0 || owner.is_filtered_out(*r)) continue;
+            if (r->flags & SYMREC_FUNCTION) {
+                functions.push_back(r);
+                if (r->mangled_name) functions_by_mangled_name.push_back(r);
+                if (r->flags & SYMREC_PRIORITY) ++flagged_count;
+            } else if ((r->flags & SYMREC_CLASS1) && !(r->flags & SYMREC_VOID_TYPE)) {
+                category_1.push_back(r);
+            } else if (!is_code_marker(text(r->name))) {
+                category_2.push_back(r);
+            }
+        }
+        stale = false;
+        // From the functions in record order: each file lists its functions
+        // in that order.
+        owner.file_index().rebuild(functions);
+        sort_by_folded_text(functions, name_of, category_less);
+        sort_by_folded_text(functions_by_mangled_name, mangled_name_of, mangled_name_less);
+        sort_by_folded_text(category_1, name_of, category_less);
+        sort_by_folded_text(category_2, name_of, category_less);
+    } catch (...) {
+        clear_tables();
+        flagged_count = 0;
+        stale = true;
+        OFS_LOG(owner.get_host() ? owner.get_host()->get_logger_context() : nullptr, 1u,
+                "Internal error: could not build the symbol tables");
+    }
+}
+
+const std::vector<Cofs_symbol_record*>* Cofs_symbol_categories::table(std::uint32_t category) const {
+    switch (category) {
+    case FUNCTIONS: return &functions;
+    case CATEGORY_1: return &category_1;
+    case CATEGORY_2: return &category_2;
+    default: return nullptr;
+    }
+}
+
+std::uint32_t Cofs_symbol_categories::size(std::uint32_t category) {
+    build();
+    const std::vector<Cofs_symbol_record*>* v = table(category);
+    return v ? static_cast<std::uint32_t>(v->size()) : 0;
+}
+
+const Cofs_symbol_record* Cofs_symbol_categories::record_at(std::uint32_t category, std::int64_t i) {
+    build();
+    const std::vector<Cofs_symbol_record*>* v = table(category);
+    if (v == nullptr || i < 0 || static_cast<std::uint64_t>(i) >= v->size()) return nullptr;
+    return (*v)[static_cast<std::size_t>(i)];
+}
+
+std::uint64_t Cofs_symbol_categories::handle_at(std::uint32_t category, std::int64_t i) {
+    const Cofs_symbol_record* r = record_at(category, i);
+    return r ? r->handle : 0;
+}
+
+std::uint32_t Cofs_symbol_categories::find(std::uint32_t category, const char* name, const char* mangled_name,
+                                           std::uint64_t& handle) {
+    if (name == nullptr || *name == '\0') return k_none;
+    build();
+    const std::vector<Cofs_symbol_record*>* v = table(category);
+    if (v == nullptr) return k_none;
+    auto it = std::lower_bound(v->begin(), v->end(), name, [](const Cofs_symbol_record* r, const char* n) {
+        return compare_ci_then_exact(r->name, n) < 0;
+    });
+    for (; it != v->end(); ++it) {
+        if (std::strcmp(text((*it)->name), name) != 0) return k_none;
+        if (mangled_name == nullptr || std::strcmp(text((*it)->mangled_name), mangled_name) == 0) {
+            handle = (*it)->handle;
+            return static_cast<std::uint32_t>(it - v->begin());
+        }
+    }
+    return k_none;
+}
+
+std::uint64_t Cofs_symbol_categories::find_by_mangled_name(const char* name) {
+    if (name == nullptr || *name == '\0') return 0;
+    build();
+    const auto& v = functions_by_mangled_name;
+    auto it = std::lower_bound(v.begin(), v.end(), name, [](const Cofs_symbol_record* r, const char* n) {
+        return compare_ci_then_exact(r->mangled_name, n) < 0;
+    });
+    return it != v.end() && std::strcmp(text((*it)->mangled_name), name) == 0 ? (*it)->handle : 0;
+}
+
+std::uint32_t Cofs_symbol_categories::num_flagged() {
+    build();
+    return flagged_count;
+}
+
+std::uint64_t Cofs_symbol_categories::flagged(int i) {
+    if (i < 0 || static_cast<std::uint32_t>(i) >= flagged_count) return 0;
+    const auto& v = functions;
+    if (i == flagged_cursor_ordinal && flagged_cursor_position < v.size()) return v[flagged_cursor_position]->handle;
+    // Go on from the cursor when asked for a later one, else start over.
+    std::size_t position = 0;
+    std::int32_t ordinal = -1;
+    if (i > flagged_cursor_ordinal && flagged_cursor_ordinal >= 0 && flagged_cursor_position < v.size()) {
+        position = flagged_cursor_position + 1;
+        ordinal = flagged_cursor_ordinal;
+    }
+    for (; position < v.size(); ++position) {
+        if ((v[position]->flags & SYMREC_PRIORITY) == 0) continue;
+        if (++ordinal == i) {
+            flagged_cursor_ordinal = ordinal;
+            flagged_cursor_position = static_cast<std::uint32_t>(position);
+            return v[position]->handle;
+        }
+    }
+    return 0;
+}
+
+void Cofs_symbol_categories::prefix_range(std::uint32_t category, const char* prefix, std::uint32_t& first,
+                                          std::uint32_t& count) const {
+    const std::vector<Cofs_symbol_record*>* table_of = table(category);
+    if (table_of == nullptr) return;
+    prefix = text(prefix);
+    const std::size_t n = std::strlen(prefix);
+    const std::vector<Cofs_symbol_record*>& v = *table_of;
+    auto lo = std::lower_bound(v.begin(), v.end(), prefix, [n](const Cofs_symbol_record* r, const char* p) {
+        return ofs_strnicmp(r->name, p, n) < 0;
+    });
+    auto hi = std::upper_bound(lo, v.end(), prefix, [n](const char* p, const Cofs_symbol_record* r) {
+        return ofs_strnicmp(p, r->name, n) < 0;
+    });
+    first = static_cast<std::uint32_t>(lo - v.begin());
+    count = static_cast<std::uint32_t>(hi - lo);
+}
+
+void Cofs_symbol_categories::names(std::uint32_t category, std::uint32_t first, std::uint32_t count,
+                                   const char** out) const {
+    const std::vector<Cofs_symbol_record*>* v = table(category);
+    if (out == nullptr || v == nullptr) return;
+    for (std::uint32_t j = 0; j < count; ++j) {
+        const std::uint64_t at = std::uint64_t(first) + j;
+        out[j] = at < v->size() ? text((*v)[static_cast<std::size_t>(at)]->name) : "";
+    }
+}
+
+}  // namespace ofs
