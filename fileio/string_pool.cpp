@@ -116,22 +116,32 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
     return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-// The hash of a text of `length` bytes, eight bytes a step; it reads only
-// the text's own bytes (the last word overlaps the one before it).
+// The hash of a text of `length` bytes, sixteen bytes a step in two
+// independent lanes; it reads only the text's own bytes (the last words
+// overlap the ones before them).
 std::uint32_t hash_of(const char* text, std::size_t length) {
-    constexpr std::uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull;
-    std::uint64_t h = mix(length ^ k0, k1);
-    if (length > 8) {
-        for (std::size_t at = 0; at + 8 < length; at += 8) h = mix(h ^ load64(text + at), k1);
-        h = mix(h ^ load64(text + length - 8), k0);
+    constexpr std::uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull,
+                            k2 = 0x8ebc6af09c88c6e3ull;
+    std::uint64_t h = length ^ k0;
+    if (length > 16) {
+        std::uint64_t other = h;
+        std::size_t at = 0;
+        for (; at + 16 < length; at += 16) {
+            h = mix(h ^ load64(text + at), k1);
+            other = mix(other ^ load64(text + at + 8), k2);
+        }
+        h = mix(h ^ load64(text + length - 16), k1) ^ mix(other ^ load64(text + length - 8), k2);
+    } else if (length > 8) {
+        h = mix(h ^ load64(text), k1) ^ mix(h ^ load64(text + length - 8), k2);
     } else if (length >= 4) {
-        h = mix(h ^ ((load32(text) << 32) | load32(text + length - 4)), k0);
+        h = mix(h ^ ((load32(text) << 32) | load32(text + length - 4)), k1);
     } else if (length != 0) {
         const std::uint64_t bytes = (std::uint64_t(static_cast<unsigned char>(text[0])) << 16) |
                                     (std::uint64_t(static_cast<unsigned char>(text[length / 2])) << 8) |
                                     static_cast<unsigned char>(text[length - 1]);
-        h = mix(h ^ bytes, k0);
+        h = mix(h ^ bytes, k1);
     }
+    h = mix(h, k0);
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
