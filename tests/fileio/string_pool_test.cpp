@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -170,6 +172,38 @@ TEST(StringPool, PoolsMadeAfterOthersDiedKeepTheirOwnTexts) {
         ASSERT_EQ(kept[i].c_str(), text_of(0, i));
         ASSERT_EQ(survivor.find(text_of(0, i).c_str()), kept[i]);
     }
+}
+
+// Memory goes back to the stock of the thread that destroys a pool, which
+// need not be the one that made it, and a thread's stock goes when the
+// thread ends: a pool made on a thread that has ended keeps its texts, and
+// pools made and destroyed on threads that end in turn leave the others'
+// texts alone.
+TEST(StringPool, PoolsOutliveTheThreadsThatMadeThem) {
+    auto text_of = [](int pool, int i) { return "t" + std::to_string(pool) + ":" + std::to_string(i) + std::string(120, 'u'); };
+    const int count = 2000;
+    std::unique_ptr<Cofs_string_pool_impl> made_elsewhere;
+    std::vector<Cofs_string> handles;
+    std::thread([&] {
+        made_elsewhere.reset(new Cofs_string_pool_impl);
+        for (int i = 0; i < count; ++i) handles.push_back(made_elsewhere->intern(text_of(1, i).c_str()));
+        // A pool of this thread's own that dies here fills its stock.
+        Cofs_string_pool_impl short_lived;
+        for (int i = 0; i < count; ++i) short_lived.intern(text_of(2, i).c_str());
+    }).join();
+    for (int round = 3; round < 6; ++round)
+        std::thread([&] {
+            Cofs_string_pool_impl pool;
+            for (int i = 0; i < count; ++i) ASSERT_EQ(pool.intern(text_of(round, i).c_str()).c_str(), text_of(round, i));
+        }).join();
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(handles[i].c_str(), text_of(1, i));
+        ASSERT_EQ(made_elsewhere->find(text_of(1, i).c_str()), handles[i]);
+    }
+    made_elsewhere.reset();  // into this thread's stock
+    Cofs_string_pool_impl reused;
+    for (int i = 0; i < count; ++i) ASSERT_EQ(reused.intern(text_of(6, i).c_str()).c_str(), text_of(6, i));
+    EXPECT_EQ(reused.find(text_of(1, 0).c_str()), Cofs_string());
 }
 
 }  // namespace
