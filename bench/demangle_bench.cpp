@@ -270,11 +270,22 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The front end and LLVM's itaniumDemangle side by side on the same names,
-// on 1 or 8 threads (each with its own pool and buffer), in alternating
-// passes. `ratio` is our names/s over theirs, from the medians of the passes.
-void report_versus(benchmark::State& state, int threads, const std::vector<double>& ours,
-                   const std::vector<double>& theirs) {
+// `our_pass` and LLVM's itaniumDemangle side by side on the same names, on
+// 1 or 8 threads (each with its own pool and buffer), in alternating passes,
+// on threads that stay for the whole benchmark or on threads made for each
+// pass. `ratio` is our names/s over theirs, from the medians of the passes.
+void versus_llvm(benchmark::State& state, void (*our_pass)(), bool fresh_threads) {
+  if (!have_corpus(state)) return;
+  const int threads = static_cast<int>(state.range(0));
+  std::unique_ptr<Pass_threads> group(fresh_threads ? nullptr : new Pass_threads(threads));
+  auto timed = [&](void (*pass)()) {
+    return group ? group->timed_passes(pass) : timed_passes_on_fresh_threads(threads, pass);
+  };
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    ours.push_back(timed(our_pass));
+    theirs.push_back(timed(peer_pass));
+  }
   const double names = static_cast<double>(limited_corpus().size()) * threads;
   const double our_time = median(ours), their_time = median(theirs);
   state.counters["names"] = static_cast<double>(limited_corpus().size());
@@ -283,47 +294,17 @@ void report_versus(benchmark::State& state, int threads, const std::vector<doubl
   state.counters["ratio"] = their_time / our_time;
 }
 
-// On threads that stay for the whole benchmark.
-void BM_FrontEndVersusLlvm(benchmark::State& state) {
-  if (!have_corpus(state)) return;
-  const int threads = static_cast<int>(state.range(0));
-  Pass_threads group(threads);
-  std::vector<double> ours, theirs;
-  for (auto _ : state) {
-    ours.push_back(group.timed_passes(front_end_pass));
-    theirs.push_back(group.timed_passes(peer_pass));
-  }
-  report_versus(state, threads, ours, theirs);
-}
+void BM_FrontEndVersusLlvm(benchmark::State& state) { versus_llvm(state, front_end_pass, false); }
 BENCHMARK(BM_FrontEndVersusLlvm)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 // The driver alone against LLVM, the same way: the front end's ceiling.
-void BM_DriverVersusLlvm(benchmark::State& state) {
-  if (!have_corpus(state)) return;
-  const int threads = static_cast<int>(state.range(0));
-  Pass_threads group(threads);
-  std::vector<double> ours, theirs;
-  for (auto _ : state) {
-    ours.push_back(group.timed_passes(driver_pass));
-    theirs.push_back(group.timed_passes(peer_pass));
-  }
-  report_versus(state, threads, ours, theirs);
-}
+void BM_DriverVersusLlvm(benchmark::State& state) { versus_llvm(state, driver_pass, false); }
 BENCHMARK(BM_DriverVersusLlvm)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 
 // On threads made for each pass: every pool but the calling thread's is
 // then the first of its thread and takes all its memory fresh from the
 // system.
-void BM_FrontEndVersusLlvmFreshThreads(benchmark::State& state) {
-  if (!have_corpus(state)) return;
-  const int threads = static_cast<int>(state.range(0));
-  std::vector<double> ours, theirs;
-  for (auto _ : state) {
-    ours.push_back(timed_passes_on_fresh_threads(threads, front_end_pass));
-    theirs.push_back(timed_passes_on_fresh_threads(threads, peer_pass));
-  }
-  report_versus(state, threads, ours, theirs);
-}
+void BM_FrontEndVersusLlvmFreshThreads(benchmark::State& state) { versus_llvm(state, front_end_pass, true); }
 BENCHMARK(BM_FrontEndVersusLlvmFreshThreads)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 #endif
 
