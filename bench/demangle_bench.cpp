@@ -179,6 +179,15 @@ void front_end_pass() {
   }
 }
 
+// The same names through the decoding driver alone (no pool): what the
+// front end adds is the difference between this and front_end_pass.
+void driver_pass() {
+  for (const std::string& name : limited_corpus()) {
+    const char* text = ofs::decode_symbol_name(name.c_str(), true, ofs::Cofs_decode_scheme::ia64);
+    benchmark::DoNotOptimize(text);
+  }
+}
+
 // One pass of LLVM's demangler over the same names, reusing one buffer.
 void peer_pass() {
   size_t size = 1024;
@@ -192,8 +201,9 @@ void peer_pass() {
   std::free(buffer);
 }
 
-// Seconds `threads` threads take to make one pass each, started together.
-double timed_passes(int threads, void (*pass)()) {
+// Seconds `threads` threads take to make one pass each, started together,
+// on threads made for this pass alone.
+double timed_passes_on_fresh_threads(int threads, void (*pass)()) {
   std::atomic<int> ready{0};
   std::atomic<bool> go{false};
   std::vector<std::thread> workers;
@@ -211,22 +221,70 @@ double timed_passes(int threads, void (*pass)()) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Threads that stay for a whole benchmark, as a debugger's worker threads
+// do: each round, every one of them (the calling thread included) makes one
+// pass, all started together.
+class Pass_threads {
+public:
+  explicit Pass_threads(int threads) {
+    for (int t = 1; t < threads; ++t)
+      m_workers.emplace_back([this] {
+        for (unsigned seen = 0;;) {
+          unsigned round;
+          while ((round = m_round.load()) == seen) std::this_thread::yield();
+          seen = round;
+          if (m_stop.load()) return;
+          m_pass();
+          m_done.fetch_add(1);
+        }
+      });
+  }
+  ~Pass_threads() {
+    m_stop.store(true);
+    m_round.fetch_add(1);
+    for (std::thread& w : m_workers) w.join();
+  }
+
+  // Seconds from the start of the round until every thread made its pass.
+  double timed_passes(void (*pass)()) {
+    m_pass = pass;
+    m_done.store(0);
+    const auto start = std::chrono::steady_clock::now();
+    m_round.fetch_add(1);
+    pass();
+    while (m_done.load() != static_cast<int>(m_workers.size())) std::this_thread::yield();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+private:
+  std::vector<std::thread> m_workers;
+  std::atomic<unsigned> m_round{0};
+  std::atomic<int> m_done{0};
+  std::atomic<bool> m_stop{false};
+  void (*m_pass)() = nullptr;
+};
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The front end and LLVM's itaniumDemangle side by side on the same names,
-// on 1 or 8 threads (each with its own pool and buffer), in alternating
-// passes. `ratio` is our names/s over theirs, from the medians of the passes.
-void BM_FrontEndVersusLlvm(benchmark::State& state) {
+// `our_pass` and LLVM's itaniumDemangle side by side on the same names, on
+// 1 or 8 threads (each with its own pool and buffer), in alternating passes,
+// on threads that stay for the whole benchmark or on threads made for each
+// pass. `ratio` is our names/s over theirs, from the medians of the passes.
+void versus_llvm(benchmark::State& state, void (*our_pass)(), bool fresh_threads) {
   if (!have_corpus(state)) return;
   const int threads = static_cast<int>(state.range(0));
+  std::unique_ptr<Pass_threads> group(fresh_threads ? nullptr : new Pass_threads(threads));
+  auto timed = [&](void (*pass)()) {
+    return group ? group->timed_passes(pass) : timed_passes_on_fresh_threads(threads, pass);
+  };
   std::vector<double> ours, theirs;
   for (auto _ : state) {
-    ours.push_back(timed_passes(threads, front_end_pass));
-    theirs.push_back(timed_passes(threads, peer_pass));
+    ours.push_back(timed(our_pass));
+    theirs.push_back(timed(peer_pass));
   }
   const double names = static_cast<double>(limited_corpus().size()) * threads;
   const double our_time = median(ours), their_time = median(theirs);
@@ -235,7 +293,19 @@ void BM_FrontEndVersusLlvm(benchmark::State& state) {
   state.counters["llvm_M/s"] = names / their_time / 1e6;
   state.counters["ratio"] = their_time / our_time;
 }
+
+void BM_FrontEndVersusLlvm(benchmark::State& state) { versus_llvm(state, front_end_pass, false); }
 BENCHMARK(BM_FrontEndVersusLlvm)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+// The driver alone against LLVM, the same way: the front end's ceiling.
+void BM_DriverVersusLlvm(benchmark::State& state) { versus_llvm(state, driver_pass, false); }
+BENCHMARK(BM_DriverVersusLlvm)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+
+// On threads made for each pass: every pool but the calling thread's is
+// then the first of its thread and takes all its memory fresh from the
+// system.
+void BM_FrontEndVersusLlvmFreshThreads(benchmark::State& state) { versus_llvm(state, front_end_pass, true); }
+BENCHMARK(BM_FrontEndVersusLlvmFreshThreads)->Arg(8)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 #endif
 
 // Each name and clause built to be slow, through the front end (the clause

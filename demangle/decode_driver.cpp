@@ -63,8 +63,12 @@ thread_local decode_working_copy working;
 }  // namespace
 
 const char* decode_symbol_name(const char* name, bool full_decode, Cofs_decode_scheme scheme) {
-    const std::size_t length = std::strlen(name);
+    std::size_t text_length = 0;
+    return decode_symbol_name(name, std::strlen(name), full_decode, scheme, &text_length);
+}
 
+const char* decode_symbol_name(const char* name, std::size_t length, bool full_decode,
+                               Cofs_decode_scheme scheme, std::size_t* text_length) {
     if (output.buffer == nullptr) {
         output.buffer = static_cast<char*>(std::malloc(output.size));
         if (output.buffer == nullptr) return nullptr;
@@ -72,6 +76,7 @@ const char* decode_symbol_name(const char* name, bool full_decode, Cofs_decode_s
     if (!working.reserve(length)) return nullptr;
 
     std::uint32_t error = 1;
+    std::size_t required = 0;
     for (;;) {
         // The decoders never see the caller's text: each run gets a fresh
         // copy, its NUL and one more zero byte that a decoder may look at.
@@ -80,7 +85,7 @@ const char* decode_symbol_name(const char* name, bool full_decode, Cofs_decode_s
         working.buffer[length + 1] = '\0';
 
         std::uint32_t overflow = 0;
-        std::size_t required = 0;
+        required = 0;
         switch (scheme) {
         case Cofs_decode_scheme::native:
             decode_native_name(working.buffer, output.buffer, output.size, &error, &overflow,
@@ -100,10 +105,16 @@ const char* decode_symbol_name(const char* name, bool full_decode, Cofs_decode_s
         }
     }
 
-    if (error == 0 && output.buffer[0] != '\0') return output.buffer;
+    if (error == 0 && output.buffer[0] != '\0') {
+        // The IA-64 decoder asks for exactly its text and the NUL; the
+        // native one may ask for more (room for a compressed name).
+        *text_length = scheme == Cofs_decode_scheme::ia64 ? required - 1 : std::strlen(output.buffer);
+        return output.buffer;
+    }
 
     if (length >= output.size && !output.grow_to(length + 1)) return nullptr;
     std::memcpy(output.buffer, name, length + 1);
+    *text_length = length;
     return output.buffer;
 }
 

@@ -10,10 +10,16 @@
 #include <vector>
 
 // Texts are stored back to back in blocks that never move, so a stored text's
-// address is a stable handle for the pool's life.
+// address is a stable handle for the pool's life. A block's bytes come from,
+// and go back to, a small per-thread stock of spare block arrays (at most
+// `COFSStringBlock::max_spare` of them per thread, freed when the thread
+// ends): a pool made after another one died reuses its memory instead of
+// asking the system for fresh pages again.
 class COFSStringBlock {
 public:
     static constexpr std::uint64_t capacity = 63556;
+    // Spare block arrays a thread keeps (about 8 MB).
+    static constexpr std::size_t max_spare = 128;
     COFSStringBlock();
     virtual ~COFSStringBlock();
     COFSStringBlock(const COFSStringBlock&) = delete;
@@ -41,7 +47,9 @@ namespace ofs {
 // carry each text's hash and length beside its address, so a look-up hashes
 // and measures the asked text once, compares a stored text only when hash
 // and length agree, and growing the table hashes nothing again. The slots
-// are one array: the table goes in one free, whatever it holds.
+// are one array: the table goes in one free, whatever it holds. Arrays of up
+// to `max_spare_slots` slots go back to the same per-thread stock as the
+// blocks (one spare array per size).
 class Cofs_string_hash_table {
 public:
     struct Slot {
@@ -50,8 +58,13 @@ public:
         std::uint32_t length;  // without the NUL
     };
 
+    // Slot arrays of at most this many slots (1 MB) are kept for reuse.
+    static constexpr std::size_t max_spare_slots = std::size_t(1) << 16;
+
     Cofs_string_hash_table();
     virtual ~Cofs_string_hash_table();
+    Cofs_string_hash_table(const Cofs_string_hash_table&) = delete;
+    Cofs_string_hash_table& operator=(const Cofs_string_hash_table&) = delete;
 
     // Where the text is, or the free slot where it would go. The table must
     // have a free slot.
@@ -69,7 +82,7 @@ public:
 private:
     void rehash(std::size_t slot_count);
 
-    std::unique_ptr<Slot[]> m_slots;
+    Slot* m_slots = nullptr;
     std::size_t m_mask = 0;  // slot count - 1; the count is a power of two
     std::size_t m_count = 0;
 };
@@ -78,6 +91,10 @@ class Cofs_string_pool_impl final : public Cofs_string_pool {
 public:
     Cofs_string_pool_impl();
     Cofs_string intern(const char* text) override;
+    // The same for a text whose length (without the NUL) the caller already
+    // knows: text[length] is its NUL. For the server's own callers; not part
+    // of the exported interface.
+    Cofs_string intern(const char* text, std::size_t length);
     Cofs_string find(const char* text) override;
     Cofs_string get_unknown() override;
     Cofs_string get_empty() override;

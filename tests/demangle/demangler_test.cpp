@@ -2,11 +2,14 @@
 #include "demangle/decoder.h"
 #include "demangle/demangler.h"
 #include "fileio/string_pool.h"
+#include "native_sample_names.h"
 #include "support/vtable_slot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,6 +220,70 @@ TEST(NativeDecoderContract, BufferSizesAndRequiredSize) {
         for (std::size_t i = row.size; i < buffer.size(); ++i)
             ASSERT_EQ(buffer[i], '#') << label << ": written past the buffer at " << i;
     }
+}
+
+// Names of every kind for the checks below: the native samples, IA-64 names
+// that decode, fail or need a text longer than the thread's first buffer,
+// and, when the build listed them, the IA-64 cross-check corpus.
+std::vector<std::string> mixed_names() {
+    std::vector<std::string> names(std::begin(ofs_test::native_sample_names),
+                                   std::end(ofs_test::native_sample_names));
+    names.insert(names.end(), {"_Z3fooi", "_ZN3Foo3barEv", "_Zbad", "_Z", "_", "$", "",
+                               "_Z600" + std::string(600, 'a') + "v", "x__" + std::string(700, 'q'),
+                               "_Z1fIiEvT_", "_ZZ4mainE1x"});
+#ifdef OFS_IA64_CORPUS_NAMES
+    std::ifstream in(OFS_IA64_CORPUS_NAMES);
+    std::string line;
+    while (std::getline(in, line)) names.push_back(line.substr(0, line.find(' ')));
+#endif
+    return names;
+}
+
+// The driver reports the length of the text it returns, whichever way it
+// was made (decoded, decoded after the buffer grew, or the name given back).
+TEST(DecodingDriver, ReportedLengthIsTheTextsLength) {
+    const std::vector<std::string> names = mixed_names();
+    std::thread([&] {
+        for (const auto scheme : {ofs::Cofs_decode_scheme::native, ofs::Cofs_decode_scheme::ia64})
+            for (const bool full : {true, false})
+                for (const std::string& name : names) {
+                    std::size_t length = 12345;
+                    const char* text =
+                        ofs::decode_symbol_name(name.c_str(), name.size(), full, scheme, &length);
+                    ASSERT_NE(text, nullptr) << name;
+                    ASSERT_EQ(length, std::strlen(text))
+                        << name.substr(0, 60) << " scheme " << static_cast<int>(scheme) << " full " << full;
+                    ASSERT_STREQ(text, ofs::decode_symbol_name(name.c_str(), full, scheme)) << name;
+                }
+    }).join();
+}
+
+// A front end bound to the server's pool hands it the driver's lengths; one
+// bound to the pool interface alone lets the pool measure. Both must give
+// the same text for every name, mode, depth and limit, and each pool one
+// handle per text.
+TEST(Demangler, KnownLengthsGiveTheSameTextsAsThePoolInterface) {
+    const std::vector<std::string> names = mixed_names();
+    for (const bool ia64 : {false, true})
+        for (const bool full : {true, false})
+            for (const unsigned max_len : {0u, 256u}) {
+                Cofs_string_pool_impl own, other;
+                Cofs_demangler_impl with_lengths(&own);
+                Cofs_demangler_impl through_interface(static_cast<ofs::Cofs_string_pool*>(&other));
+                with_lengths.set_ia64_mode(ia64);
+                through_interface.set_ia64_mode(ia64);
+                for (const std::string& name : names) {
+                    Cofs_string a, b;
+                    with_lengths.demangle(a, name.c_str(), full, max_len);
+                    through_interface.demangle(b, name.c_str(), full, max_len);
+                    const std::string where = name.substr(0, 60) + (ia64 ? " ia64" : " native") +
+                                              (full ? " full " : " short ") + std::to_string(max_len);
+                    ASSERT_EQ(a.is_null(), b.is_null()) << where;
+                    if (a.is_null()) continue;
+                    ASSERT_STREQ(a.c_str(), b.c_str()) << where;
+                    ASSERT_EQ(own.find(a.c_str()), a) << where;
+                }
+            }
 }
 
 }  // namespace

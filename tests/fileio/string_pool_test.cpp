@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,6 +103,107 @@ TEST(StringPool, EveryTextKeepsItsHandleAsTheTableGrows) {
         EXPECT_TRUE(pool.find("name10000").is_null()) << row.how;
         EXPECT_TRUE(pool.find(std::string(41, 'p').c_str()).is_null()) << row.how;
     }
+}
+
+// The length-taking entry is the same pool: either way of asking gives one
+// handle per text, and a text is measured by the length given, not by a NUL
+// further on.
+TEST(StringPool, InterningWithAKnownLengthSharesHandlesWithIntern) {
+    Cofs_string_pool_impl pool;
+    const std::string texts[] = {"a", "ab", "abc", "abcd", "abcdefg", "abcdefgh", "abcdefghi",
+                                 "abcdefghijklmnop", "abcdefghijklmnopq", std::string(300, 'z')};
+    for (const std::string& text : texts) {
+        const Cofs_string by_length = pool.intern(text.c_str(), text.size());
+        ASSERT_FALSE(by_length.is_null()) << text;
+        EXPECT_STREQ(by_length.c_str(), text.c_str());
+        EXPECT_EQ(pool.intern(text.c_str()), by_length) << text;
+        EXPECT_EQ(pool.find(text.c_str()), by_length) << text;
+    }
+    EXPECT_TRUE(pool.intern("abc", 0).is_null());
+    EXPECT_TRUE(pool.intern(nullptr, 3).is_null());
+    const std::string too_long(63556, 'y');
+    EXPECT_TRUE(pool.intern(too_long.c_str(), too_long.size()).is_null());
+}
+
+// Texts that differ in one byte only, at every position and for every
+// length up to a few words, or only in their length: all distinct handles.
+TEST(StringPool, TextsDifferingInOneByteGetTheirOwnHandles) {
+    Cofs_string_pool_impl pool;
+    std::vector<std::string> texts;
+    for (std::size_t length = 1; length <= 40; ++length)
+        for (std::size_t at = 0; at < length; ++at)
+            for (const char ch : {'a', 'b'}) {
+                std::string text(length, 'x');
+                text[at] = ch;
+                texts.push_back(text);
+            }
+    std::vector<Cofs_string> handles;
+    for (const std::string& text : texts) handles.push_back(pool.intern(text.c_str()));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_STREQ(handles[i].c_str(), texts[i].c_str());
+        ASSERT_EQ(pool.find(texts[i].c_str()), handles[i]) << texts[i];
+    }
+    std::vector<const char*> addresses;
+    for (const Cofs_string& handle : handles) addresses.push_back(handle.c_str());
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end()), addresses.end());
+}
+
+// A pool made after others died on the same thread reuses their memory:
+// its texts are its own, and a pool still alive keeps its texts intact
+// while others come and go beside it.
+TEST(StringPool, PoolsMadeAfterOthersDiedKeepTheirOwnTexts) {
+    auto text_of = [](int pool, int i) { return "pool" + std::to_string(pool) + "/" + std::to_string(i) + std::string(90, 't'); };
+    const int count = 3000;  // several blocks and a grown table
+    Cofs_string_pool_impl survivor;
+    std::vector<Cofs_string> kept;
+    for (int i = 0; i < count; ++i) kept.push_back(survivor.intern(text_of(0, i).c_str()));
+    for (int round = 1; round <= 3; ++round) {
+        Cofs_string_pool_impl pool;
+        std::vector<Cofs_string> handles;
+        for (int i = 0; i < count; ++i) handles.push_back(pool.intern(text_of(round, i).c_str()));
+        EXPECT_GE(pool.num_blocks(), 4u);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(handles[i].c_str(), text_of(round, i)) << round;
+            ASSERT_TRUE(pool.find(text_of(0, i).c_str()).is_null()) << round;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(kept[i].c_str(), text_of(0, i));
+        ASSERT_EQ(survivor.find(text_of(0, i).c_str()), kept[i]);
+    }
+}
+
+// Memory goes back to the stock of the thread that destroys a pool, which
+// need not be the one that made it, and a thread's stock goes when the
+// thread ends: a pool made on a thread that has ended keeps its texts, and
+// pools made and destroyed on threads that end in turn leave the others'
+// texts alone.
+TEST(StringPool, PoolsOutliveTheThreadsThatMadeThem) {
+    auto text_of = [](int pool, int i) { return "t" + std::to_string(pool) + ":" + std::to_string(i) + std::string(120, 'u'); };
+    const int count = 2000;
+    std::unique_ptr<Cofs_string_pool_impl> made_elsewhere;
+    std::vector<Cofs_string> handles;
+    std::thread([&] {
+        made_elsewhere.reset(new Cofs_string_pool_impl);
+        for (int i = 0; i < count; ++i) handles.push_back(made_elsewhere->intern(text_of(1, i).c_str()));
+        // A pool of this thread's own that dies here fills its stock.
+        Cofs_string_pool_impl short_lived;
+        for (int i = 0; i < count; ++i) short_lived.intern(text_of(2, i).c_str());
+    }).join();
+    for (int round = 3; round < 6; ++round)
+        std::thread([&] {
+            Cofs_string_pool_impl pool;
+            for (int i = 0; i < count; ++i) ASSERT_EQ(pool.intern(text_of(round, i).c_str()).c_str(), text_of(round, i));
+        }).join();
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(handles[i].c_str(), text_of(1, i));
+        ASSERT_EQ(made_elsewhere->find(text_of(1, i).c_str()), handles[i]);
+    }
+    made_elsewhere.reset();  // into this thread's stock
+    Cofs_string_pool_impl reused;
+    for (int i = 0; i < count; ++i) ASSERT_EQ(reused.intern(text_of(6, i).c_str()).c_str(), text_of(6, i));
+    EXPECT_EQ(reused.find(text_of(1, 0).c_str()), Cofs_string());
 }
 
 }  // namespace

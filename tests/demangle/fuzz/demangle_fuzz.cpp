@@ -82,6 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first != second) std::abort();
     if (!first.is_null() && std::strlen(first.c_str()) == 0) std::abort();
 
+    // A front end bound to the pool interface alone (the pool then measures
+    // each text itself) gives the same text as one handing lengths on.
+    ofs::Cofs_string_pool_impl other_pool;
+    ofs::Cofs_demangler_impl through_interface(static_cast<ofs::Cofs_string_pool*>(&other_pool));
+    through_interface.set_ia64_mode((mode & 1) != 0);
+    ofs::Cofs_string third;
+    demangle_bounded(through_interface, third, name, full_decode, max_len);
+    if (first.is_null() != third.is_null()) std::abort();
+    if (!first.is_null() && std::strcmp(first.c_str(), third.c_str()) != 0) std::abort();
+
     // The IA-64 decoder's buffer contract: a text that fits in a large
     // buffer fits in exactly its required size, overflows one byte less with
     // the same required size, and leaves that buffer holding its beginning.
