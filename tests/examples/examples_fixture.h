@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +59,18 @@ inline Run run_inspect(const ofs_test::TempDir& dir, const std::vector<std::stri
     run.out = read_text(out);
     run.err = read_text(err);
     return run;
+}
+
+// The answer lines of ofs-inspect by what they answer: "file", "functions",
+// "symbol <name>", "address <0x...>" and so on, each to the text after ": ".
+inline std::map<std::string, std::string> answers_of(const std::string& out) {
+    std::map<std::string, std::string> answers;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(": ");
+        if (colon != std::string::npos && line[0] != ' ') answers[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return answers;
 }
 
 // archive (an ar file) made of the given object files, in that order.

@@ -74,12 +74,7 @@ TEST_P(InspectAnswersTest, EveryFunctionNmListsIsFoundByNameAndAtItsFirstAndLast
     const examples_test::Run run = examples_test::run_inspect(dir, args);
     ASSERT_EQ(run.status, 0) << row.what << "\n" << run.out << run.err;
 
-    std::map<std::string, std::string> answers;  // "symbol x" / "address 0x.." -> answer
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t colon = line.find(": ");
-        if (colon != std::string::npos && line[0] != ' ') answers[line.substr(0, colon)] = line.substr(colon + 2);
-    }
+    std::map<std::string, std::string> answers = examples_test::answers_of(run.out);
     EXPECT_EQ(answers["file"], expected_file) << row.what;
     EXPECT_EQ(answers["reader"].find(std::string(OFS_TEST_INSPECT_DIR) + "/qzofr_elf.dll ("), 0u) << run.out;
     EXPECT_EQ(answers["functions"], std::to_string(functions.size())) << row.what << "\n" << run.out;
