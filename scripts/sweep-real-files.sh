@@ -169,8 +169,7 @@ PHRASES = [("Virtual function table for ", "vtable for "), ("Virtual table table
            ("Initialization guard variable for ", "guard variable for "),
            ("Thread-local initialization routine for ", "TLS init function for "),
            ("Thread-local wrapper routine for ", "TLS wrapper function for "),
-           ("<unnamed>", "(anonymous namespace)"), ("std::nullptr_t", "decltype(nullptr)"),
-           ("::string", "::string literal")]
+           ("<unnamed>", "(anonymous namespace)"), ("std::nullptr_t", "decltype(nullptr)")]
 REJECTED = re.compile(r"^_ZL|[a-z0-9_]L[0-9]|^_ZT[hvcC]|^_ZGR|^_ZGT|Dv|DF|Do|Dx|Dw|CI[0-9]|(C[45]|D[3-68])[EIB]|"
                       r"U[0-9]+__vector|U[0-9]+__cl_vector")
 TEMPLATE_PARAM = re.compile(r"\bT\d+\b")
@@ -200,7 +199,8 @@ def ours_in_their_words(s):
 
 
 def demangle_differs(mangled, ours, theirs):
-    if theirs == mangled or REJECTED.search(mangled) or "thunk" in theirs or "construction vtable" in theirs:
+    # The file info does not demangle names of 256 characters or more.
+    if len(mangled) >= 256 or theirs == mangled or REJECTED.search(mangled) or "thunk" in theirs or "construction vtable" in theirs:
         return False
     if TEMPLATE_PARAM.search(ours) or LITERAL.search(ours):
         return False
