@@ -73,6 +73,19 @@ inline std::map<std::string, std::string> answers_of(const std::string& out) {
     return answers;
 }
 
+// The last byte of a function of nm's (its first when nm gives no size).
+inline std::uint64_t last_byte(const ofs_test::NmSymbol& f) { return f.address + (f.size ? f.size - 1 : 0); }
+
+// Appends, for each function, the questions for its name and its first and
+// last byte.
+inline void ask_functions(std::vector<std::string>& args, const std::vector<ofs_test::NmSymbol>& functions) {
+    for (const auto& f : functions) {
+        args.push_back(f.name);
+        args.push_back(hex(f.address));
+        args.push_back(hex(last_byte(f)));
+    }
+}
+
 // archive (an ar file) made of the given object files, in that order.
 inline bool make_ar(const std::string& archive, const std::vector<std::string>& members) {
     std::string command = "ar rcs " + quote(archive);

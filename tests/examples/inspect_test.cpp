@@ -66,11 +66,7 @@ TEST_P(InspectAnswersTest, EveryFunctionNmListsIsFoundByNameAndAtItsFirstAndLast
             break;
         }
     }
-    for (const auto& f : functions) {
-        args.push_back(f.name);
-        args.push_back(hex(f.address));
-        args.push_back(hex(f.address + (f.size ? f.size - 1 : 0)));
-    }
+    examples_test::ask_functions(args, functions);
     const examples_test::Run run = examples_test::run_inspect(dir, args);
     ASSERT_EQ(run.status, 0) << row.what << "\n" << run.out << run.err;
 
@@ -81,7 +77,7 @@ TEST_P(InspectAnswersTest, EveryFunctionNmListsIsFoundByNameAndAtItsFirstAndLast
     for (const auto& f : functions) {
         EXPECT_EQ(answers["symbol " + f.name], hex(f.address)) << row.what << ": by name " << f.name;
         EXPECT_EQ(answers["address " + hex(f.address)], f.name) << row.what << ": first byte of " << f.name;
-        EXPECT_EQ(answers["address " + hex(f.address + (f.size ? f.size - 1 : 0))], f.name)
+        EXPECT_EQ(answers["address " + hex(examples_test::last_byte(f))], f.name)
             << row.what << ": last byte of " << f.name;
     }
 }

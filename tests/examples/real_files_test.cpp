@@ -104,11 +104,7 @@ TEST(InspectRealShapesTest, EveryFunctionNmListsIsFoundByNameAndAtItsFirstAndLas
             ASSERT_TRUE(seen) << row.what << ": nm shows no symbol of type " << made.must_have;
         }
         std::vector<std::string> args = made.args;
-        for (const auto& f : functions) {
-            args.push_back(f.name);
-            args.push_back(hex(f.address));
-            args.push_back(hex(f.address + (f.size ? f.size - 1 : 0)));
-        }
+        examples_test::ask_functions(args, functions);
         const examples_test::Run run = examples_test::run_inspect(dir, args);
         ASSERT_EQ(run.status, 0) << row.what << "\n" << run.out << run.err;
         std::map<std::string, std::string> answers = examples_test::answers_of(run.out);
@@ -122,7 +118,7 @@ TEST(InspectRealShapesTest, EveryFunctionNmListsIsFoundByNameAndAtItsFirstAndLas
         };
         for (const auto& f : functions) {
             EXPECT_EQ(answers["symbol " + f.name], hex(f.address)) << row.what << ": by name " << f.name;
-            for (const std::uint64_t address : {f.address, f.address + (f.size ? f.size - 1 : 0)}) {
+            for (const std::uint64_t address : {f.address, examples_test::last_byte(f)}) {
                 const std::string& answer = answers["address " + hex(address)];
                 EXPECT_TRUE(holds(address, answer)) << row.what << ": " << hex(address) << " in " << f.name
                                                     << " answered " << answer;
