@@ -216,3 +216,71 @@ TEST(InspectDamagedElfTest, EveryDamageGetsACleanAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ar archive whose long-name table ("//") or whose reference to it
+// ("/<offset>" in a member's header) is damaged: ofs-inspect looks the long
+// name up itself, so each damage must end in a clean "no member of that
+// name" or in the right member.
+struct ArchiveDamage {
+    const char* what;
+    std::function<void(std::string&, std::size_t table, std::size_t member)> damage;
+    int status;
+    const char* message;  // part of standard error when the read fails
+};
+
+void put_text(std::string& bytes, std::size_t at, const std::string& text) { bytes.replace(at, text.size(), text); }
+
+// The library reader refuses an archive whose member walk meets a bad size.
+const char k_unreadable[] = "archive error 1: cannot read the archive";
+const char k_no_member[] = "archive error 7: no member of that name";
+
+const ArchiveDamage k_archive_rows[] = {
+    {"intact", [](std::string&, std::size_t, std::size_t) {}, 0, ""},
+    {"reference past the end of the table",
+     [](std::string& b, std::size_t, std::size_t member) { put_text(b, member, "/9999           "); }, 1, k_no_member},
+    {"reference of more digits than any offset",
+     [](std::string& b, std::size_t, std::size_t member) { put_text(b, member, "/999999999999999"); }, 1, k_no_member},
+    {"table size past the end of the archive",
+     [](std::string& b, std::size_t table, std::size_t) { put_text(b, table + 48, "9999999999"); }, 1, k_unreadable},
+    {"table size not a number", [](std::string& b, std::size_t table, std::size_t) { put_text(b, table + 48, "x         "); },
+     1, k_unreadable},
+    {"table names without their terminator",
+     [](std::string& b, std::size_t table, std::size_t) {
+         for (std::size_t i = b.find("/\n", table + 60); i != std::string::npos && i < b.size(); i = b.find("/\n", i))
+             b[i] = '_';
+     },
+     1, k_no_member},
+    {"table header without its terminator", [](std::string& b, std::size_t table, std::size_t) { b[table + 58] = 'x'; },
+     1, k_no_member},
+};
+
+TEST(InspectDamagedArchiveTest, LongMemberNamesLookedUpCleanly) {
+    ofs_test::TempDir dir;
+    const std::string member = dir.path() + "/a_member_name_longer_than_its_header.o";
+    ASSERT_TRUE(ofs_test::compile_source("int long_named_entry(int x) { return x + 2; }\n", member, "-O1 -c"));
+    const std::string archive = dir.path() + "/liblong.a";
+    ASSERT_TRUE(examples_test::make_ar(archive, {member}));
+    const std::string bytes = examples_test::read_text(archive);
+    // The headers by their name fields: "//" and "/0", each padded to 16.
+    const std::size_t table = bytes.find("//" + std::string(14, ' '));
+    const std::size_t reference = bytes.find("/0" + std::string(14, ' '));
+    ASSERT_NE(table, std::string::npos);
+    ASSERT_NE(reference, std::string::npos);
+    for (const ArchiveDamage& row : k_archive_rows) {
+        std::string copy = bytes;
+        row.damage(copy, table, reference);
+        const std::string path = dir.write_file("damaged.a", copy);
+        const examples_test::Run run =
+            examples_test::run_inspect(dir, {path, "a_member_name_longer_than_its_header.o", "long_named_entry"});
+        EXPECT_EQ(run.status, row.status) << row.what << "\n" << run.out << run.err;
+        if (row.status == 0) {
+            EXPECT_EQ(examples_test::answers_of(run.out)["symbol long_named_entry"], "0x0") << row.what << "\n" << run.out;
+        } else {
+            EXPECT_NE(run.err.find(row.message), std::string::npos) << row.what << ": " << run.err;
+        }
+    }
+}
+
+}  // namespace
