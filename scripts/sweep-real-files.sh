@@ -12,7 +12,8 @@
 #   INSPECT   the ofs-inspect to run (default build/release/inspect/ofs-inspect;
 #             build/asan/inspect/ofs-inspect runs it under ASan and UBSan)
 #   LIMIT     at most this many files of each class (default: all)
-#   QUERIES   functions asked per file, by name and at first and last byte (60)
+#   QUERIES   functions asked per file: by name, at the first and the last
+#             byte, and one past the last (60)
 #   TIMEOUT   seconds per run of ofs-inspect (60)
 #   JOBS      runs at once (6)
 #   CLASSES   space-separated subset of: programs bin so obj ar (default all)
@@ -26,7 +27,7 @@ if [ ! -x "$INSPECT" ]; then
 fi
 mkdir -p "$OUT"
 exec python3 - "$@" <<'PYTHON'
-import concurrent.futures, os, re, subprocess, sys, tempfile
+import bisect, concurrent.futures, os, re, subprocess, sys, tempfile
 
 INSPECT = os.environ["INSPECT"]
 OUT = os.environ["OUT"]
@@ -226,7 +227,7 @@ def check(target, member, facts):
     for name, value, size, _ in chosen:
         if name[:1].isdigit():  # would be taken for an address
             continue
-        queries += [name, hex(value), hex(value + size - 1)]
+        queries += [name, hex(value), hex(value + size - 1), hex(value + size)]
     cmd = [INSPECT, target] + ([member] if member else []) + queries
     status, out, err = run(cmd)
     found = []
@@ -249,7 +250,14 @@ def check(target, member, facts):
     by_name = {}
     for name, value, size, kind in symbols:
         by_name.setdefault(name, set()).add(value)
-    covering = lambda a: {s[0] for s in functions if s[1] <= a < s[1] + s[2]}
+    # The functions holding each asked address, found from the sorted
+    # addresses so that large files stay quick.
+    asked = sorted({a for _, v, z, _ in chosen for a in (v, v + z - 1, v + z)})
+    holders = {}
+    for name, value, size, _ in functions:
+        for i in range(bisect.bisect_left(asked, value), bisect.bisect_left(asked, value + size)):
+            holders.setdefault(asked[i], set()).add(name)
+    covering = lambda a: holders.get(a, set())
     pairs = []
     for name, value, size, kind in chosen:
         if name[:1].isdigit():
@@ -268,6 +276,14 @@ def check(target, member, facts):
             elif answer.get("name") == name and answer.get("range") != (value, value + size):
                 found.append(("function range", "%s: ours %s, readelf [%s, %s)" %
                               (name, answer.get("range"), hex(value), hex(value + size))))
+        # One past the last byte: another function there, or none (1-byte
+        # functions, empty functions' returns, counted apart: the address map
+        # stretches zero-size functions up to the next one, and must not
+        # stretch these).
+        after = r["address"].get(value + size, {}).get("name")
+        if after not in covering(value + size) and not (after is None and not covering(value + size)):
+            found.append(("address past a 1-byte function" if size == 1 else "address past a function",
+                          "%s: ours %s, readelf %s" % (hex(value + size), after, sorted(covering(value + size))[:3])))
             if executable and answer.get("name", "") and answer["name"].startswith("_Z") and "demangled" in answer:
                 pairs.append((answer["name"], answer["demangled"]))
     return what, found, pairs
@@ -375,7 +391,9 @@ def main():
         for k, rows in sorted(results.items()):
             for what, found, demangled in sorted(rows, key=lambda r: r[0]):
                 for kind, text in found:
-                    kinds.setdefault((k, kind), []).append(what)
+                    whats = kinds.setdefault((k, kind), [])
+                    if what not in whats:
+                        whats.append(what)
                     report.write("%s: %s: %s: %s\n" % (k, kind, what, text))
                 for mangled, ours in demangled or []:
                     pairs.setdefault(mangled, (ours, what))

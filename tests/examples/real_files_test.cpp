@@ -128,3 +128,32 @@ TEST(InspectRealShapesTest, EveryFunctionNmListsIsFoundByNameAndAtItsFirstAndLas
 }
 
 }  // namespace
+
+namespace {
+
+// An empty function compiles to a lone return, one byte long, and the next
+// function starts at its alignment: the bytes between belong to neither.
+TEST(InspectRealShapesTest, OneByteFunctionAnswersOnlyItsOwnByte) {
+    ofs_test::TempDir dir;
+    const std::string object = dir.path() + "/tiny.o";
+    ASSERT_TRUE(ofs_test::compile_source("__attribute__((noinline)) void empty_one(void) {}\n"
+                                         "int after_it(int x) { return x * 3 + 1; }\n",
+                                         object, "-O2 -fcf-protection=none -falign-functions=16 -c"));
+    const std::vector<ofs_test::NmSymbol> functions = nm_functions(object, "");
+    std::uint64_t one = 0, size = 0, next = 0;
+    for (const auto& f : functions) {
+        if (f.name == "empty_one") one = f.address, size = f.size;
+        if (f.name == "after_it") next = f.address;
+    }
+    ASSERT_EQ(size, 1u) << "the empty function is not one byte long here";
+    ASSERT_GT(next, one + 1);
+    const examples_test::Run run = examples_test::run_inspect(dir, {object, hex(one), hex(one + 1), hex(next - 1), hex(next)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> answers = examples_test::answers_of(run.out);
+    EXPECT_EQ(answers["address " + hex(one)], "empty_one") << run.out;
+    EXPECT_EQ(answers["address " + hex(one + 1)], "no function") << run.out;
+    EXPECT_EQ(answers["address " + hex(next - 1)], "no function") << run.out;
+    EXPECT_EQ(answers["address " + hex(next)], "after_it") << run.out;
+}
+
+}  // namespace
