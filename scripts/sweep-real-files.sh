@@ -223,6 +223,8 @@ def check(target, member, facts):
     sections, segments, symbols, executable = facts
     functions = sorted({s for s in symbols if s[3] in ("FUNC", "IFUNC") and s[2] > 0}, key=lambda s: s[1])
     chosen = sample(functions, QUERIES)
+    # Zero-size functions (labels such as _fini) reach up to the next function.
+    labels = {s[0] for s in symbols if s[3] in ("FUNC", "IFUNC") and s[2] == 0}
     queries = []
     for name, value, size, _ in chosen:
         if name[:1].isdigit():  # would be taken for an address
@@ -276,16 +278,17 @@ def check(target, member, facts):
             elif answer.get("name") == name and answer.get("range") != (value, value + size):
                 found.append(("function range", "%s: ours %s, readelf [%s, %s)" %
                               (name, answer.get("range"), hex(value), hex(value + size))))
+            if executable and answer.get("name", "") and answer["name"].startswith("_Z") and "demangled" in answer:
+                pairs.append((answer["name"], answer["demangled"]))
         # One past the last byte: another function there, or none (1-byte
         # functions, empty functions' returns, counted apart: the address map
         # stretches zero-size functions up to the next one, and must not
         # stretch these).
         after = r["address"].get(value + size, {}).get("name")
-        if after not in covering(value + size) and not (after is None and not covering(value + size)):
+        if after not in covering(value + size) and after not in labels and \
+                not (after is None and not covering(value + size)):
             found.append(("address past a 1-byte function" if size == 1 else "address past a function",
                           "%s: ours %s, readelf %s" % (hex(value + size), after, sorted(covering(value + size))[:3])))
-            if executable and answer.get("name", "") and answer["name"].startswith("_Z") and "demangled" in answer:
-                pairs.append((answer["name"], answer["demangled"]))
     return what, found, pairs
 
 
