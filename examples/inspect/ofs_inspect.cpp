@@ -84,7 +84,8 @@ long long long_name_header(const char* path, const std::string& member) {
             if (header[58] != 0x60 || header[59] != '\n') break;
             long long size = 0;
             int digits = 0;
-            for (int i = 48; i < 58 && header[i] >= '0' && header[i] <= '9'; ++i, ++digits) size = size * 10 + (header[i] - '0');
+            for (int i = 48; i < 58 && header[i] >= '0' && header[i] <= '9'; ++i, ++digits)
+                size = size * 10 + (header[i] - '0');
             if (digits == 0 || size > file_size - at - 60) break;
             if (header[0] == '/' && header[1] == '/') {
                 table.resize(static_cast<std::size_t>(size));

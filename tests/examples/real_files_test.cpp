@@ -147,7 +147,8 @@ TEST(InspectRealShapesTest, OneByteFunctionAnswersOnlyItsOwnByte) {
     }
     ASSERT_EQ(size, 1u) << "the empty function is not one byte long here";
     ASSERT_GT(next, one + 1);
-    const examples_test::Run run = examples_test::run_inspect(dir, {object, hex(one), hex(one + 1), hex(next - 1), hex(next)});
+    const examples_test::Run run =
+        examples_test::run_inspect(dir, {object, hex(one), hex(one + 1), hex(next - 1), hex(next)});
     ASSERT_EQ(run.status, 0) << run.err;
     std::map<std::string, std::string> answers = examples_test::answers_of(run.out);
     EXPECT_EQ(answers["address " + hex(one)], "empty_one") << run.out;
