@@ -235,6 +235,8 @@ def check(target, member, facts):
     found = []
     if status == "timeout":
         return what, [("hang", "no answer in %d s" % TIMEOUT)], None
+    if status == "not run":  # the program was being rebuilt, say
+        return what, [("not run", err)], None
     if status != 0 or "runtime error" in err or "Sanitizer" in err:
         kind = "crash" if not isinstance(status, int) or status < 0 or status > 2 or "Sanitizer" in err or \
             "runtime error" in err else "refused"
