@@ -42,5 +42,12 @@ for f in object cxx-object static pie shared; do
   { printf '\x00'; cat "$dir/src/$f"; } >"$seeds/$f-paged"
   { printf '\x80'; cat "$dir/src/$f"; } >"$seeds/$f-whole"
 done
+# The target writes each input to /tmp/ofs-fuzz-<its pid>.elf; that file
+# goes when the run ends.
 ASAN_OPTIONS=detect_leaks=1 "$PWD/$dir/elf-fuzz/ofs_elf_fuzz" -runs="${RUNS:-8000}" -max_len=4096 -timeout=10 \
-  -rss_limit_mb=2048 -seed=1 -print_final_stats=1 "$dir/corpus" "$seeds"
+  -rss_limit_mb=2048 -seed=1 -print_final_stats=1 "$dir/corpus" "$seeds" &
+fuzzer=$!
+status=0
+wait "$fuzzer" || status=$?
+rm -f "/tmp/ofs-fuzz-$fuzzer.elf"
+exit "$status"
