@@ -15,6 +15,7 @@
 #include <ofs/ofs.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,10 @@ bool parse_address(const std::string& text, std::uint64_t& out) {
 }
 
 bool is_ar_archive(const char* path) {
+    // Only a regular file is looked into: opening a named pipe would wait
+    // for a writer that never comes.
+    struct stat status;
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return false;
     char magic[8];

@@ -48,9 +48,10 @@ struct Run {
 };
 
 // Runs ofs-inspect from its directory in the build tree, beside the library
-// and the example plug-in, with the arguments quoted for the shell.
+// and the example plug-in, with the arguments quoted for the shell. A run
+// that hangs is stopped after a minute (status 124).
 inline Run run_inspect(const ofs_test::TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = quote(std::string(OFS_TEST_INSPECT_DIR) + "/ofs-inspect");
+    std::string command = "timeout 60 " + quote(std::string(OFS_TEST_INSPECT_DIR) + "/ofs-inspect");
     for (const std::string& a : args) command += " " + quote(a);
     const std::string out = dir.path() + "/inspect.out", err = dir.path() + "/inspect.err";
     const int raw = std::system((command + " >" + quote(out) + " 2>" + quote(err)).c_str());

@@ -115,6 +115,8 @@ TEST(InspectErrorsTest, EachMistakeGetsItsExitStatusAndAMessage) {
     ASSERT_TRUE(examples_test::make_ar(archive, {object}));
     const std::string text_archive = dir.path() + "/libtext.a";
     ASSERT_TRUE(examples_test::make_ar(text_archive, {object, text}));  // unit.o gives it a symbol table
+    const std::string pipe = dir.path() + "/pipe";
+    ASSERT_TRUE(ofs_test::run_command("mkfifo " + examples_test::quote(pipe)));
     const std::string zip = dir.path() + "/unit.zip";
     ASSERT_TRUE(examples_test::make_zip(zip, {{"unit.o", object}}));
     const struct {
@@ -125,6 +127,7 @@ TEST(InspectErrorsTest, EachMistakeGetsItsExitStatusAndAMessage) {
     } rows[] = {
         {"missing file", {dir.path() + "/absent.o"}, 1, "absent.o: error 1: Could not open file"},
         {"no reader accepts it", {text}, 1, "notes.txt: no reader plug-in accepted the file"},
+        {"a named pipe, which nothing writes", {pipe}, 1, "pipe: error 1: Could not open file"},
         {"bad hex address", {object, "0x12g"}, 2, "bad address '0x12g'"},
         {"bad decimal address", {object, "12abc"}, 2, "bad address '12abc'"},
         {"address too large", {object, "0x10000000000000000"}, 2, "bad address '0x10000000000000000'"},
