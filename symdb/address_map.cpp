@@ -201,8 +201,12 @@ void Cofs_address_map::build_function_segments() {
     }
     for (std::size_t c = 0; c < chosen.size(); ++c) {
         std::uint64_t hi = chosen[c].hi;
-        // A segment of one address reaches up to the next segment.
-        if (hi == chosen[c].lo + 1) hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
+        // A segment of one address given to a zero-size function reaches up
+        // to the next segment; a function that is one byte long (an empty
+        // function's return) keeps its one byte.
+        const Cofs_address_entry& winner = entries[chosen[c].position];
+        if (hi == chosen[c].lo + 1 && winner.start == winner.end)
+            hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
         segments.append(chosen[c].lo, hi, chosen[c].position + 1);
     }
     segments.shrink_to_fit();

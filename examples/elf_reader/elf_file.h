@@ -20,8 +20,16 @@ constexpr std::uint16_t et_exec = 2;
 constexpr std::uint16_t et_dyn = 3;
 
 constexpr std::uint32_t sht_symtab = 2;
+constexpr std::uint32_t sht_dynsym = 11;
 constexpr std::uint32_t sht_nobits = 8;
 constexpr std::uint32_t pt_load = 1;
+
+// Symbol kinds taken: data objects, functions, and functions whose address
+// a resolver picks at load time (the C library's memcpy, strlen, ...): their
+// value is the resolver's code, which is where a debugger finds them.
+constexpr unsigned stt_object = 1;
+constexpr unsigned stt_func = 2;
+constexpr unsigned stt_gnu_ifunc = 10;
 
 constexpr std::uint64_t shf_write = 0x1;
 constexpr std::uint64_t shf_alloc = 0x2;
@@ -48,7 +56,7 @@ struct Symbol {
     std::uint64_t address = 0;
     std::uint64_t size = 0;
     std::uint32_t section = 0;  // ELF section index: the server's 1-based section number
-    bool function = false;      // STT_FUNC, else STT_OBJECT
+    bool function = false;      // STT_FUNC or STT_GNU_IFUNC, else STT_OBJECT
     bool local = false;         // STB_LOCAL
 };
 
@@ -132,12 +140,12 @@ public:
         const unsigned char* e = m_bytes + m_symtab.offset + index * symbol_size;
         const unsigned kind = e[4] & 0xF, bind = e[4] >> 4;
         const std::uint64_t shndx = le(e + 6, 2);
-        if ((kind != 1 && kind != 2) || !defined_in_section(shndx)) return false;
+        if (!taken(kind) || !defined_in_section(shndx)) return false;
         out.name = text_in(m_strings, le(e, 4));
         out.address = le(e + 8, 8);
         out.size = le(e + 16, 8);
         out.section = static_cast<std::uint32_t>(shndx);
-        out.function = kind == 2;
+        out.function = kind != stt_object;
         out.local = bind == 0;
         return true;
     }
@@ -151,6 +159,7 @@ private:
         why = text;
         return false;
     }
+    static bool taken(unsigned kind) { return kind == stt_object || kind == stt_func || kind == stt_gnu_ifunc; }
     // Undefined, absolute and common symbols have no section of their own.
     static bool defined_in_section(std::uint64_t shndx) { return shndx != 0 && shndx < 0xFF00; }
 
@@ -209,13 +218,17 @@ private:
         return true;
     }
 
-    // One symbol table per file: the first. Every entry the getters would
-    // decode is checked here, once, so a bad entry refuses the whole file
-    // before anything of it has been handed on.
+    // One symbol table per file: the first .symtab, or, in a stripped file,
+    // the first dynamic symbol table (the names the file exports). Every
+    // entry the getters would decode is checked here, once, so a bad entry
+    // refuses the whole file before anything of it has been handed on.
     bool open_symbols(std::string& why) {
+        bool has_symtab = false;
+        for (std::uint64_t i = 1; i < m_shnum && !has_symtab; ++i) has_symtab = section(i).type == sht_symtab;
+        const std::uint32_t wanted = has_symtab ? sht_symtab : sht_dynsym;
         for (std::uint64_t i = 1; i < m_shnum; ++i) {
             const SectionHeader st = section(i);
-            if (st.type != sht_symtab) continue;
+            if (st.type != wanted) continue;
             if (st.entry_size != symbol_size || !range_ok(st.offset, st.size, m_size))
                 return fail(why, "bad symbol table");
             if (st.link == 0 || st.link >= m_shnum || !string_table(section(st.link), m_strings))
@@ -227,7 +240,7 @@ private:
                 const unsigned char* e = m_bytes + st.offset + k * symbol_size;
                 const unsigned kind = e[4] & 0xF;
                 const std::uint64_t shndx = le(e + 6, 2);
-                if ((kind != 1 && kind != 2) || !defined_in_section(shndx)) continue;
+                if (!taken(kind) || !defined_in_section(shndx)) continue;
                 if (shndx >= m_shnum) return fail(why, "symbol names a missing section");
                 if (le(e, 4) >= m_strings.size) return fail(why, "bad symbol name");
             }

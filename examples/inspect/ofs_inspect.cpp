@@ -15,6 +15,7 @@
 #include <ofs/ofs.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,12 +57,69 @@ bool parse_address(const std::string& text, std::uint64_t& out) {
 }
 
 bool is_ar_archive(const char* path) {
+    // Only a regular file is looked into: opening a named pipe would wait
+    // for a writer that never comes.
+    struct stat status;
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return false;
     char magic[8];
     const bool ar = std::fread(magic, 1, sizeof magic, file) == sizeof magic && std::memcmp(magic, "!<arch>\n", 8) == 0;
     std::fclose(file);
     return ar;
+}
+
+// The library reader lists members by the name in their header, so a
+// member whose name is longer than a header holds (kept in the archive's
+// "//" table, the header naming it "/<offset into the table>") is not found
+// by name. Its header is looked up here instead: the offset of the first
+// member of that long name, or -1 when there is none (or the archive is too
+// damaged to tell). Every size and offset read is checked against the file.
+long long long_name_header(const char* path, const std::string& member) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return -1;
+    long long found = -1;
+    std::string table;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long long file_size = std::ftell(file);
+        long long at = 8;
+        unsigned char header[60];
+        while (found < 0 && at >= 0 && at + 60 <= file_size && std::fseek(file, static_cast<long>(at), SEEK_SET) == 0 &&
+               std::fread(header, 1, sizeof header, file) == sizeof header) {
+            if (header[58] != 0x60 || header[59] != '\n') break;
+            long long size = 0;
+            int digits = 0;
+            for (int i = 48; i < 58 && header[i] >= '0' && header[i] <= '9'; ++i, ++digits)
+                size = size * 10 + (header[i] - '0');
+            if (digits == 0 || size > file_size - at - 60) break;
+            if (header[0] == '/' && header[1] == '/') {
+                table.resize(static_cast<std::size_t>(size));
+                if (std::fread(&table[0], 1, table.size(), file) != table.size()) break;
+            } else if (header[0] == '/' && header[1] >= '0' && header[1] <= '9') {
+                unsigned long long index = 0;
+                for (int i = 1; i < 16 && header[i] >= '0' && header[i] <= '9' && index < table.size(); ++i)
+                    index = index * 10 + (header[i] - '0');
+                if (index < table.size()) {
+                    // Each name ends with "/" and a newline.
+                    const std::size_t end = table.find("/\n", static_cast<std::size_t>(index));
+                    if (end != std::string::npos && table.compare(index, end - index, member) == 0 && at <= 0x7FFFFFFF)
+                        found = at;
+                }
+            }
+            at += 60 + size + (size & 1);
+        }
+    }
+    std::fclose(file);
+    return found;
+}
+
+bool listed_member(ofs::Cofs_library_reader& library, const std::string& member) {
+    const int count = library.get_num_obj_files();
+    for (int i = 0; i < count; ++i) {
+        const char* name = library.get_obj_file_name(i);
+        if (name != nullptr && member == name) return true;
+    }
+    return false;
 }
 
 // Where the server looks for its reader plug-ins: the directory it was
@@ -228,7 +286,14 @@ int main(int argc, char** argv) {
     ofs::Cofs_library_reader library;
     if (archive) {
         ofs::ofslib_error_codes code = library.open_library_file(file.c_str());
-        if (code == ofs::ofslib_ok) code = library.get_ofs_by_obj_filename(member.c_str(), &server);
+        const long long header = code == ofs::ofslib_ok && !listed_member(library, member)
+                                     ? long_name_header(file.c_str(), member) : -1;
+        if (code == ofs::ofslib_ok && header >= 0) {
+            const char* ignored = nullptr;
+            code = library.get_ofs_at_offset(static_cast<int>(header), &server, ignored);
+        } else if (code == ofs::ofslib_ok) {
+            code = library.get_ofs_by_obj_filename(member.c_str(), &server);
+        }
         if (code != ofs::ofslib_ok) {
             std::fprintf(stderr, "ofs-inspect: %s: archive error %d: %s\n", what.c_str(), static_cast<int>(code),
                          library_error_text(code));

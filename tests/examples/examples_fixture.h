@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,9 +48,10 @@ struct Run {
 };
 
 // Runs ofs-inspect from its directory in the build tree, beside the library
-// and the example plug-in, with the arguments quoted for the shell.
+// and the example plug-in, with the arguments quoted for the shell. A run
+// that hangs is stopped after a minute (status 124).
 inline Run run_inspect(const ofs_test::TempDir& dir, const std::vector<std::string>& args) {
-    std::string command = quote(std::string(OFS_TEST_INSPECT_DIR) + "/ofs-inspect");
+    std::string command = "timeout 60 " + quote(std::string(OFS_TEST_INSPECT_DIR) + "/ofs-inspect");
     for (const std::string& a : args) command += " " + quote(a);
     const std::string out = dir.path() + "/inspect.out", err = dir.path() + "/inspect.err";
     const int raw = std::system((command + " >" + quote(out) + " 2>" + quote(err)).c_str());
@@ -58,6 +60,31 @@ inline Run run_inspect(const ofs_test::TempDir& dir, const std::vector<std::stri
     run.out = read_text(out);
     run.err = read_text(err);
     return run;
+}
+
+// The answer lines of ofs-inspect by what they answer: "file", "functions",
+// "symbol <name>", "address <0x...>" and so on, each to the text after ": ".
+inline std::map<std::string, std::string> answers_of(const std::string& out) {
+    std::map<std::string, std::string> answers;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t colon = line.find(": ");
+        if (colon != std::string::npos && line[0] != ' ') answers[line.substr(0, colon)] = line.substr(colon + 2);
+    }
+    return answers;
+}
+
+// The last byte of a function of nm's (its first when nm gives no size).
+inline std::uint64_t last_byte(const ofs_test::NmSymbol& f) { return f.address + (f.size ? f.size - 1 : 0); }
+
+// Appends, for each function, the questions for its name and its first and
+// last byte.
+inline void ask_functions(std::vector<std::string>& args, const std::vector<ofs_test::NmSymbol>& functions) {
+    for (const auto& f : functions) {
+        args.push_back(f.name);
+        args.push_back(hex(f.address));
+        args.push_back(hex(last_byte(f)));
+    }
 }
 
 // archive (an ar file) made of the given object files, in that order.

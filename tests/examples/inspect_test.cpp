@@ -66,27 +66,18 @@ TEST_P(InspectAnswersTest, EveryFunctionNmListsIsFoundByNameAndAtItsFirstAndLast
             break;
         }
     }
-    for (const auto& f : functions) {
-        args.push_back(f.name);
-        args.push_back(hex(f.address));
-        args.push_back(hex(f.address + (f.size ? f.size - 1 : 0)));
-    }
+    examples_test::ask_functions(args, functions);
     const examples_test::Run run = examples_test::run_inspect(dir, args);
     ASSERT_EQ(run.status, 0) << row.what << "\n" << run.out << run.err;
 
-    std::map<std::string, std::string> answers;  // "symbol x" / "address 0x.." -> answer
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t colon = line.find(": ");
-        if (colon != std::string::npos && line[0] != ' ') answers[line.substr(0, colon)] = line.substr(colon + 2);
-    }
+    std::map<std::string, std::string> answers = examples_test::answers_of(run.out);
     EXPECT_EQ(answers["file"], expected_file) << row.what;
     EXPECT_EQ(answers["reader"].find(std::string(OFS_TEST_INSPECT_DIR) + "/qzofr_elf.dll ("), 0u) << run.out;
     EXPECT_EQ(answers["functions"], std::to_string(functions.size())) << row.what << "\n" << run.out;
     for (const auto& f : functions) {
         EXPECT_EQ(answers["symbol " + f.name], hex(f.address)) << row.what << ": by name " << f.name;
         EXPECT_EQ(answers["address " + hex(f.address)], f.name) << row.what << ": first byte of " << f.name;
-        EXPECT_EQ(answers["address " + hex(f.address + (f.size ? f.size - 1 : 0))], f.name)
+        EXPECT_EQ(answers["address " + hex(examples_test::last_byte(f))], f.name)
             << row.what << ": last byte of " << f.name;
     }
 }
@@ -124,6 +115,8 @@ TEST(InspectErrorsTest, EachMistakeGetsItsExitStatusAndAMessage) {
     ASSERT_TRUE(examples_test::make_ar(archive, {object}));
     const std::string text_archive = dir.path() + "/libtext.a";
     ASSERT_TRUE(examples_test::make_ar(text_archive, {object, text}));  // unit.o gives it a symbol table
+    const std::string pipe = dir.path() + "/pipe";
+    ASSERT_TRUE(ofs_test::run_command("mkfifo " + examples_test::quote(pipe)));
     const std::string zip = dir.path() + "/unit.zip";
     ASSERT_TRUE(examples_test::make_zip(zip, {{"unit.o", object}}));
     const struct {
@@ -134,6 +127,7 @@ TEST(InspectErrorsTest, EachMistakeGetsItsExitStatusAndAMessage) {
     } rows[] = {
         {"missing file", {dir.path() + "/absent.o"}, 1, "absent.o: error 1: Could not open file"},
         {"no reader accepts it", {text}, 1, "notes.txt: no reader plug-in accepted the file"},
+        {"a named pipe, which nothing writes", {pipe}, 1, "pipe: error 1: Could not open file"},
         {"bad hex address", {object, "0x12g"}, 2, "bad address '0x12g'"},
         {"bad decimal address", {object, "12abc"}, 2, "bad address '12abc'"},
         {"address too large", {object, "0x10000000000000000"}, 2, "bad address '0x10000000000000000'"},

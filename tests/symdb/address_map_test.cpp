@@ -48,6 +48,16 @@ TEST(AddressMapTest, ZeroSizeFunctionReachesTheNextSegmentButLosesInsideAnother)
                      "zero size");
 }
 
+// A one-byte function (an empty function's lone return) answers its own
+// byte only; the padding after it belongs to no function.
+TEST(AddressMapTest, OneByteFunctionKeepsItsOneByte) {
+    IndexFixture f;
+    f.add_section(true);
+    const std::vector<std::uint64_t> made = {f.function("ret_only", 0x100, 0x101), f.function("next", 0x110, 0x120)};
+    expect_functions(f, made, {{0x100, 0}, {0x101, -1}, {0x10F, -1}, {0x110, 1}, {0x11F, 1}, {0x120, -1}},
+                     "one byte");
+}
+
 TEST(AddressMapTest, SmallestNonZeroExtentWinsWhereSeveralCover) {
     IndexFixture f;
     f.add_section(true);
