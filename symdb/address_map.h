@@ -30,29 +30,37 @@ struct Cofs_address_entry {
 
 class Cofs_function_segments {
 public:
+    // The record rides along with its address-map position so that a
+    // look-up reaches the function's record from the segment it found,
+    // in the same cache line, without reading the address map again.
     struct Segment {
         std::uint64_t lo;
         std::uint64_t hi;  // exclusive
+        Cofs_symbol_record* record;
         std::uint32_t value;
     };
 
     // Segments must come in increasing, non-overlapping order; one that
     // touches the previous segment with the same value extends it.
-    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value);
+    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, Cofs_symbol_record* record = nullptr);
     // The value of the segment holding the address, 0 when none does.
-    std::uint32_t find(std::uint64_t address) const;
+    std::uint32_t find(std::uint64_t address) const {
+        const Segment* s = find_segment(address);
+        return s != nullptr ? s->value : 0;
+    }
+    // The segment holding the address, null when none does.
+    const Segment* find_segment(std::uint64_t address) const;
 
-    void clear();
-    bool empty() const { return m_lo.empty(); }
-    std::size_t size() const { return m_lo.size(); }
-    Segment operator[](std::size_t i) const { return {m_lo[i], m_hi[i], m_value[i]}; }
-    void shrink_to_fit();
+    void clear() { m_segments.clear(); }
+    bool empty() const { return m_segments.empty(); }
+    std::size_t size() const { return m_segments.size(); }
+    Segment operator[](std::size_t i) const { return m_segments[i]; }
+    void shrink_to_fit() { m_segments.shrink_to_fit(); }
 
 private:
-    // Kept apart so that the binary search reads only the low bounds.
-    std::vector<std::uint64_t> m_lo;
-    std::vector<std::uint64_t> m_hi;
-    std::vector<std::uint32_t> m_value;
+    // One array: the binary search and the final bounds check touch the
+    // same entries, as a plain sorted vector of ranges would.
+    std::vector<Segment> m_segments;
 };
 
 // The address map of one symbol manager: one entry per record (and per
@@ -108,6 +116,7 @@ private:
     Cofs_function_segments segments;
     Cofs_symbol_record* last_function = nullptr;
     std::uint64_t last_function_address = 0;
+    std::uint32_t last_function_position = k_none;
     bool stale = true;
 };
 
