@@ -47,7 +47,14 @@
 // Live heap bytes, counted by the global allocation functions.
 namespace {
 std::atomic<long long> g_live_bytes{0};
+
+// Out of line, so that the compiler does not pair the malloc of operator
+// new with this free across an inlined new-expression and warn.
+[[gnu::noinline]] void counted_free(void* p) noexcept {
+    g_live_bytes -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
 }
+}  // namespace
 
 void* operator new(std::size_t n) {
     void* p = std::malloc(n ? n : 1);
@@ -57,9 +64,7 @@ void* operator new(std::size_t n) {
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    g_live_bytes -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
+    if (p != nullptr) counted_free(p);
 }
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
