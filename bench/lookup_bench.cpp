@@ -134,6 +134,15 @@ Subject& subject() {
     return s;
 }
 
+// The peer of a function look-up: whether a function covers the address.
+bool bare_function_at(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges, std::uint64_t a) {
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), a,
+                               [](std::uint64_t v, const std::pair<std::uint64_t, std::uint64_t>& r) {
+                                   return v < r.first;
+                               });
+    return it != ranges.begin() && a < (it - 1)->second;
+}
+
 double ms_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -243,13 +252,7 @@ void BM_FunctionAtAddress_VersusBare(benchmark::State& state) {
         for (std::uint64_t a : s.addresses) found += lookup->find_function(a) != 0;
         ours.push_back(ms_since(t0));
         t0 = std::chrono::steady_clock::now();
-        for (std::uint64_t a : s.addresses) {
-            auto it = std::upper_bound(ranges.begin(), ranges.end(), a,
-                                       [](std::uint64_t v, const std::pair<std::uint64_t, std::uint64_t>& r) {
-                                           return v < r.first;
-                                       });
-            bare_found += it != ranges.begin() && a < (it - 1)->second;
-        }
+        for (std::uint64_t a : s.addresses) bare_found += bare_function_at(ranges, a);
         bare.push_back(ms_since(t0));
     }
     benchmark::DoNotOptimize(found + bare_found);
@@ -259,21 +262,6 @@ void BM_FunctionAtAddress_VersusBare(benchmark::State& state) {
     state.counters["ratio"] = median_of(ours) / median_of(bare);
 }
 BENCHMARK(BM_FunctionAtAddress_VersusBare)->Unit(benchmark::kMillisecond)->Iterations(31);
-
-void BM_FunctionAtAddress_Lookup(benchmark::State& state) {
-    Subject& s = subject();
-    if (s.info == nullptr) return state.SkipWithError("the subject was not read");
-    ofs::Cofs_symbol_lookup* lookup = s.info->get_symbol_lookup();
-    lookup->find_function(s.addresses[0]);  // builds the tables
-    std::uint64_t found = 0;
-    for (auto _ : state)
-        for (std::uint64_t a : s.addresses) found += lookup->find_function(a) != 0;
-    benchmark::DoNotOptimize(found);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.addresses.size()));
-    state.counters["functions"] = static_cast<double>(s.ranges.size());
-    state.counters["found"] = static_cast<double>(found / state.iterations());
-}
-BENCHMARK(BM_FunctionAtAddress_Lookup)->Unit(benchmark::kMillisecond);
 
 // The index part of the look-up alone: the function segments and the
 // address map, without reading the function's information for nested
@@ -294,26 +282,6 @@ void BM_FunctionAtAddress_IndexOnly(benchmark::State& state) {
     state.counters["found"] = static_cast<double>(found / state.iterations());
 }
 BENCHMARK(BM_FunctionAtAddress_IndexOnly)->Unit(benchmark::kMillisecond);
-
-void BM_FunctionAtAddress_BareVector(benchmark::State& state) {
-    Subject& s = subject();
-    if (s.info == nullptr) return state.SkipWithError("the subject was not read");
-    const auto& ranges = s.ranges;
-    std::uint64_t found = 0;
-    for (auto _ : state) {
-        for (std::uint64_t a : s.addresses) {
-            auto it = std::upper_bound(ranges.begin(), ranges.end(), a,
-                                       [](std::uint64_t v, const std::pair<std::uint64_t, std::uint64_t>& r) {
-                                           return v < r.first;
-                                       });
-            found += it != ranges.begin() && a < (it - 1)->second;
-        }
-    }
-    benchmark::DoNotOptimize(found);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.addresses.size()));
-    state.counters["found"] = static_cast<double>(found / state.iterations());
-}
-BENCHMARK(BM_FunctionAtAddress_BareVector)->Unit(benchmark::kMillisecond);
 
 void BM_FunctionByName(benchmark::State& state) {
     Subject& s = subject();
