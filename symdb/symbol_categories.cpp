@@ -20,48 +20,14 @@ const char* text(const char* s) { return s ? s : ""; }
 // sixteen folded bytes. The result is the one a stable sort by less alone gives.
 template <typename Text, typename Less>
 void sort_by_folded_text(std::vector<Cofs_symbol_record*>& v, Text key, Less less) {
-    // Ordered by key, then by first position, with integer comparisons
-    // only; each run of equal keys is then put in the order of less, stably.
-    // The sorted positions are then applied to v in place, cycle by cycle,
-    // so that no second list of records is needed.
-    struct Keyed {
-        Cofs_folded_key key;
-        std::uint32_t position;  // categories hold fewer than 2^32 records
-    };
-    constexpr std::uint32_t k_placed = 0xFFFFFFFFu;
-    if (v.size() >= k_placed) return;
-    std::vector<Keyed> keyed;
+    std::vector<std::pair<Cofs_folded_key, Cofs_symbol_record*>> keyed;
     keyed.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-        keyed.push_back({folded_prefix_key(key(v[i])), static_cast<std::uint32_t>(i)});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key) return a.key < b.key;
-        return a.position < b.position;
+    for (Cofs_symbol_record* r : v) keyed.emplace_back(folded_prefix_key(key(r)), r);
+    std::stable_sort(keyed.begin(), keyed.end(), [&less](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return less(a.second, b.second);
     });
-    for (std::size_t i = 0; i < keyed.size();) {
-        std::size_t end = i + 1;
-        while (end < keyed.size() && !(keyed[end].key != keyed[i].key)) ++end;
-        if (end - i > 1)
-            std::stable_sort(keyed.begin() + static_cast<std::ptrdiff_t>(i), keyed.begin() + static_cast<std::ptrdiff_t>(end),
-                             [&v, &less](const Keyed& a, const Keyed& b) { return less(v[a.position], v[b.position]); });
-        i = end;
-    }
-    // The record at i is to be the one now at keyed[i].position.
-    for (std::size_t start = 0; start < keyed.size(); ++start) {
-        if (keyed[start].position == k_placed) continue;
-        Cofs_symbol_record* const first = v[start];
-        std::size_t at = start;
-        for (;;) {
-            const std::size_t from = keyed[at].position;
-            keyed[at].position = k_placed;
-            if (from == start) {
-                v[at] = first;
-                break;
-            }
-            v[at] = v[from];
-            at = from;
-        }
-    }
+    for (std::size_t i = 0; i < keyed.size(); ++i) v[i] = keyed[i].second;
 }
 
 const char* name_of(const Cofs_symbol_record* r) { return r->name; }
