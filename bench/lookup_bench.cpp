@@ -209,7 +209,7 @@ std::size_t bare_read_and_sort(const char* path, std::vector<BareFunction>& out)
 void BM_ReadAndIndex_VersusBare(benchmark::State& state) {
     Subject& s = subject();
     if (s.info == nullptr) return state.SkipWithError("the subject was not read");
-    std::vector<double> ours, bare, teardown;
+    std::vector<double> ours, read, bare, teardown;
     std::vector<BareFunction> functions;
     std::size_t bare_count = 0, found = 0;
     for (auto _ : state) {
@@ -219,6 +219,7 @@ void BM_ReadAndIndex_VersusBare(benchmark::State& state) {
             server->impl()->finder_factory = &bench_finder;
             ofs::Cofs_file_info* info = server->read_object_file(LOOKUP_BENCH_SUBJECT);
             if (info == nullptr) return state.SkipWithError("the read failed");
+            read.push_back(ms_since(t0));
             found += info->get_symbol_lookup()->find_function(s.addresses[0]) != 0;
             ours.push_back(ms_since(t0));
             t0 = std::chrono::steady_clock::now();
@@ -231,6 +232,7 @@ void BM_ReadAndIndex_VersusBare(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
     state.counters["ours_ms"] = median_of(ours);
     state.counters["bare_ms"] = median_of(bare);
+    state.counters["read_ms"] = median_of(read);
     state.counters["teardown_ms"] = median_of(teardown);
     state.counters["ratio"] = median_of(ours) / median_of(bare);
     state.counters["functions"] = static_cast<double>(bare_count);

@@ -28,6 +28,8 @@ bool starts_with(const char* text, const char* prefix) {
 }
 
 bool is_section_label(const char* name) {
+    // Most names start with none of the labels' first characters.
+    if (name[0] != '0' && name[0] != 't' && name[0] != '_' && name[0] != '.') return false;
     return starts_with(name, "0$") || std::strcmp(name, "text") == 0 || std::strcmp(name, "___text__") == 0 ||
            std::strcmp(name, ".text") == 0;
 }
@@ -42,6 +44,7 @@ std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, C
 }  // namespace
 
 bool is_code_marker(const char* name) {
+    if (name[0] != '$') return false;
     return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
 }
 
