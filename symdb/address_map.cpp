@@ -55,7 +55,14 @@ void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uin
         m_segments.back().hi = hi;
         return;
     }
-    m_segments.push_back({lo, hi, record, value});
+    const bool without = record != nullptr &&
+                         (record->flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == SYMREC_NESTED_KNOWN;
+    m_segments.push_back({lo, hi, record, record != nullptr ? record->handle : 0, value, without ? 1u : 0u});
+}
+
+void Cofs_function_segments::forget_without_nested(const Cofs_symbol_record* record) {
+    for (Segment& s : m_segments)
+        if (s.record == record) s.without_nested = 0;
 }
 
 const Cofs_function_segments::Segment* Cofs_function_segments::find_segment(std::uint64_t address) const {
@@ -76,6 +83,7 @@ void Cofs_address_map::build(bool unique) {
     if (!stale) return;
     Cofs_symbol_manager& m = owner;
     last_function = nullptr;
+    last_segment = nullptr;
     try {
         entries.clear();
         segments.clear();
@@ -218,6 +226,7 @@ void Cofs_address_map::build_function_segments() {
 
 void Cofs_address_map::release() {
     last_function = nullptr;
+    last_segment = nullptr;
     entries.clear();
     segments.clear();
     stale = true;
@@ -262,10 +271,28 @@ std::uint32_t Cofs_address_map::lower_bound(std::uint64_t address) {
 std::uint32_t Cofs_address_map::find_function(std::uint64_t address) {
     build(true);
     const Cofs_function_segments::Segment* s = segments.find_segment(address);
+    last_segment = s;
     last_function = s != nullptr ? s->record : nullptr;
     last_function_address = address;
     last_function_position = s != nullptr ? s->value - 1 : k_none;
     return last_function_position;
+}
+
+std::uint64_t Cofs_address_map::handle_at(std::uint32_t position) {
+    build(true);
+    if (last_segment != nullptr && position == last_function_position) return last_segment->handle;
+    const Cofs_symbol_record* r = position < entries.size() ? entries[position].record : nullptr;
+    return r != nullptr ? r->handle : 0;
+}
+
+void Cofs_address_map::note_nested(const Cofs_symbol_record* record, bool was_without, bool is_without) {
+    if (stale || record == nullptr || was_without == is_without) return;
+    if (!is_without) {
+        segments.forget_without_nested(record);
+        return;
+    }
+    if (last_segment != nullptr && last_segment->record == record)
+        segments.set_without_nested(segments.index_of(last_segment), true);
 }
 
 }  // namespace ofs

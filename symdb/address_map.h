@@ -33,11 +33,16 @@ public:
     // The record rides along with its address-map position so that a
     // look-up reaches the function's record from the segment it found,
     // in the same cache line, without reading the address map again.
+    // The record's handle and whether it was known to have no nested
+    // functions ride along too, so that a look-up of such a function reads
+    // nothing but the segments.
     struct Segment {
         std::uint64_t lo;
         std::uint64_t hi;  // exclusive
         Cofs_symbol_record* record;
+        std::uint64_t handle;
         std::uint32_t value;
+        std::uint32_t without_nested;  // 1: the record said so when copied
     };
 
     // Segments must come in increasing, non-overlapping order; one that
@@ -50,6 +55,12 @@ public:
     }
     // The segment holding the address, null when none does.
     const Segment* find_segment(std::uint64_t address) const;
+
+    // The copy of the record's answer, for segment i or for every segment
+    // of the record.
+    void set_without_nested(std::size_t i, bool without) { m_segments[i].without_nested = without ? 1 : 0; }
+    void forget_without_nested(const Cofs_symbol_record* record);
+    std::size_t index_of(const Segment* s) const { return static_cast<std::size_t>(s - m_segments.data()); }
 
     void clear() { m_segments.clear(); }
     bool empty() const { return m_segments.empty(); }
@@ -105,6 +116,21 @@ public:
     Cofs_symbol_record* last_function_record(std::uint64_t address) const {
         return last_function != nullptr && last_function_address == address ? last_function : nullptr;
     }
+    // Whether the last find_function answer for this address was the
+    // handle's function and its segment holds that the function has no
+    // nested functions (a copy the symbol manager keeps current through
+    // note_nested). Reads the segment only.
+    bool last_function_without_nested(std::uint64_t address, std::uint64_t handle) const {
+        return last_segment != nullptr && last_function_address == address && last_segment->handle == handle &&
+               last_segment->without_nested != 0;
+    }
+    // The symbol manager's word that the record's answer changed: a record
+    // now known without nested functions is copied into the segment of the
+    // last look-up when that is the record's; a record that was so known and
+    // is no longer is forgotten in every segment.
+    void note_nested(const Cofs_symbol_record* record, bool was_without, bool is_without);
+    // The handle at a position of the map; 0 past the end.
+    std::uint64_t handle_at(std::uint32_t position);
 
     static bool entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b);
 
@@ -117,6 +143,7 @@ private:
     Cofs_symbol_record* last_function = nullptr;
     std::uint64_t last_function_address = 0;
     std::uint32_t last_function_position = k_none;
+    const Cofs_function_segments::Segment* last_segment = nullptr;
     bool stale = true;
 };
 
