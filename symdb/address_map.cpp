@@ -215,6 +215,7 @@ void Cofs_address_map::build_function_segments() {
         }
         if (!active.empty()) chosen.push_back({at, next_boundary(), active.front()});
     }
+    segments.reserve(chosen.size());
     for (std::size_t c = 0; c < chosen.size(); ++c) {
         std::uint64_t hi = chosen[c].hi;
         // A segment of one address reaches up to the next segment.

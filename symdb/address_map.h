@@ -66,7 +66,12 @@ public:
     bool empty() const { return m_segments.empty(); }
     std::size_t size() const { return m_segments.size(); }
     Segment operator[](std::size_t i) const { return m_segments[i]; }
-    void shrink_to_fit() { m_segments.shrink_to_fit(); }
+    void reserve(std::size_t n) { m_segments.reserve(n); }
+    // Gives back spare room only when there is a fair amount of it (a
+    // shrink copies every segment).
+    void shrink_to_fit() {
+        if (m_segments.capacity() - m_segments.size() > m_segments.size() / 8) m_segments.shrink_to_fit();
+    }
 
 private:
     // One array: the binary search and the final bounds check touch the
