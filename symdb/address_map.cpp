@@ -49,7 +49,7 @@ bool is_code_marker(const char* name) {
 }
 
 void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value,
-                                    Cofs_symbol_record* record) {
+                                    const Cofs_symbol_record* record) {
     if (lo >= hi) return;
     if (!m_segments.empty() && m_segments.back().hi == lo && m_segments.back().value == value) {
         m_segments.back().hi = hi;
@@ -57,12 +57,7 @@ void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uin
     }
     const bool without = record != nullptr &&
                          (record->flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == SYMREC_NESTED_KNOWN;
-    m_segments.push_back({lo, hi, record, record != nullptr ? record->handle : 0, value, without ? 1u : 0u});
-}
-
-void Cofs_function_segments::forget_without_nested(const Cofs_symbol_record* record) {
-    for (Segment& s : m_segments)
-        if (s.record == record) s.without_nested = 0;
+    m_segments.push_back({lo, hi, record != nullptr ? record->handle : 0, value, without ? 1u : 0u});
 }
 
 const Cofs_function_segments::Segment* Cofs_function_segments::find_segment(std::uint64_t address) const {
@@ -82,7 +77,6 @@ bool Cofs_address_map::entry_less(const Cofs_address_entry& a, const Cofs_addres
 void Cofs_address_map::build(bool unique) {
     if (!stale) return;
     Cofs_symbol_manager& m = owner;
-    last_function = nullptr;
     last_segment = nullptr;
     try {
         entries.clear();
@@ -226,7 +220,6 @@ void Cofs_address_map::build_function_segments() {
 }
 
 void Cofs_address_map::release() {
-    last_function = nullptr;
     last_segment = nullptr;
     entries.clear();
     segments.clear();
@@ -247,9 +240,6 @@ const Cofs_address_entry* Cofs_address_map::entry(std::uint32_t position) {
 
 Cofs_symbol_record* Cofs_address_map::record_at(std::uint64_t position) {
     build(true);
-    // The position the last function look-up answered: its record is at
-    // hand already.
-    if (last_function != nullptr && position == last_function_position) return last_function;
     if (position >= entries.size()) return nullptr;
     return entries[static_cast<std::size_t>(position)].record;
 }
@@ -273,7 +263,6 @@ std::uint32_t Cofs_address_map::find_function(std::uint64_t address) {
     build(true);
     const Cofs_function_segments::Segment* s = segments.find_segment(address);
     last_segment = s;
-    last_function = s != nullptr ? s->record : nullptr;
     last_function_address = address;
     last_function_position = s != nullptr ? s->value - 1 : k_none;
     return last_function_position;
@@ -289,10 +278,12 @@ std::uint64_t Cofs_address_map::handle_at(std::uint32_t position) {
 void Cofs_address_map::note_nested(const Cofs_symbol_record* record, bool was_without, bool is_without) {
     if (stale || record == nullptr || was_without == is_without) return;
     if (!is_without) {
-        segments.forget_without_nested(record);
+        // Rare: a function known without nested functions that now has some.
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            if (entries[segments[i].value - 1].record == record) segments.set_without_nested(i, false);
         return;
     }
-    if (last_segment != nullptr && last_segment->record == record)
+    if (last_segment != nullptr && entries[last_segment->value - 1].record == record)
         segments.set_without_nested(segments.index_of(last_segment), true);
 }
 

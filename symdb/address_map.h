@@ -30,16 +30,13 @@ struct Cofs_address_entry {
 
 class Cofs_function_segments {
 public:
-    // The record rides along with its address-map position so that a
-    // look-up reaches the function's record from the segment it found,
-    // in the same cache line, without reading the address map again.
-    // The record's handle and whether it was known to have no nested
-    // functions ride along too, so that a look-up of such a function reads
-    // nothing but the segments.
-    struct Segment {
+    // The function's handle and whether its record was known to have no
+    // nested functions ride along, so that a look-up of such a function
+    // reads nothing but the segments. 32 bytes, aligned to 32, so that one
+    // segment never spans two cache lines.
+    struct alignas(32) Segment {
         std::uint64_t lo;
         std::uint64_t hi;  // exclusive
-        Cofs_symbol_record* record;
         std::uint64_t handle;
         std::uint32_t value;
         std::uint32_t without_nested;  // 1: the record said so when copied
@@ -47,7 +44,7 @@ public:
 
     // Segments must come in increasing, non-overlapping order; one that
     // touches the previous segment with the same value extends it.
-    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, Cofs_symbol_record* record = nullptr);
+    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, const Cofs_symbol_record* record = nullptr);
     // The value of the segment holding the address, 0 when none does.
     std::uint32_t find(std::uint64_t address) const {
         const Segment* s = find_segment(address);
@@ -56,10 +53,8 @@ public:
     // The segment holding the address, null when none does.
     const Segment* find_segment(std::uint64_t address) const;
 
-    // The copy of the record's answer, for segment i or for every segment
-    // of the record.
+    // The copy of the record's answer for segment i.
     void set_without_nested(std::size_t i, bool without) { m_segments[i].without_nested = without ? 1 : 0; }
-    void forget_without_nested(const Cofs_symbol_record* record);
     std::size_t index_of(const Segment* s) const { return static_cast<std::size_t>(s - m_segments.data()); }
 
     void clear() { m_segments.clear(); }
@@ -119,7 +114,8 @@ public:
     // this address; null otherwise. Lets the nested-function check that
     // follows a look-up reach the record without a second search.
     Cofs_symbol_record* last_function_record(std::uint64_t address) const {
-        return last_function != nullptr && last_function_address == address ? last_function : nullptr;
+        return last_segment != nullptr && last_function_address == address ? entries[last_segment->value - 1].record
+                                                                           : nullptr;
     }
     // Whether the last find_function answer for this address was the
     // handle's function and its segment holds that the function has no
@@ -145,7 +141,6 @@ private:
     Cofs_symbol_manager& owner;
     std::vector<Cofs_address_entry> entries;
     Cofs_function_segments segments;
-    Cofs_symbol_record* last_function = nullptr;
     std::uint64_t last_function_address = 0;
     std::uint32_t last_function_position = k_none;
     const Cofs_function_segments::Segment* last_segment = nullptr;
