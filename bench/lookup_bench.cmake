@@ -1,24 +1,28 @@
-# lookup_bench reads a generated executable of 50 000 small functions through
-# the ELF fixture reader (built with the tests), so it needs both. Compiling
-# the subject takes a while, so neither is part of the default build:
-#   cmake --build build/release --target lookup_bench
-if(TARGET lookup_bench AND NOT TARGET qzofr_elf)
-  set_target_properties(lookup_bench PROPERTIES EXCLUDE_FROM_ALL TRUE)
-endif()
+# lookup_bench and process_bench read a generated executable of 85 000 small
+# functions through the example ELF reader, so they need both. Compiling the
+# subject takes a while, so neither is part of the default build:
+#   cmake --build build/release --target lookup_bench process_bench
+set(subject_functions 85000)
+set(subject_files 17)
+foreach(bench IN ITEMS lookup_bench process_bench)
+  if(TARGET ${bench})
+    set_target_properties(${bench} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
+endforeach()
 if(TARGET lookup_bench AND TARGET qzofr_elf)
-  set_target_properties(lookup_bench PROPERTIES EXCLUDE_FROM_ALL TRUE)
   set(subject_dir ${CMAKE_CURRENT_BINARY_DIR}/lookup_subject)
   set(subject_sources "")
-  foreach(f RANGE 9)
+  math(EXPR last_subject_file "${subject_files} - 1")
+  foreach(f RANGE ${last_subject_file})
     list(APPEND subject_sources ${subject_dir}/subject_${f}.cpp)
   endforeach()
   add_custom_command(
     OUTPUT ${subject_sources}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${subject_dir}
-    COMMAND ${CMAKE_COMMAND} -DOUT=${subject_dir} -DCOUNT=50000 -DFILES=10
+    COMMAND ${CMAKE_COMMAND} -DOUT=${subject_dir} -DCOUNT=${subject_functions} -DFILES=${subject_files}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/lookup_subject/generate.cmake
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/lookup_subject/generate.cmake
-    COMMENT "Generating the look-up benchmark's 50 000 functions"
+    COMMENT "Generating the look-up benchmark's ${subject_functions} functions"
     VERBATIM)
   add_executable(lookup_bench_subject EXCLUDE_FROM_ALL ${subject_sources})
   # Its own flags: optimised like ordinary code, without sanitizers.
@@ -28,4 +32,11 @@ if(TARGET lookup_bench AND TARGET qzofr_elf)
   target_compile_definitions(lookup_bench PRIVATE
     LOOKUP_BENCH_SUBJECT="$<TARGET_FILE:lookup_bench_subject>"
     LOOKUP_BENCH_PLUGIN_DIR="${CMAKE_BINARY_DIR}/plugins")
+  if(TARGET process_bench AND TARGET ofs-inspect)
+    add_dependencies(process_bench lookup_bench_subject ofs-inspect)
+    target_compile_definitions(process_bench PRIVATE
+      PROCESS_BENCH_SUBJECT="$<TARGET_FILE:lookup_bench_subject>"
+      PROCESS_BENCH_FUNCTIONS=${subject_functions}
+      PROCESS_BENCH_INSPECT="$<TARGET_FILE:ofs-inspect>")
+  endif()
 endif()

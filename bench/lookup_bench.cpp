@@ -1,8 +1,13 @@
 // Symbol look-up speed and the cost of the sorted tables.
-//  1. Function at address: a generated executable of 50 000 functions read
-//     through the ELF fixture reader; 10^6 random addresses answered by the
-//     symbol look-up and, as the yardstick, by a bare std::upper_bound over a
-//     sorted vector of (start, end) of the same functions.
+//  0. Read and index: the generated executable of 85 000 functions read
+//     through the example ELF reader with the default settings (pages in
+//     shared memory) and indexed by the first function look-up, against a
+//     bare mmap, parse of .symtab and sort of the functions, alternately in
+//     one benchmark that prints the ratio.
+//  1. Function at address: 10^5 random addresses over that executable
+//     answered by the symbol look-up and, as the yardstick, by a bare
+//     std::upper_bound over a sorted vector of (start, end) of the same
+//     functions, alternately, with the ratio.
 //  2. Building: synthetic symbols (10% duplicates, one group of 10 000 at one
 //     address) committed, then duplicate removal, address map, name index and
 //     the first look-up; time and bytes per symbol.
@@ -19,13 +24,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,7 +47,14 @@
 // Live heap bytes, counted by the global allocation functions.
 namespace {
 std::atomic<long long> g_live_bytes{0};
+
+// Out of line, so that the compiler does not pair the malloc of operator
+// new with this free across an inlined new-expression and warn.
+[[gnu::noinline]] void counted_free(void* p) noexcept {
+    g_live_bytes -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
 }
+}  // namespace
 
 void* operator new(std::size_t n) {
     void* p = std::malloc(n ? n : 1);
@@ -47,17 +64,30 @@ void* operator new(std::size_t n) {
 }
 void* operator new[](std::size_t n) { return operator new(n); }
 void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    g_live_bytes -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
+    if (p != nullptr) counted_free(p);
 }
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+// Over-aligned types (the function segments) are counted too.
+void* operator new(std::size_t n, std::align_val_t a) {
+    const std::size_t align = static_cast<std::size_t>(a);
+    void* p = std::aligned_alloc(align, (n + align - 1) / align * align);
+    if (p == nullptr) throw std::bad_alloc();
+    g_live_bytes += static_cast<long long>(malloc_usable_size(p));
+    return p;
+}
+void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
+void operator delete(void* p, std::align_val_t) noexcept {
+    if (p != nullptr) counted_free(p);
+}
+void operator delete[](void* p, std::align_val_t a) noexcept { operator delete(p, a); }
+void operator delete(void* p, std::size_t, std::align_val_t a) noexcept { operator delete(p, a); }
+void operator delete[](void* p, std::size_t, std::align_val_t a) noexcept { operator delete(p, a); }
 
 namespace {
 
-constexpr std::size_t k_addresses = 1000000;
+constexpr std::size_t k_addresses = 100000;
 
 // A directory holding only the ELF fixture reader: the build's plug-in
 // directory also holds the trial variants, which would refuse or fail.
@@ -119,20 +149,136 @@ Subject& subject() {
     return s;
 }
 
-void BM_FunctionAtAddress_Lookup(benchmark::State& state) {
+// The peer of a function look-up: whether a function covers the address.
+bool bare_function_at(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges, std::uint64_t a) {
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), a,
+                               [](std::uint64_t v, const std::pair<std::uint64_t, std::uint64_t>& r) {
+                                   return v < r.first;
+                               });
+    return it != ranges.begin() && a < (it - 1)->second;
+}
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median_of(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The peer of a read: map the file, walk .symtab for functions with an
+// extent (start, end, name) and sort them by start. Bounds are checked as
+// any reader must; the answer is the number of functions.
+struct BareFunction {
+    std::uint64_t start, end;
+    const char* name;
+};
+
+std::size_t bare_read_and_sort(const char* path, std::vector<BareFunction>& out) {
+    out.clear();
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) return 0;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size < 64) {
+        close(fd);
+        return 0;
+    }
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) return 0;
+    const unsigned char* b = static_cast<const unsigned char*>(map);
+    auto u = [&](std::uint64_t at, int n) {
+        std::uint64_t v = 0;
+        if (at + static_cast<std::uint64_t>(n) > size) return v;
+        std::memcpy(&v, b + at, static_cast<std::size_t>(n));
+        return v;
+    };
+    const std::uint64_t shoff = u(0x28, 8), shentsize = u(0x3A, 2), shnum = u(0x3C, 2);
+    for (std::uint64_t i = 0; i < shnum; ++i) {
+        const std::uint64_t h = shoff + i * shentsize;
+        if (u(h + 4, 4) != 2) continue;  // SHT_SYMTAB
+        const std::uint64_t off = u(h + 0x18, 8), len = u(h + 0x20, 8), link = u(h + 0x28, 4);
+        const std::uint64_t sh = shoff + link * shentsize;
+        const std::uint64_t str_off = u(sh + 0x18, 8), str_len = u(sh + 0x20, 8);
+        if (off + len > size || str_off + str_len > size) break;
+        out.reserve(len / 24);
+        for (std::uint64_t e = off + 24; e + 24 <= off + len; e += 24) {
+            const std::uint64_t info = b[e + 4], shndx = u(e + 6, 2), value = u(e + 8, 8), sz = u(e + 16, 8);
+            const std::uint64_t name = u(e, 4);
+            if ((info & 0xF) != 2 || sz == 0 || shndx == 0 || shndx >= 0xFF00 || name >= str_len) continue;
+            out.push_back({value, value + sz, reinterpret_cast<const char*>(b + str_off + name)});
+        }
+        std::sort(out.begin(), out.end(),
+                  [](const BareFunction& x, const BareFunction& y) { return x.start < y.start; });
+        break;
+    }
+    const std::size_t n = out.size();
+    munmap(map, size);
+    return n;
+}
+
+// Read + index with the default settings against the bare read, in turn.
+void BM_ReadAndIndex_VersusBare(benchmark::State& state) {
+    Subject& s = subject();
+    if (s.info == nullptr) return state.SkipWithError("the subject was not read");
+    std::vector<double> ours, read, bare, teardown;
+    std::vector<BareFunction> functions;
+    std::size_t bare_count = 0, found = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            auto server = std::make_unique<ofs::Cobject_file_server>(nullptr);
+            server->impl()->finder_factory = &bench_finder;
+            ofs::Cofs_file_info* info = server->read_object_file(LOOKUP_BENCH_SUBJECT);
+            if (info == nullptr) return state.SkipWithError("the read failed");
+            read.push_back(ms_since(t0));
+            found += info->get_symbol_lookup()->find_function(s.addresses[0]) != 0;
+            ours.push_back(ms_since(t0));
+            t0 = std::chrono::steady_clock::now();
+        }
+        teardown.push_back(ms_since(t0));
+        t0 = std::chrono::steady_clock::now();
+        bare_count = bare_read_and_sort(LOOKUP_BENCH_SUBJECT, functions);
+        bare.push_back(ms_since(t0));
+    }
+    benchmark::DoNotOptimize(found);
+    state.counters["ours_ms"] = median_of(ours);
+    state.counters["bare_ms"] = median_of(bare);
+    state.counters["read_ms"] = median_of(read);
+    state.counters["teardown_ms"] = median_of(teardown);
+    state.counters["ratio"] = median_of(ours) / median_of(bare);
+    state.counters["functions"] = static_cast<double>(bare_count);
+}
+BENCHMARK(BM_ReadAndIndex_VersusBare)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// Function at address: the symbol look-up and a bare std::upper_bound over
+// the same functions, one pass of every address each, in turn.
+void BM_FunctionAtAddress_VersusBare(benchmark::State& state) {
     Subject& s = subject();
     if (s.info == nullptr) return state.SkipWithError("the subject was not read");
     ofs::Cofs_symbol_lookup* lookup = s.info->get_symbol_lookup();
     lookup->find_function(s.addresses[0]);  // builds the tables
-    std::uint64_t found = 0;
-    for (auto _ : state)
+    const auto& ranges = s.ranges;
+    std::vector<double> ours, bare;
+    std::uint64_t found = 0, bare_found = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
         for (std::uint64_t a : s.addresses) found += lookup->find_function(a) != 0;
-    benchmark::DoNotOptimize(found);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.addresses.size()));
-    state.counters["functions"] = static_cast<double>(s.ranges.size());
-    state.counters["found"] = static_cast<double>(found / state.iterations());
+        ours.push_back(ms_since(t0));
+        t0 = std::chrono::steady_clock::now();
+        for (std::uint64_t a : s.addresses) bare_found += bare_function_at(ranges, a);
+        bare.push_back(ms_since(t0));
+    }
+    benchmark::DoNotOptimize(found + bare_found);
+    const double n = static_cast<double>(s.addresses.size());
+    state.counters["ours_ns"] = median_of(ours) * 1e6 / n;
+    state.counters["bare_ns"] = median_of(bare) * 1e6 / n;
+    state.counters["ratio"] = median_of(ours) / median_of(bare);
 }
-BENCHMARK(BM_FunctionAtAddress_Lookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FunctionAtAddress_VersusBare)->Unit(benchmark::kMillisecond)->Iterations(31);
 
 // The index part of the look-up alone: the function segments and the
 // address map, without reading the function's information for nested
@@ -153,26 +299,6 @@ void BM_FunctionAtAddress_IndexOnly(benchmark::State& state) {
     state.counters["found"] = static_cast<double>(found / state.iterations());
 }
 BENCHMARK(BM_FunctionAtAddress_IndexOnly)->Unit(benchmark::kMillisecond);
-
-void BM_FunctionAtAddress_BareVector(benchmark::State& state) {
-    Subject& s = subject();
-    if (s.info == nullptr) return state.SkipWithError("the subject was not read");
-    const auto& ranges = s.ranges;
-    std::uint64_t found = 0;
-    for (auto _ : state) {
-        for (std::uint64_t a : s.addresses) {
-            auto it = std::upper_bound(ranges.begin(), ranges.end(), a,
-                                       [](std::uint64_t v, const std::pair<std::uint64_t, std::uint64_t>& r) {
-                                           return v < r.first;
-                                       });
-            found += it != ranges.begin() && a < (it - 1)->second;
-        }
-    }
-    benchmark::DoNotOptimize(found);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.addresses.size()));
-    state.counters["found"] = static_cast<double>(found / state.iterations());
-}
-BENCHMARK(BM_FunctionAtAddress_BareVector)->Unit(benchmark::kMillisecond);
 
 void BM_FunctionByName(benchmark::State& state) {
     Subject& s = subject();

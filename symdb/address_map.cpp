@@ -28,6 +28,8 @@ bool starts_with(const char* text, const char* prefix) {
 }
 
 bool is_section_label(const char* name) {
+    // Most names start with none of the labels' first characters.
+    if (name[0] != '0' && name[0] != 't' && name[0] != '_' && name[0] != '.') return false;
     return starts_with(name, "0$") || std::strcmp(name, "text") == 0 || std::strcmp(name, "___text__") == 0 ||
            std::strcmp(name, ".text") == 0;
 }
@@ -42,37 +44,28 @@ std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, C
 }  // namespace
 
 bool is_code_marker(const char* name) {
+    if (name[0] != '$') return false;
     return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
 }
 
-void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value) {
+void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value,
+                                    const Cofs_symbol_record* record) {
     if (lo >= hi) return;
-    if (!m_lo.empty() && m_hi.back() == lo && m_value.back() == value) {
-        m_hi.back() = hi;
+    if (!m_segments.empty() && m_segments.back().hi == lo && m_segments.back().value == value) {
+        m_segments.back().hi = hi;
         return;
     }
-    m_lo.push_back(lo);
-    m_hi.push_back(hi);
-    m_value.push_back(value);
+    const bool without = record != nullptr &&
+                         (record->flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == SYMREC_NESTED_KNOWN;
+    m_segments.push_back({lo, hi, record != nullptr ? record->handle : 0, value, without ? 1u : 0u});
 }
 
-std::uint32_t Cofs_function_segments::find(std::uint64_t address) const {
-    const auto it = std::upper_bound(m_lo.begin(), m_lo.end(), address);
-    if (it == m_lo.begin()) return 0;
-    const std::size_t i = static_cast<std::size_t>(it - m_lo.begin()) - 1;
-    return address < m_hi[i] ? m_value[i] : 0;
-}
-
-void Cofs_function_segments::clear() {
-    m_lo.clear();
-    m_hi.clear();
-    m_value.clear();
-}
-
-void Cofs_function_segments::shrink_to_fit() {
-    m_lo.shrink_to_fit();
-    m_hi.shrink_to_fit();
-    m_value.shrink_to_fit();
+const Cofs_function_segments::Segment* Cofs_function_segments::find_segment(std::uint64_t address) const {
+    const auto it = std::upper_bound(m_segments.begin(), m_segments.end(), address,
+                                     [](std::uint64_t a, const Segment& s) { return a < s.lo; });
+    if (it == m_segments.begin()) return nullptr;
+    const Segment& s = *(it - 1);
+    return address < s.hi ? &s : nullptr;
 }
 
 bool Cofs_address_map::entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b) {
@@ -84,7 +77,7 @@ bool Cofs_address_map::entry_less(const Cofs_address_entry& a, const Cofs_addres
 void Cofs_address_map::build(bool unique) {
     if (!stale) return;
     Cofs_symbol_manager& m = owner;
-    last_function = nullptr;
+    last_segment = nullptr;
     try {
         entries.clear();
         segments.clear();
@@ -116,7 +109,15 @@ void Cofs_address_map::build(bool unique) {
                 entries.push_back({r->start + delta, r->start + delta, r, priority, i});
             }
         }
-        std::stable_sort(entries.begin(), entries.end(), entry_less);
+        // Entries were added in increasing index order, and entries equal in
+        // (start, class, end, index) are copies of one record's range, so
+        // ordering by index last gives what a stable sort would.
+        if (!std::is_sorted(entries.begin(), entries.end(), entry_less))
+            std::sort(entries.begin(), entries.end(), [](const Cofs_address_entry& a, const Cofs_address_entry& b) {
+                if (entry_less(a, b)) return true;
+                if (entry_less(b, a)) return false;
+                return a.index < b.index;
+            });
 
         if (unique && !entries.empty()) {
             // A run of equal (start, end, class) entries keeps its first, unless
@@ -179,6 +180,15 @@ void Cofs_address_map::build_function_segments() {
     std::priority_queue<Close, std::vector<Close>, std::greater<Close>> closing;
     std::vector<Choice> chosen;
     chosen.reserve(opens.size() * 2);
+    // Functions that do not overlap (the usual case of a symbol table) are
+    // each a segment of their own; the sweep below gives the same.
+    bool disjoint = true;
+    for (std::size_t i = 1; i < opens.size() && disjoint; ++i)
+        disjoint = entries[opens[i]].start >= ends[opens[i - 1]];
+    if (disjoint) {
+        for (std::uint32_t p : opens) chosen.push_back({entries[p].start, ends[p], p});
+        opens.clear();
+    }
     std::vector<std::uint32_t> active;  // kept ordered by `better`
     std::size_t k = 0;
     auto next_boundary = [&] {
@@ -199,6 +209,7 @@ void Cofs_address_map::build_function_segments() {
         }
         if (!active.empty()) chosen.push_back({at, next_boundary(), active.front()});
     }
+    segments.reserve(chosen.size());
     for (std::size_t c = 0; c < chosen.size(); ++c) {
         std::uint64_t hi = chosen[c].hi;
         // A segment of one address given to a zero-size function reaches up
@@ -207,13 +218,13 @@ void Cofs_address_map::build_function_segments() {
         const Cofs_address_entry& winner = entries[chosen[c].position];
         if (hi == chosen[c].lo + 1 && winner.start == winner.end)
             hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
-        segments.append(chosen[c].lo, hi, chosen[c].position + 1);
+        segments.append(chosen[c].lo, hi, chosen[c].position + 1, winner.record);
     }
     segments.shrink_to_fit();
 }
 
 void Cofs_address_map::release() {
-    last_function = nullptr;
+    last_segment = nullptr;
     entries.clear();
     segments.clear();
     stale = true;
@@ -254,10 +265,30 @@ std::uint32_t Cofs_address_map::lower_bound(std::uint64_t address) {
 
 std::uint32_t Cofs_address_map::find_function(std::uint64_t address) {
     build(true);
-    const std::uint32_t v = segments.find(address);
-    last_function = v == 0 ? nullptr : entries[v - 1].record;
+    const Cofs_function_segments::Segment* s = segments.find_segment(address);
+    last_segment = s;
     last_function_address = address;
-    return v == 0 ? k_none : v - 1;
+    last_function_position = s != nullptr ? s->value - 1 : k_none;
+    return last_function_position;
+}
+
+std::uint64_t Cofs_address_map::handle_at(std::uint32_t position) {
+    build(true);
+    if (last_segment != nullptr && position == last_function_position) return last_segment->handle;
+    const Cofs_symbol_record* r = position < entries.size() ? entries[position].record : nullptr;
+    return r != nullptr ? r->handle : 0;
+}
+
+void Cofs_address_map::note_nested(const Cofs_symbol_record* record, bool was_without, bool is_without) {
+    if (stale || record == nullptr || was_without == is_without) return;
+    if (!is_without) {
+        // Rare: a function known without nested functions that now has some.
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            if (entries[segments[i].value - 1].record == record) segments.set_without_nested(i, false);
+        return;
+    }
+    if (last_segment != nullptr && entries[last_segment->value - 1].record == record)
+        segments.set_without_nested(segments.index_of(last_segment), true);
 }
 
 }  // namespace ofs

@@ -30,29 +30,48 @@ struct Cofs_address_entry {
 
 class Cofs_function_segments {
 public:
-    struct Segment {
+    // The function's handle and whether its record was known to have no
+    // nested functions ride along, so that a look-up of such a function
+    // reads nothing but the segments. 32 bytes, aligned to 32, so that one
+    // segment never spans two cache lines.
+    struct alignas(32) Segment {
         std::uint64_t lo;
         std::uint64_t hi;  // exclusive
+        std::uint64_t handle;
         std::uint32_t value;
+        std::uint32_t without_nested;  // 1: the record said so when copied
     };
 
     // Segments must come in increasing, non-overlapping order; one that
     // touches the previous segment with the same value extends it.
-    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value);
+    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, const Cofs_symbol_record* record = nullptr);
     // The value of the segment holding the address, 0 when none does.
-    std::uint32_t find(std::uint64_t address) const;
+    std::uint32_t find(std::uint64_t address) const {
+        const Segment* s = find_segment(address);
+        return s != nullptr ? s->value : 0;
+    }
+    // The segment holding the address, null when none does.
+    const Segment* find_segment(std::uint64_t address) const;
 
-    void clear();
-    bool empty() const { return m_lo.empty(); }
-    std::size_t size() const { return m_lo.size(); }
-    Segment operator[](std::size_t i) const { return {m_lo[i], m_hi[i], m_value[i]}; }
-    void shrink_to_fit();
+    // The copy of the record's answer for segment i.
+    void set_without_nested(std::size_t i, bool without) { m_segments[i].without_nested = without ? 1 : 0; }
+    std::size_t index_of(const Segment* s) const { return static_cast<std::size_t>(s - m_segments.data()); }
+
+    void clear() { m_segments.clear(); }
+    bool empty() const { return m_segments.empty(); }
+    std::size_t size() const { return m_segments.size(); }
+    Segment operator[](std::size_t i) const { return m_segments[i]; }
+    void reserve(std::size_t n) { m_segments.reserve(n); }
+    // Gives back spare room only when there is a fair amount of it (a
+    // shrink copies every segment).
+    void shrink_to_fit() {
+        if (m_segments.capacity() - m_segments.size() > m_segments.size() / 8) m_segments.shrink_to_fit();
+    }
 
 private:
-    // Kept apart so that the binary search reads only the low bounds.
-    std::vector<std::uint64_t> m_lo;
-    std::vector<std::uint64_t> m_hi;
-    std::vector<std::uint32_t> m_value;
+    // One array: the binary search and the final bounds check touch the
+    // same entries, as a plain sorted vector of ranges would.
+    std::vector<Segment> m_segments;
 };
 
 // The address map of one symbol manager: one entry per record (and per
@@ -95,8 +114,24 @@ public:
     // this address; null otherwise. Lets the nested-function check that
     // follows a look-up reach the record without a second search.
     Cofs_symbol_record* last_function_record(std::uint64_t address) const {
-        return last_function != nullptr && last_function_address == address ? last_function : nullptr;
+        return last_segment != nullptr && last_function_address == address ? entries[last_segment->value - 1].record
+                                                                           : nullptr;
     }
+    // Whether the last find_function answer for this address was the
+    // handle's function and its segment holds that the function has no
+    // nested functions (a copy the symbol manager keeps current through
+    // note_nested). Reads the segment only.
+    bool last_function_without_nested(std::uint64_t address, std::uint64_t handle) const {
+        return last_segment != nullptr && last_function_address == address && last_segment->handle == handle &&
+               last_segment->without_nested != 0;
+    }
+    // The symbol manager's word that the record's answer changed: a record
+    // now known without nested functions is copied into the segment of the
+    // last look-up when that is the record's; a record that was so known and
+    // is no longer is forgotten in every segment.
+    void note_nested(const Cofs_symbol_record* record, bool was_without, bool is_without);
+    // The handle at a position of the map; 0 past the end.
+    std::uint64_t handle_at(std::uint32_t position);
 
     static bool entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b);
 
@@ -106,8 +141,9 @@ private:
     Cofs_symbol_manager& owner;
     std::vector<Cofs_address_entry> entries;
     Cofs_function_segments segments;
-    Cofs_symbol_record* last_function = nullptr;
     std::uint64_t last_function_address = 0;
+    std::uint32_t last_function_position = k_none;
+    const Cofs_function_segments::Segment* last_segment = nullptr;
     bool stale = true;
 };
 

@@ -102,8 +102,7 @@ std::uint32_t Cofs_file_info_impl::find_name_index_at_address(const char* name, 
 std::uint32_t Cofs_file_info_impl::get_num_address_entries() { return symbol_manager->address_map().size(); }
 
 ofs_sym Cofs_file_info_impl::get_sym_by_address_index(std::uint32_t position) {
-    const Cofs_symbol_record* r = symbol_manager->address_map().record_at(position);
-    return r ? r->handle : 0;
+    return symbol_manager->address_map().handle_at(position);
 }
 
 std::uint32_t Cofs_file_info_impl::lower_bound_address_index(Debugger::Address address) {

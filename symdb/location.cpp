@@ -5,6 +5,8 @@
 
 #include <exception>
 #include <new>
+#include <type_traits>
+#include <typeinfo>
 
 namespace ofs {
 
@@ -42,9 +44,15 @@ Cofs_location* Cofs_location::clone(Debugger::Address low, Debugger::Address hig
 }
 
 // A view answers for its kinds only, and only when the object implements it.
+// The server's own location class implements every view, so for it the view
+// is a plain conversion; a cross cast through the virtual bases (string
+// comparisons of type names) is left for classes a plug-in brings.
 template <typename View, typename Location>
 static View* view_if(Location* location, bool kind_matches) {
-    return kind_matches ? dynamic_cast<View*>(location) : nullptr;
+    if (!kind_matches) return nullptr;
+    using Own = std::conditional_t<std::is_const<Location>::value, const Cofs_priv_location, Cofs_priv_location>;
+    if (typeid(*location) == typeid(Cofs_priv_location)) return static_cast<Own*>(location);
+    return dynamic_cast<View*>(location);
 }
 
 Cofs_location_address_inf* Cofs_location::get_address_inf() {

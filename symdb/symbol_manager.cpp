@@ -410,6 +410,9 @@ bool Cofs_symbol_manager::known_without_nested(const Cofs_symbol_record& record)
 }
 
 void Cofs_symbol_manager::remember_nested(Cofs_symbol_record& record, bool has_nested) {
+    const std::uint32_t known_without = SYMREC_NESTED_KNOWN;
+    const bool was_without = (record.flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == known_without;
+    m_address_map.note_nested(&record, was_without, !has_nested);
     if (!(record.flags & SYMREC_NESTED_KNOWN)) ++nested_known_count;
     record.flags = (record.flags & ~std::uint32_t(SYMREC_HAS_NESTED)) | SYMREC_NESTED_KNOWN |
                    (has_nested ? std::uint32_t(SYMREC_HAS_NESTED) : 0u);
@@ -417,6 +420,12 @@ void Cofs_symbol_manager::remember_nested(Cofs_symbol_record& record, bool has_n
 }
 
 std::uint64_t Cofs_symbol_manager::find_nested_function(std::uint64_t handle, std::uint64_t address) {
+    // The segment of the look-up that just found the handle answers for a
+    // function known without nested functions, unless its information was
+    // written since.
+    if (m_address_map.last_function_without_nested(address, handle) &&
+        (nested_forgotten.empty() || nested_forgotten.count(handle) == 0))
+        return 0;
     // Only the record the look-up just found is consulted: it is the
     // handle's record for certain.
     Cofs_symbol_record* record = m_address_map.last_function_record(address);

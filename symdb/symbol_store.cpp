@@ -101,8 +101,7 @@ Cofs_symbol_record* Cofs_symbol_bundle::record_at(std::uint64_t position) const 
 }
 
 Cofs_symbol_record* Cofs_symbol_bundle::find_record(std::uint64_t handle) const {
-    auto it = handle_index.find(handle);
-    return it == handle_index.end() ? nullptr : it->second;
+    return handle_index.find(handle);
 }
 
 std::uint64_t Cofs_symbol_bundle::remove_record(std::uint64_t position) {
@@ -229,11 +228,12 @@ void Cofs_symbol_bundle::rebuild_index() {
         chunk->free_head = kNoSlot;
     }
 
-    handle_index.clear();
-    handle_index.reserve(count);
-    for (auto& chunk : chunks)
-        for (std::uint64_t s = 0; s < chunk->high_water; ++s)
-            handle_index.emplace(chunk->records[s].handle, &chunk->records[s]);
+    std::size_t records = 0;
+    for (const auto& chunk : chunks) records += static_cast<std::size_t>(chunk->high_water);
+    handle_index.assign(records, [this](auto&& add) {
+        for (auto& chunk : chunks)
+            for (std::uint64_t s = 0; s < chunk->high_water; ++s) add(chunk->records[s].handle, &chunk->records[s]);
+    });
 
     recompute_positions();
 }

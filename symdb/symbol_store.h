@@ -7,8 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "symdb/handle_index.h"
+
 #include <boost/shared_ptr.hpp>
-#include <boost/unordered_map.hpp>
 
 namespace ofs {
 
@@ -123,7 +124,7 @@ private:
 
     std::uint64_t count;  // raised by add, recomputed by rebuild, not lowered by remove
     std::vector<boost::shared_ptr<Bundle>> chunks;
-    boost::unordered_map<std::uint64_t, Cofs_symbol_record*> handle_index;
+    Cofs_handle_index handle_index;
 
     // Position look-up without walking the chunks: chunk_starts[i] is the
     // first position of chunk i. While every chunk but the last is filled to

@@ -91,3 +91,28 @@ TEST_F(NestedFunctionCheck, InformationChangedOutsideALoadIsLookedAtAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// outer's range is cut in two by another function that outer does not list,
+// so the look-up finds outer through two segments; what one segment
+// remembered must not outlive a change found through the other.
+TEST_F(NestedFunctionCheck, AChangeSeenThroughOnePartOfAFunctionHoldsForItsOtherParts) {
+    add_function({10, "outer", 0x100, 0x400, 0});
+    add_function({11, "other", 0x200, 0x300, 0});
+    add_symbol(21, Sym("datum", 1, 0x380, 0x380));
+    finish_read();
+    EXPECT_EQ(lookup().find_function(0x390), 10u) << "upper part, loaded and remembered";
+    EXPECT_EQ(lookup().find_function(0x150), 10u) << "lower part";
+    EXPECT_EQ(lookup().find_function(0x250), 11u);
+    const int before = reader.load_calls;
+    EXPECT_EQ(lookup().find_function(0x390), 10u);
+    EXPECT_EQ(lookup().find_function(0x150), 10u);
+    EXPECT_EQ(reader.load_calls, before) << "both parts answered from what was remembered";
+    ASSERT_TRUE(manager().select_symbol_info(10));
+    globals().add_func_list_value_b(10, 21);
+    EXPECT_EQ(lookup().find_function(0x150), 10u) << "the new list is walked from the lower part";
+    EXPECT_EQ(lookup().find_function(0x390), 21u) << "and holds for the upper part";
+}
+
+}  // namespace

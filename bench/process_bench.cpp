@@ -1,0 +1,242 @@
+// Whole processes side by side: the example host ofs-inspect against the
+// tools a debugger's user would run instead, each started afresh (fork and
+// exec, output to /dev/null), in alternating order within every iteration.
+//  - BM_Symbolize: ofs-inspect reading the look-up benchmark's generated
+//    executable and answering one address, against llvm-symbolizer-14 on the
+//    same file and address (the file has no debug information, so it answers
+//    from the symbol table).
+//  - BM_ListSymbols/N: ofs-inspect reading a generated relocatable file of N
+//    functions (and printing its counts), against nm and llvm-nm-14 listing
+//    the same file.
+// Every row reports the median wall time of each process, the ratio ours
+// over the peer's, and the peak resident memory (getrusage's ru_maxrss) per
+// symbol of the file.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Run {
+    double seconds = 0;
+    double max_rss_bytes = 0;
+    bool ok = false;
+};
+
+// One process from start to exit; standard output and error go to /dev/null.
+Run run_process(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    Run r;
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return r;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.max_rss_bytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A little-endian ELF64 relocatable file for x86-64: .text with `count`
+// functions of 16 bytes each, global and named fn_<i>, in .symtab/.strtab.
+void put(std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+bool write_relocatable(const std::string& path, std::size_t count) {
+    const std::uint64_t fn_size = 16;
+    std::string strtab(1, '\0');
+    std::string symtab(24, '\0');  // the null symbol
+    symtab.reserve(24 * (count + 1));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t name = strtab.size();
+        strtab += "fn_" + std::to_string(i);
+        strtab.push_back('\0');
+        put(symtab, name, 4);
+        put(symtab, 0x12, 1);  // STB_GLOBAL, STT_FUNC
+        put(symtab, 0, 1);
+        put(symtab, 1, 2);  // .text
+        put(symtab, i * fn_size, 8);
+        put(symtab, fn_size, 8);
+    }
+    const std::string shstrtab = std::string("\0.text\0.symtab\0.strtab\0.shstrtab\0", 33);
+    const std::uint64_t text_size = count * fn_size;
+    const std::uint64_t text_off = 64;
+    const std::uint64_t symtab_off = text_off + text_size;
+    const std::uint64_t strtab_off = symtab_off + symtab.size();
+    const std::uint64_t shstrtab_off = strtab_off + strtab.size();
+    std::uint64_t shoff = shstrtab_off + shstrtab.size();
+    shoff = (shoff + 7) & ~std::uint64_t(7);
+
+    std::string out;
+    out.reserve(shoff + 5 * 64);
+    out += std::string("\x7f" "ELF\x02\x01\x01", 7);
+    out.append(9, '\0');
+    put(out, 1, 2);     // ET_REL
+    put(out, 62, 2);    // EM_X86_64
+    put(out, 1, 4);     // EV_CURRENT
+    put(out, 0, 8);     // entry
+    put(out, 0, 8);     // phoff
+    put(out, shoff, 8);
+    put(out, 0, 4);     // flags
+    put(out, 64, 2);    // ehsize
+    put(out, 0, 2);     // phentsize
+    put(out, 0, 2);     // phnum
+    put(out, 64, 2);    // shentsize
+    put(out, 5, 2);     // shnum
+    put(out, 4, 2);     // shstrndx
+    out.append(text_size, '\xc3');  // ret
+    out += symtab;
+    out += strtab;
+    out += shstrtab;
+    out.append(shoff - out.size(), '\0');
+    auto section = [&](std::uint32_t name, std::uint32_t type, std::uint64_t flags, std::uint64_t offset,
+                       std::uint64_t size, std::uint32_t link, std::uint32_t info, std::uint64_t align,
+                       std::uint64_t entsize) {
+        put(out, name, 4);
+        put(out, type, 4);
+        put(out, flags, 8);
+        put(out, 0, 8);  // address
+        put(out, offset, 8);
+        put(out, size, 8);
+        put(out, link, 4);
+        put(out, info, 4);
+        put(out, align, 8);
+        put(out, entsize, 8);
+    };
+    section(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    section(1, 1, 0x6, text_off, text_size, 0, 0, 16, 0);                    // .text: PROGBITS, AX
+    section(7, 2, 0, symtab_off, symtab.size(), 3, 1, 8, 24);               // .symtab, first global 1
+    section(15, 3, 0, strtab_off, strtab.size(), 0, 0, 1, 0);               // .strtab
+    section(23, 3, 0, shstrtab_off, shstrtab.size(), 0, 0, 1, 0);           // .shstrtab
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    return static_cast<bool>(file);
+}
+
+// The generated files, made once per run in a temporary directory.
+struct Inputs {
+    Inputs() {
+        char pattern[] = "/tmp/ofs_process_bench_XXXXXX";
+        if (const char* made = mkdtemp(pattern)) dir = made;
+    }
+    ~Inputs() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+    const std::string& relocatable(std::size_t count) {
+        auto it = files.find(count);
+        if (it != files.end()) return it->second;
+        const std::string path = dir + "/symbols_" + std::to_string(count) + ".o";
+        return files[count] = write_relocatable(path, count) ? path : std::string();
+    }
+    std::string dir;
+    std::map<std::size_t, std::string> files;
+};
+
+Inputs& inputs() {
+    static Inputs i;
+    return i;
+}
+
+// The address both processes are asked about: main's, read once with nm.
+std::string subject_address() {
+    static const std::string address = [] {
+        std::string out;
+        const std::string command = std::string("nm --defined-only ") + PROCESS_BENCH_SUBJECT + " | grep ' T main$'";
+        if (std::FILE* p = popen(command.c_str(), "r")) {
+            char line[256];
+            if (std::fgets(line, sizeof line, p) != nullptr) out = std::string("0x") + std::strtok(line, " ");
+            pclose(p);
+        }
+        return out;
+    }();
+    return address;
+}
+
+// Runs every command once per iteration, in turn, and reports per command
+// the median seconds, its ratio to the first's, and max RSS per symbol.
+void compare(benchmark::State& state, const std::vector<std::pair<std::string, std::vector<std::string>>>& commands,
+             double symbols) {
+    std::vector<std::vector<double>> seconds(commands.size());
+    std::vector<double> rss(commands.size(), 0);
+    for (auto _ : state) {
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            const Run r = run_process(commands[c].second);
+            if (!r.ok) {
+                state.SkipWithError((commands[c].first + " failed").c_str());
+                return;
+            }
+            seconds[c].push_back(r.seconds);
+            rss[c] = std::max(rss[c], r.max_rss_bytes);
+        }
+    }
+    const double ours = median(seconds[0]);
+    state.counters[commands[0].first + "_ms"] = ours * 1e3;
+    state.counters[commands[0].first + "_B/sym"] = rss[0] / symbols;
+    for (std::size_t c = 1; c < commands.size(); ++c) {
+        const double peer = median(seconds[c]);
+        state.counters[commands[c].first + "_ms"] = peer * 1e3;
+        state.counters[commands[c].first + "_B/sym"] = rss[c] / symbols;
+        state.counters["ratio_" + commands[c].first] = peer > 0 ? ours / peer : 0;
+    }
+}
+
+void BM_Symbolize(benchmark::State& state) {
+    const std::string address = subject_address();
+    if (address.empty()) return state.SkipWithError("no address of main in the subject");
+    const std::string subject = PROCESS_BENCH_SUBJECT;
+    compare(state,
+            {{"ours", {PROCESS_BENCH_INSPECT, subject, address}},
+             {"llvm_symbolizer", {"llvm-symbolizer-14", "--obj=" + subject, address}}},
+            static_cast<double>(PROCESS_BENCH_FUNCTIONS));
+}
+BENCHMARK(BM_Symbolize)->Unit(benchmark::kMillisecond)->Iterations(11)->UseRealTime();
+
+void BM_ListSymbols(benchmark::State& state) {
+    const std::size_t count = static_cast<std::size_t>(state.range(0));
+    const std::string& file = inputs().relocatable(count);
+    if (file.empty()) return state.SkipWithError("the relocatable file was not written");
+    compare(state,
+            {{"ours", {PROCESS_BENCH_INSPECT, file}}, {"nm", {"nm", file}}, {"llvm_nm", {"llvm-nm-14", file}}},
+            static_cast<double>(count));
+}
+BENCHMARK(BM_ListSymbols)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
