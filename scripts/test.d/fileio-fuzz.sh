@@ -15,7 +15,12 @@ cmake --build "$dir" -j "${JOBS:-8}" --target ofs_ar_fuzz ofs_zip_fuzz
 rm -rf "$dir/seeds" "$dir/corpus"
 mkdir -p "$dir/corpus/ar" "$dir/corpus/zip"
 python3 tests/fileio/fuzz/make_seeds.py "$dir/seeds/ar" "$dir/seeds/zip"
+# The LZMA coder behind the ZIP kit reserves the dictionary a member's header
+# declares (up to 4 GiB) before it decodes a byte; the reservation is virtual
+# and only what the data fills is touched, so single allocations may exceed
+# the memory actually used, which -rss_limit_mb keeps bounded.
 for kind in ar zip; do
   "$dir/bin/ofs_${kind}_fuzz" -runs="${RUNS:-10000}" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+    -malloc_limit_mb=8192 \
     -seed=1 -print_final_stats=1 "$dir/corpus/$kind" "$dir/seeds/$kind"
 done
