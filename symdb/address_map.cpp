@@ -5,6 +5,7 @@
 #include "symdb/address_map.h"
 
 #include "platform/log.h"
+#include "symdb/address_sort.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/file_info.h>
@@ -48,16 +49,14 @@ bool is_code_marker(const char* name) {
     return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
 }
 
-void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value,
-                                    const Cofs_symbol_record* record) {
+void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, std::uint64_t handle,
+                                    bool without_nested) {
     if (lo >= hi) return;
     if (!m_segments.empty() && m_segments.back().hi == lo && m_segments.back().value == value) {
         m_segments.back().hi = hi;
         return;
     }
-    const bool without = record != nullptr &&
-                         (record->flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == SYMREC_NESTED_KNOWN;
-    m_segments.push_back({lo, hi, record != nullptr ? record->handle : 0, value, without ? 1u : 0u});
+    m_segments.push_back({lo, hi, handle, value, without_nested ? 1u : 0u});
 }
 
 const Cofs_function_segments::Segment* Cofs_function_segments::find_segment(std::uint64_t address) const {
@@ -84,7 +83,18 @@ void Cofs_address_map::build(bool unique) {
 
         const std::uint32_t total = m.get_num_records();
         const std::uint64_t first_count = m.first_bundle.get_count();
-        entries.reserve(total);
+        // Entries in index order first; the keys carry what the segments
+        // need of each record, read here while the records are walked in
+        // their own order, so that nothing after the sort reaches into them.
+        std::vector<Cofs_address_entry> found;
+        std::vector<Cofs_address_key> keys;
+        found.reserve(total);
+        keys.reserve(total);
+        auto add = [&](std::uint64_t start, std::uint64_t end, Cofs_symbol_record* r, std::uint32_t priority,
+                       std::uint32_t i) {
+            keys.push_back({start, r->handle, static_cast<std::uint32_t>(found.size()), r->flags});
+            found.push_back({start, end, r, priority, i});
+        };
         std::vector<std::pair<std::uint64_t, std::uint64_t>> extra;
         for (std::uint32_t i = 0; i < total; ++i) {
             Cofs_symbol_record* r = m.record_at_index(i);
@@ -98,41 +108,18 @@ void Cofs_address_map::build(bool unique) {
             const std::uint64_t delta =
                 m.apply_section_delta && section != nullptr ? std::uint64_t(section->get_address_delta()) : 0;
             if (r->start != r->end && r->end != k_all_ones) {
-                entries.push_back({r->start + delta, r->end + delta, r, priority, i});
+                add(r->start + delta, r->end + delta, r, priority, i);
                 if (i >= first_count) {
                     extra.clear();
                     m.get_extra_address_ranges(r->handle, extra);
-                    for (const auto& range : extra)
-                        entries.push_back({range.first + delta, range.second + delta, r, priority, i});
+                    for (const auto& range : extra) add(range.first + delta, range.second + delta, r, priority, i);
                 }
             } else {
-                entries.push_back({r->start + delta, r->start + delta, r, priority, i});
+                add(r->start + delta, r->start + delta, r, priority, i);
             }
         }
-        // Entries were added in increasing index order, and entries equal in
-        // (start, class, end, index) are copies of one record's range, so
-        // ordering by index last gives what a stable sort would.
-        if (!std::is_sorted(entries.begin(), entries.end(), entry_less))
-            std::sort(entries.begin(), entries.end(), [](const Cofs_address_entry& a, const Cofs_address_entry& b) {
-                if (entry_less(a, b)) return true;
-                if (entry_less(b, a)) return false;
-                return a.index < b.index;
-            });
-
-        if (unique && !entries.empty()) {
-            // A run of equal (start, end, class) entries keeps its first, unless
-            // the class is 0: symbols that match their section all stay.
-            std::size_t kept = 0;
-            for (std::size_t i = 1; i < entries.size(); ++i) {
-                const Cofs_address_entry& e = entries[i];
-                const Cofs_address_entry& k = entries[kept];
-                if (e.priority_class != 0 && e.start == k.start && e.end == k.end && e.priority_class == k.priority_class)
-                    continue;
-                entries[++kept] = e;
-            }
-            entries.resize(kept + 1);
-        }
-        build_function_segments();
+        order_entries(found, keys, unique);
+        build_function_segments(keys);
         stale = false;
     } catch (...) {
         // Out of memory: no entries, and another try on the next query.
@@ -144,25 +131,114 @@ void Cofs_address_map::build(bool unique) {
     }
 }
 
+// Orders the entries by start, class, end and symbol index. Entries were
+// added in increasing index order, and entries equal in all four are copies
+// of one record's range, so this is what a stable sort by (start, class,
+// end) gives. The keys are sorted (stably, by start), runs of one start are
+// ordered by class and end, and the entries gathered in the keys' order;
+// the keys end up beside the entries they describe.
+void Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& found, std::vector<Cofs_address_key>& keys,
+                                     bool unique) {
+    if (!std::is_sorted(found.begin(), found.end(), entry_less)) {
+        sort_address_keys(keys);
+        auto start_class_end_less = [&found](const Cofs_address_key& a, const Cofs_address_key& b) {
+            return entry_less(found[a.position], found[b.position]);
+        };
+        for (std::size_t a = 0; a < keys.size();) {
+            std::size_t b = a + 1;
+            while (b < keys.size() && keys[b].start == keys[a].start) ++b;
+            if (b - a > 1) std::stable_sort(keys.begin() + a, keys.begin() + b, start_class_end_less);
+            a = b;
+        }
+    }
+    // A run of equal (start, end, class) entries keeps its first, unless the
+    // class is 0: symbols that match their section all stay.
+    entries.reserve(found.size());
+    std::size_t kept = 0;
+    // The gather reads the entries out of order; asking for the lines a few
+    // keys ahead hides most of the misses.
+    constexpr std::size_t ahead = 16;
+    for (std::size_t j = 0; j < keys.size(); ++j) {
+        if (j + ahead < keys.size()) __builtin_prefetch(&found[keys[j + ahead].position]);
+        const Cofs_address_entry& e = found[keys[j].position];
+        if (unique && !entries.empty()) {
+            const Cofs_address_entry& k = entries.back();
+            if (e.priority_class != 0 && e.start == k.start && e.end == k.end && e.priority_class == k.priority_class)
+                continue;
+        }
+        entries.push_back(e);
+        keys[kept++] = keys[j];
+    }
+    keys.resize(kept);
+}
+
 // The segments over which the set of covering functions is constant, each
 // given to its innermost function: the smallest non-zero extent, the lowest
 // position among equal extents, a zero extent only when nothing else covers
-// the segment. Done as a sweep over the boundaries of all function entries.
-void Cofs_address_map::build_function_segments() {
+// the segment. keys[p] carries the handle and flags of entries[p].
+void Cofs_address_map::build_function_segments(const std::vector<Cofs_address_key>& keys) {
+    auto is_function = [&keys](std::size_t p) { return (keys[p].flags & SYMREC_FUNCTION) != 0; };
+    auto without_nested = [&keys](std::size_t p) {
+        return (keys[p].flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == SYMREC_NESTED_KNOWN;
+    };
+    // The end of the interval a function entry covers; 0 for one that covers
+    // nothing (an inverted extent, or one address past the top).
+    auto covered_end = [this](std::size_t p) -> std::uint64_t {
+        const Cofs_address_entry& e = entries[p];
+        const std::uint64_t hi = e.start == e.end ? e.start + 1 : e.end;
+        return hi <= e.start ? 0 : hi;
+    };
+    // A segment of one address given to a zero-size function reaches up to
+    // the next segment; a function that is one byte long (an empty
+    // function's return) keeps its one byte.
+    auto reaches_on = [this](std::uint64_t lo, std::uint64_t hi, std::size_t p) {
+        return hi == lo + 1 && entries[p].start == entries[p].end;
+    };
+
+    // Functions that do not overlap (the usual case of a symbol table) are
+    // each a segment of their own, made in one pass; the sweep below gives
+    // the same.
+    std::size_t functions = 0;
+    for (std::size_t p = 0; p < entries.size(); ++p) functions += is_function(p) && covered_end(p) != 0;
+    if (functions == 0) return;
+    segments.reserve(functions);
+    std::uint64_t previous_end = 0;
+    std::size_t previous = 0;
+    bool any = false, disjoint = true;
+    for (std::size_t p = 0; p < entries.size() && disjoint; ++p) {
+        const std::uint64_t hi = is_function(p) ? covered_end(p) : 0;
+        if (hi == 0) continue;
+        const std::uint64_t lo = entries[p].start;
+        if (any) {
+            if (lo < previous_end) {
+                disjoint = false;
+                break;
+            }
+            const std::uint64_t previous_lo = entries[previous].start;
+            segments.append(previous_lo, reaches_on(previous_lo, previous_end, previous) ? lo : previous_end,
+                            static_cast<std::uint32_t>(previous + 1), keys[previous].handle, without_nested(previous));
+        }
+        previous = p;
+        previous_end = hi;
+        any = true;
+    }
+    if (disjoint) {
+        const std::uint64_t previous_lo = entries[previous].start;
+        segments.append(previous_lo, reaches_on(previous_lo, previous_end, previous) ? k_all_ones : previous_end,
+                        static_cast<std::uint32_t>(previous + 1), keys[previous].handle, without_nested(previous));
+        return;
+    }
+    segments.clear();
+
     // Function entries in address order (the map is sorted by start) with
     // the end of the interval each covers.
     std::vector<std::uint32_t> opens;
     std::vector<std::uint64_t> ends(entries.size());
+    opens.reserve(functions);
     for (std::size_t p = 0; p < entries.size(); ++p) {
-        const Cofs_address_entry& e = entries[p];
-        if (e.record == nullptr || (e.record->flags & SYMREC_FUNCTION) == 0) continue;
-        const std::uint64_t hi = e.start == e.end ? e.start + 1 : e.end;
-        if (hi <= e.start) continue;  // an inverted extent, or one address past the top
-        ends[p] = hi;
+        if (!is_function(p) || (ends[p] = covered_end(p)) == 0) continue;
         opens.push_back(static_cast<std::uint32_t>(p));
     }
-    if (opens.empty()) return;
-
     // The covering entries ordered by the choice rule, so the winner is the
     // first; zero extents sort after every non-zero one.
     auto better = [this](std::uint32_t a, std::uint32_t b) {
@@ -180,15 +256,6 @@ void Cofs_address_map::build_function_segments() {
     std::priority_queue<Close, std::vector<Close>, std::greater<Close>> closing;
     std::vector<Choice> chosen;
     chosen.reserve(opens.size() * 2);
-    // Functions that do not overlap (the usual case of a symbol table) are
-    // each a segment of their own; the sweep below gives the same.
-    bool disjoint = true;
-    for (std::size_t i = 1; i < opens.size() && disjoint; ++i)
-        disjoint = entries[opens[i]].start >= ends[opens[i - 1]];
-    if (disjoint) {
-        for (std::uint32_t p : opens) chosen.push_back({entries[p].start, ends[p], p});
-        opens.clear();
-    }
     std::vector<std::uint32_t> active;  // kept ordered by `better`
     std::size_t k = 0;
     auto next_boundary = [&] {
@@ -211,14 +278,10 @@ void Cofs_address_map::build_function_segments() {
     }
     segments.reserve(chosen.size());
     for (std::size_t c = 0; c < chosen.size(); ++c) {
+        const std::uint32_t p = chosen[c].position;
         std::uint64_t hi = chosen[c].hi;
-        // A segment of one address given to a zero-size function reaches up
-        // to the next segment; a function that is one byte long (an empty
-        // function's return) keeps its one byte.
-        const Cofs_address_entry& winner = entries[chosen[c].position];
-        if (hi == chosen[c].lo + 1 && winner.start == winner.end)
-            hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
-        segments.append(chosen[c].lo, hi, chosen[c].position + 1, winner.record);
+        if (reaches_on(chosen[c].lo, hi, p)) hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
+        segments.append(chosen[c].lo, hi, p + 1, keys[p].handle, without_nested(p));
     }
     segments.shrink_to_fit();
 }

@@ -10,6 +10,7 @@
 namespace ofs {
 
 class Cofs_section_info;
+struct Cofs_address_key;
 class Cofs_symbol_manager;
 struct Cofs_symbol_record;
 
@@ -44,7 +45,8 @@ public:
 
     // Segments must come in increasing, non-overlapping order; one that
     // touches the previous segment with the same value extends it.
-    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, const Cofs_symbol_record* record = nullptr);
+    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, std::uint64_t handle = 0,
+                bool without_nested = false);
     // The value of the segment holding the address, 0 when none does.
     std::uint32_t find(std::uint64_t address) const {
         const Segment* s = find_segment(address);
@@ -136,7 +138,8 @@ public:
     static bool entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b);
 
 private:
-    void build_function_segments();
+    void order_entries(std::vector<Cofs_address_entry>& found, std::vector<Cofs_address_key>& keys, bool unique);
+    void build_function_segments(const std::vector<Cofs_address_key>& keys);
 
     Cofs_symbol_manager& owner;
     std::vector<Cofs_address_entry> entries;

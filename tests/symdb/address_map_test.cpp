@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <tuple>
+
 namespace ofs {
 namespace {
 
@@ -216,6 +221,103 @@ TEST(AddressMapTest, EntryAccessorsAnswerNeutrallyPastTheEnd) {
     EXPECT_EQ(map.section_at(1), nullptr);
     EXPECT_NE(map.entry(0), nullptr);
     EXPECT_EQ(map.entry(1), nullptr);
+}
+
+// Enough symbols, committed out of address order, for the map to take its
+// sort of keys rather than the small comparison sort; symbols share starts in
+// every class so that the order within a start is seen.
+TEST(AddressMapTest, ManySymbolsOutOfOrderSortByStartClassEndAndIndex) {
+    IndexFixture f;
+    const std::uint32_t code = f.add_section(true);
+    const std::uint32_t data = f.add_section(false);
+    std::vector<std::uint32_t> slots(1200);
+    std::iota(slots.begin(), slots.end(), 0u);
+    std::shuffle(slots.begin(), slots.end(), std::mt19937(7));
+    using Want = std::tuple<std::uint64_t, std::uint32_t, std::uint64_t, std::uint32_t>;  // start, class, end, index
+    std::vector<Want> want;
+    std::uint32_t index = 0;
+    auto added = [&](std::uint64_t handle, std::uint64_t start, std::uint32_t priority, std::uint64_t end) {
+        ASSERT_NE(handle, 0u);
+        want.emplace_back(start, priority, end, index++);
+    };
+    for (std::uint32_t slot : slots) {
+        const std::uint64_t at = 0x400000 + std::uint64_t(slot / 4) * 0x1000;
+        switch (slot % 4) {
+        case 0:
+            added(f.function("long", at, at + 0x40, code), at, 0, at + 0x40);
+            break;
+        case 1:
+            added(f.function("in_data", at, at + 0x10, data), at, 1, at + 0x10);
+            break;
+        case 2: {
+            IndexFixture::Symbol label;
+            label.name = "text";
+            label.symbol_class = 0;
+            label.start = label.end = at;
+            label.section = code;
+            added(f.add(label), at, 2, at);
+            break;
+        }
+        default:
+            added(f.function("short", at, at + 0x20, code), at, 0, at + 0x20);
+            break;
+        }
+    }
+    std::sort(want.begin(), want.end());
+    const std::vector<Cofs_address_entry> map = f.address_entries();
+    ASSERT_EQ(map.size(), want.size());
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        const Want got{map[i].start, map[i].priority_class, map[i].end, map[i].index};
+        ASSERT_EQ(got, want[i]) << "position " << i;
+        EXPECT_EQ(f.manager->record_at_index(map[i].index), map[i].record) << "position " << i;
+    }
+    // Of the functions sharing a start, the shortest covering an address is
+    // the innermost there.
+    auto name_at = [&f](std::uint64_t address) -> std::string {
+        Cofs_address_map& m = f.manager->address_map();
+        const std::uint32_t p = m.find_function(address);
+        return p == Cofs_address_map::k_none ? "" : m.entry(p)->record->name;
+    };
+    for (std::uint64_t at = 0x400000; at < 0x400000 + 300 * 0x1000; at += 0x1000) {
+        EXPECT_EQ(name_at(at + 0x8), "in_data") << std::hex << at;
+        EXPECT_EQ(name_at(at + 0x1F), "short") << std::hex << at;
+        EXPECT_EQ(name_at(at + 0x3F), "long") << std::hex << at;
+        EXPECT_EQ(name_at(at + 0x40), "") << std::hex << at;
+    }
+}
+
+// Many functions that do not overlap, committed out of order with objects
+// between them: each owns its extent, a zero-size one reaches up to the next
+// function, and gaps belong to none.
+TEST(AddressMapTest, ManyDisjointFunctionsEachOwnTheirExtent) {
+    IndexFixture f;
+    f.add_section(true);
+    struct Made {
+        std::uint64_t start, size, handle;
+    };
+    std::vector<std::uint32_t> order(2000);
+    std::iota(order.begin(), order.end(), 0u);
+    std::shuffle(order.begin(), order.end(), std::mt19937(11));
+    std::vector<Made> made;
+    for (std::uint32_t k : order) {
+        const std::uint64_t at = 0x10000 + std::uint64_t(k) * 0x100;
+        const std::uint64_t size = k % 9 == 0 ? 0 : k % 5 == 0 ? 0x100 : 0x10 + k % 0x80;
+        made.push_back({at, size, f.function("f", at, at + size)});
+        if (k % 3 == 0) f.object("o", at + 8);
+    }
+    std::sort(made.begin(), made.end(), [](const Made& a, const Made& b) { return a.start < b.start; });
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const Made& m = made[i];
+        ASSERT_NE(m.handle, 0u);
+        const std::uint64_t next = i + 1 < made.size() ? made[i + 1].start : ~0ull;
+        const std::uint64_t last = m.size == 0 ? next - 1 : m.start + m.size - 1;
+        EXPECT_EQ(f.function_at(m.start), m.handle) << std::hex << m.start;
+        EXPECT_EQ(f.function_at(last), m.handle) << std::hex << m.start;
+        if (last + 1 < next) {
+            EXPECT_EQ(f.function_at(last + 1), 0u) << std::hex << m.start;
+        }
+    }
+    EXPECT_EQ(f.function_at(0xFFFF), 0u);
 }
 
 TEST(FunctionSegmentsTest, FindsOnlyInsideStoredSegments) {

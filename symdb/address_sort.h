@@ -1,0 +1,25 @@
+// Ordering the address map's entries by start without moving the entries
+// themselves: small keys (the start, the entry's position and what the
+// function segments need of its record) are sorted, and the entries are
+// gathered once in the keys' order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace ofs {
+
+struct Cofs_address_key {
+    std::uint64_t start;
+    std::uint64_t handle;    // of the entry's record
+    std::uint32_t position;  // of the entry before the sort
+    std::uint32_t flags;     // of the entry's record
+};
+
+// Sorts by start; keys of equal start keep their relative order (the sort is
+// stable), so that keys made in position order stay in position order within
+// a start. Small inputs use a comparison sort, larger ones a least
+// significant digit radix sort over the bits in which the starts differ.
+void sort_address_keys(std::vector<Cofs_address_key>& keys);
+
+}  // namespace ofs

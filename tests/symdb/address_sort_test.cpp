@@ -1,0 +1,67 @@
+#include "symdb/address_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ofs {
+namespace {
+
+// Keys made in position order, as the address map makes them; the sort must
+// give what a stable sort by start gives.
+std::vector<Cofs_address_key> keys_of(const std::vector<std::uint64_t>& starts) {
+    std::vector<Cofs_address_key> keys;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        keys.push_back({starts[i], starts[i] ^ 0x5555, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i * 7)});
+    return keys;
+}
+
+struct SortRow {
+    const char* what;
+    std::size_t count;
+    std::function<std::uint64_t(std::mt19937_64&, std::size_t)> start;
+};
+
+TEST(AddressKeySortTest, OrdersByStartAndKeepsPositionOrderWithinAStart) {
+    const SortRow rows[] = {
+        {"empty", 0, [](std::mt19937_64&, std::size_t) { return 0ull; }},
+        {"one", 1, [](std::mt19937_64&, std::size_t) { return 7ull; }},
+        {"few, compared", 300, [](std::mt19937_64& g, std::size_t) { return g() % 50; }},
+        {"all one start", 5000, [](std::mt19937_64&, std::size_t) { return 0x401000ull; }},
+        {"already sorted", 5000, [](std::mt19937_64&, std::size_t i) { return 0x1000 + 16 * i; }},
+        {"reversed", 5000, [](std::mt19937_64&, std::size_t i) { return 0x100000 - 16 * i; }},
+        {"span inside one digit", 4000, [](std::mt19937_64& g, std::size_t) { return 0x400000 + g() % 2047; }},
+        {"span of exactly one digit", 4000, [](std::mt19937_64& g, std::size_t) { return 0x400000 + g() % 2048; }},
+        {"span just past one digit", 4000, [](std::mt19937_64& g, std::size_t) { return 0x400000 + g() % 2049; }},
+        {"many ties in a wide span", 20000, [](std::mt19937_64& g, std::size_t) { return (g() % 900) << 20; }},
+        {"text-like addresses", 90000, [](std::mt19937_64& g, std::size_t) { return 0x401000 + (g() % (1 << 24)); }},
+        {"whole 64-bit range", 6000,
+         [](std::mt19937_64& g, std::size_t i) { return i % 5 == 0 ? ~0ull : i % 7 == 0 ? 0ull : g(); }},
+        {"top bit only differs", 3000, [](std::mt19937_64& g, std::size_t) { return (g() & 1) << 63; }},
+    };
+    for (const SortRow& row : rows) {
+        std::mt19937_64 g(42);
+        std::vector<std::uint64_t> starts;
+        for (std::size_t i = 0; i < row.count; ++i) starts.push_back(row.start(g, i));
+        std::vector<Cofs_address_key> got = keys_of(starts);
+        std::vector<Cofs_address_key> want = got;
+        std::stable_sort(want.begin(), want.end(),
+                         [](const Cofs_address_key& a, const Cofs_address_key& b) { return a.start < b.start; });
+        sort_address_keys(got);
+        ASSERT_EQ(got.size(), want.size()) << row.what;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].start, want[i].start) << row.what << " at " << i;
+            ASSERT_EQ(got[i].position, want[i].position) << row.what << " at " << i;
+            ASSERT_EQ(got[i].handle, want[i].handle) << row.what << " at " << i;
+            ASSERT_EQ(got[i].flags, want[i].flags) << row.what << " at " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ofs
