@@ -2,6 +2,7 @@
 #include "server/file_info_host.h"
 
 #include "server/server_impl.h"
+#include "symdb/file_info_impl.h"
 #include "symdb/symbol_manager_host.h"
 
 #include <ofs/file_info.h>
@@ -14,7 +15,7 @@ namespace {
 class File_info_host final : public Cofs_symbol_manager_host {
 public:
     File_info_host(Cofs_target_reader_options_impl* server, Cofs_file_info* file_info)
-        : server(server), file_info(file_info) {}
+        : server(server), file_info(file_info), factory(dynamic_cast<Cofs_file_info_impl*>(file_info)) {}
 
     Cofs_target_reader_interface* get_reader() override { return server ? server->reader : nullptr; }
 
@@ -40,11 +41,19 @@ public:
         if (file_info) file_info->release_location(location);
     }
 
+    void recycle_location(Cofs_location* location) override {
+        if (factory != nullptr)
+            factory->recycle_location(location);
+        else
+            Cofs_symbol_manager_host::recycle_location(location);
+    }
+
     const Logging::ILoggerContext* get_logger_context() override { return server ? server->logger_context : nullptr; }
 
 private:
     Cofs_target_reader_options_impl* server;
     Cofs_file_info* file_info;
+    Cofs_file_info_impl* factory;  // the same object when it is the server's own
 };
 
 }  // namespace

@@ -35,10 +35,22 @@ bool is_section_label(const char* name) {
            std::strcmp(name, ".text") == 0;
 }
 
-std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, Cofs_section_info* section) {
+// What the map asks of a record's section, asked once for a run of records
+// of one section number (a reader commits a section's symbols together).
+struct Section_facts {
+    std::uint32_t number = 0;
+    bool known = false;
+    bool passes = false;  // the number passes the file's range rule
+    bool excluded = false;
+    bool code = false;
+    bool data = false;
+    Cofs_section_info* section = nullptr;
+    std::uint64_t delta = 0;  // added to the record's addresses
+};
+
+std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, const Section_facts& facts) {
     const bool function_like = (r.flags & (SYMREC_FUNCTION | SYMREC_CLASS1)) != 0;
-    if (section != nullptr && ((section->is_code() && function_like) || (section->is_data() && !function_like)))
-        return 0;
+    if (facts.section != nullptr && ((facts.code && function_like) || (facts.data && !function_like))) return 0;
     return is_section_label(name) ? 2 : 1;
 }
 
@@ -96,17 +108,32 @@ void Cofs_address_map::build(bool unique) {
             found.push_back({start, end, r, priority, i});
         };
         std::vector<std::pair<std::uint64_t, std::uint64_t>> extra;
+        Section_facts facts;
+        auto facts_of = [&m, &facts](std::uint32_t number) -> const Section_facts& {
+            if (facts.known && facts.number == number) return facts;
+            facts = Section_facts();
+            facts.number = number;
+            facts.known = true;
+            facts.passes = m.section_number_passes(number);
+            if (!facts.passes) return facts;
+            Cofs_section_info* section = m.section_of_number(number);
+            facts.section = section;
+            if (section == nullptr) return facts;
+            facts.excluded = m.excluded_section_count != 0 && section->is_excluded();
+            facts.code = section->is_code();
+            facts.data = section->is_data();
+            facts.delta = m.apply_section_delta ? std::uint64_t(section->get_address_delta()) : 0;
+            return facts;
+        };
         for (std::uint32_t i = 0; i < total; ++i) {
             Cofs_symbol_record* r = m.record_at_index(i);
             if (r == nullptr || r->handle == 0 || (r->flags & SYMREC_FLAG_C)) continue;
-            if (!m.section_number_passes(r->section_number)) continue;
-            Cofs_section_info* section = m.section_of_number(r->section_number);
-            if (m.excluded_section_count != 0 && section != nullptr && section->is_excluded()) continue;
+            const Section_facts& f = facts_of(r->section_number);
+            if (!f.passes || f.excluded) continue;
             const char* name = r->name ? r->name : "";
             if (is_code_marker(name)) continue;
-            const std::uint32_t priority = priority_class_of(*r, name, section);
-            const std::uint64_t delta =
-                m.apply_section_delta && section != nullptr ? std::uint64_t(section->get_address_delta()) : 0;
+            const std::uint32_t priority = priority_class_of(*r, name, f);
+            const std::uint64_t delta = f.delta;
             if (r->start != r->end && r->end != k_all_ones) {
                 add(r->start + delta, r->end + delta, r, priority, i);
                 if (i >= first_count) {

@@ -258,6 +258,10 @@ public:
     Cofs_location* create_CFA_based_location(std::uint64_t offset, Debugger::Address low_pc,
                                              Debugger::Address high_pc) override;
     void release_location(Cofs_location* location) override;
+    // A location whose only owner gives it up: the factory's own objects go
+    // to the pool while it has room (no owner is searched for), anything
+    // else is deleted.
+    void recycle_location(Cofs_location* location);
     void add_register(std::uint64_t number, Cofs_string name) override;
     std::uint32_t get_num_registers() override;
     bool get_register(std::uint32_t i, Cofs_string& name, std::uint64_t& number) override;
@@ -320,6 +324,8 @@ private:
     Cofs_location* make_location(Debugger::Address low_pc, Debugger::Address high_pc, std::uint32_t kind,
                                  std::uint64_t first, std::uint64_t second, std::uint32_t third);
     bool is_owned_elsewhere(const Cofs_location* location) const;
+    // Into the pool unless it is there already; false when the pool is full.
+    bool keep_in_pool(Cofs_priv_location* own);
     const char* page_string(const std::map<int, Cofs_string>& table, int page) const;
     void set_page_string(std::map<int, Cofs_string>& table, int page, const char* text);
     int place_sections_of(Cofs_section_info* load_section, Debugger::Address run_base);

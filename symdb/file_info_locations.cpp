@@ -10,6 +10,7 @@
 #include "symdb/symbol_manager.h"
 
 #include <exception>
+#include <typeinfo>
 
 namespace ofs {
 
@@ -129,20 +130,31 @@ bool Cofs_file_info_impl::is_owned_elsewhere(const Cofs_location* location) cons
 // in this file still owns them and the pool does not hold them already: any
 // other object is left to its owner, so nothing is ever deleted twice.
 void Cofs_file_info_impl::release_location(Cofs_location* location) {
-    Cofs_location_pool* pool = location_pool();
-    if (!location || !pool) return;
+    if (!location || !location_pool()) return;
     Cofs_priv_location* own = dynamic_cast<Cofs_priv_location*>(location);
-    if (!own) return;
+    if (!own || is_owned_elsewhere(own)) return;
+    if (!keep_in_pool(own)) delete own;
+}
+
+void Cofs_file_info_impl::recycle_location(Cofs_location* location) {
+    if (location == nullptr) return;
+    // The factory's class is final: an exact type match is the whole test.
+    if (location_pool() == nullptr || typeid(*location) != typeid(Cofs_priv_location) ||
+        !keep_in_pool(static_cast<Cofs_priv_location*>(location)))
+        delete location;
+}
+
+bool Cofs_file_info_impl::keep_in_pool(Cofs_priv_location* own) {
+    Cofs_location_pool* pool = location_pool();
     for (std::int32_t i = 0; i < pool->count; ++i)
-        if (pool->table[i] == own) return;
-    if (is_owned_elsewhere(own)) return;
+        if (pool->table[i] == own) return true;
     if (pool->count >= 0 && static_cast<std::uint32_t>(pool->count) < pool->capacity &&
         static_cast<std::uint32_t>(pool->count) < Cofs_location_pool::k_capacity) {
         own->reset_for_reuse();
         pool->table[pool->count++] = own;
-        return;
+        return true;
     }
-    delete own;
+    return false;
 }
 
 void Cofs_file_info_impl::add_register(std::uint64_t number, Cofs_string name) {

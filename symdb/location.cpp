@@ -191,12 +191,14 @@ Cofs_priv_location::~Cofs_priv_location() {
 }
 
 void Cofs_priv_location::reset_for_reuse() {
-    m_constant.clear();
+    // Most locations are plain addresses: nothing to free, so only the
+    // fields are written (a read reuses one object for every symbol).
+    if (m_constant.buffer || m_constant.string || m_constant.value) m_constant.clear();
     m_value = 0;
     m_indirections = 0;
     m_offset = 0;
-    m_composite.reset();
-    m_composite_clones.clear();
+    if (m_composite) m_composite.reset();
+    if (!m_composite_clones.empty()) m_composite_clones.clear();
 }
 
 void Cofs_priv_location::set_values(std::uint64_t value, std::uint64_t offset,

@@ -15,7 +15,7 @@ bool Cofs_symbol_info_cache_single::contains(std::uint64_t handle) {
 void Cofs_symbol_info_cache_single::fill(const Cofs_symbol_description& description,
                                          const Cofs_symbol_location_range& first, std::uint64_t bias) {
     if (wrapper)
-        wrapper->refill_from_description(description, first, bias);
+        wrapper->refill_from_description(description, first, bias, location_sink);
     else
         wrapper.reset(new Cofs_symbol_info_wrapper(description, first, bias));
 }
@@ -55,15 +55,15 @@ void Cofs_symbol_info_cache_multi::fill(const Cofs_symbol_description& descripti
             // The reader describes a held symbol again, from its first range
             // on: start over, or the given location would be lost and the
             // ranges that follow would be added to the old ones.
-            w->init_from_description(description, first, bias);
+            w->init_from_description(description, first, bias, location_sink);
         } else {
-            w->refill_from_description(description, first, bias);
+            w->refill_from_description(description, first, bias, location_sink);
         }
         return;
     }
     Cofs_symbol_info_wrapper* w = lru->evict_for_reuse();
     if (w)
-        w->refill_from_description(description, first, bias);
+        w->refill_from_description(description, first, bias, location_sink);
     else
         w = new Cofs_symbol_info_wrapper(description, first, bias);
     lru->insert(description.handle, w);

@@ -31,6 +31,13 @@ public:
     // Whether a held wrapper owns the location (in a range, or as its
     // function information's register location).
     virtual bool holds_location(const Cofs_location* location) const = 0;
+
+    // Where refilled wrappers give their locations; null: they delete them.
+    // The sink outlives the cache.
+    void set_location_sink(Cofs_location_sink* sink) { location_sink = sink; }
+
+protected:
+    Cofs_location_sink* location_sink = nullptr;
 };
 
 class Cofs_symbol_info_cache_single : public ISymbolInfoCache {

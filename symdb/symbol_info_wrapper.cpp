@@ -87,9 +87,9 @@ void Cofs_symbol_info_wrapper::reset_file_fields() {
 }
 
 void Cofs_symbol_info_wrapper::init_from_description(const Cofs_symbol_description& description,
-                                                     const Cofs_symbol_location_range& first,
-                                                     std::uint64_t bias) {
-    clear_locations();
+                                                     const Cofs_symbol_location_range& first, std::uint64_t bias,
+                                                     Cofs_location_sink* sink) {
+    clear_locations(sink);
     func_info.reset();
     reset_file_fields();
     copy_description(description, bias);
@@ -98,12 +98,12 @@ void Cofs_symbol_info_wrapper::init_from_description(const Cofs_symbol_descripti
 
 void Cofs_symbol_info_wrapper::refill_from_description(const Cofs_symbol_description& description,
                                                        const Cofs_symbol_location_range& range,
-                                                       std::uint64_t bias) {
+                                                       std::uint64_t bias, Cofs_location_sink* sink) {
     if (key != description.handle || address_bias != bias) {
         // Another symbol: nothing of the previous one may show through, the
         // file keys and file-table fields included. The location vector
         // keeps its storage.
-        init_from_description(description, range, bias);
+        init_from_description(description, range, bias, sink);
         return;
     }
     copy_description(description, bias);
@@ -124,9 +124,13 @@ void Cofs_symbol_info_wrapper::add_location_range(const Cofs_symbol_location_ran
     location_ranges.push_back(r);
 }
 
-void Cofs_symbol_info_wrapper::clear_locations() {
-    for (auto& r : location_ranges)
-        delete r.location;
+void Cofs_symbol_info_wrapper::clear_locations(Cofs_location_sink* sink) {
+    for (auto& r : location_ranges) {
+        if (sink != nullptr && r.location != nullptr)
+            sink->take_back(r.location);
+        else
+            delete r.location;
+    }
     location_ranges.clear();
 }
 

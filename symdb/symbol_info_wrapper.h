@@ -35,6 +35,17 @@ struct Cofs_symbol_location_range {
     Cofs_location* location = nullptr;
 };
 
+// Where a wrapper's locations go when a refill lets go of them, so that the
+// next symbol's location can be the same object; without a sink they are
+// deleted.
+class Cofs_location_sink {
+public:
+    virtual void take_back(Cofs_location* location) = 0;
+
+protected:
+    ~Cofs_location_sink() = default;
+};
+
 class Cofs_symbol_info_wrapper {
 public:
     // init_from_description.
@@ -49,19 +60,22 @@ public:
     static const Cofs_symbol_info_wrapper* get_default();
 
     // Makes this a new wrapper of the description: every field as a freshly
-    // made wrapper has it, the old locations and function information gone.
+    // made wrapper has it, the old locations (given to the sink when there
+    // is one) and function information gone.
     void init_from_description(const Cofs_symbol_description& description, const Cofs_symbol_location_range& first,
-                               std::uint64_t bias);
+                               std::uint64_t bias, Cofs_location_sink* sink = nullptr);
     // Reuses the wrapper. For another handle or bias it starts over as a new
     // wrapper would; for the same handle and bias it keeps the location
     // ranges, the function information and the file keys and appends the
     // range.
     void refill_from_description(const Cofs_symbol_description& description,
-                                 const Cofs_symbol_location_range& range, std::uint64_t bias);
+                                 const Cofs_symbol_location_range& range, std::uint64_t bias,
+                                 Cofs_location_sink* sink = nullptr);
     // Shifts a range with a location by address_bias, then takes it over.
     void add_location_range(const Cofs_symbol_location_range& range);
-    // Deletes the locations of every range and empties the list.
-    void clear_locations();
+    // Deletes the locations of every range (or gives them to the sink) and
+    // empties the list.
+    void clear_locations(Cofs_location_sink* sink = nullptr);
     // The address of the first location: an address location gives its
     // address, a constant location 0; anything else (or nothing) is false.
     bool first_address(std::uint64_t& out) const;

@@ -63,8 +63,25 @@ void Cofs_symbol_manager::set_symbol_info_cache_kind(std::int32_t kind) {
         next = std::make_shared<Cofs_symbol_info_cache_multi>();
     else
         next = std::make_shared<Cofs_symbol_info_cache_single>();
+    next->set_location_sink(&location_sink);
     cache = next;  // the previous cache deletes its wrappers
     cache_kind = kind;
+}
+
+void Cofs_symbol_manager_host::recycle_location(Cofs_location* location) { delete location; }
+
+void Cofs_symbol_manager::Location_sink::take_back(Cofs_location* location) {
+    for (const auto& entry : owner.frame_locations)
+        if (entry.second == location) {
+            // Shared with a frame location, which a reused object would
+            // silently change: deleted, as a wrapper always did.
+            delete location;
+            return;
+        }
+    if (owner.host)
+        owner.host->recycle_location(location);
+    else
+        delete location;
 }
 
 void Cofs_symbol_manager::clear_symbol_info() {

@@ -188,7 +188,20 @@ private:
     bool known_without_nested(const Cofs_symbol_record& record) const;
     void remember_nested(Cofs_symbol_record& record, bool has_nested);
 
+    // The caches' sink: a location a refilled wrapper lets go goes back to
+    // the host's factory (during a read, the next symbol's location is then
+    // the same object), unless a frame location is the same object.
+    class Location_sink final : public Cofs_location_sink {
+    public:
+        explicit Location_sink(Cofs_symbol_manager& owner) : owner(owner) {}
+        void take_back(Cofs_location* location) override;
+
+    private:
+        Cofs_symbol_manager& owner;
+    };
+
     std::unique_ptr<IHost> host;
+    Location_sink location_sink{*this};
     std::shared_ptr<ISymbolInfoCache> cache;
     const Cofs_symbol_info_wrapper* current;  // into the cache, or the default; never deleted here
     // Handles whose load the reader is answering; a query of one of them

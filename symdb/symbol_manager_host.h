@@ -25,6 +25,10 @@ public:
     // given; false when no such section exists.
     virtual bool get_section_run_addresses(std::uint32_t index, std::uint64_t& run, std::uint64_t& initial) = 0;
     virtual void release_location(Cofs_location* location) = 0;
+    // A location its caller owned alone and now gives up (a refilled
+    // wrapper's): the factory may keep it for the next one it makes. A host
+    // without a factory deletes it.
+    virtual void recycle_location(Cofs_location* location);
     virtual const Logging::ILoggerContext* get_logger_context() = 0;
 };
 
