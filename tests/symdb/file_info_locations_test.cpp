@@ -153,6 +153,81 @@ TEST_F(FileInfoLocations, ReleaseTakesOnlyFreeLocationsOfItsOwnClass) {
     EXPECT_EQ(reg->get_register_inf()->get_register(), 9u);
 }
 
+// A read describes one symbol after another; the location of a symbol the
+// cache lets go is reused for a later symbol, and every record keeps the
+// address its own location gave.
+TEST_F(FileInfoLocations, SymbolsStoredInTurnReuseTheLocationsTheCacheLetsGo) {
+    struct Row {
+        const char* what;
+        std::int32_t cache_kind;
+        std::size_t most_objects;  // location objects a read of 1200 symbols may make
+    } rows[] = {{"one wrapper", 0, 2}, {"1000 wrappers", 1, 1002}};
+    for (const Row& row : rows) {
+        info().reset_contents(false);
+        ofs::Cofs_symbol_manager* manager = info().get_symbol_manager();
+        manager->set_symbol_info_cache_kind(row.cache_kind);
+        std::set<Cofs_location*> objects;
+        const std::uint64_t count = 1200;
+        for (std::uint64_t h = 1; h <= count; ++h) {
+            const std::uint64_t at = 0x1000 + 0x10 * h;
+            Cofs_location* location = info().create_address_location(at, at, at + 0x10);
+            ASSERT_NE(location, nullptr) << row.what;
+            objects.insert(location);
+            globals().add_symbol(h, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0, location, at, at + 0x10, at,
+                                 false);
+            ASSERT_EQ(info().commit_sym(h), h - 1) << row.what;
+        }
+        EXPECT_LE(objects.size(), row.most_objects) << row.what;
+        // The last symbol's store let one location go, into the pool.
+        ASSERT_EQ(pool().count, 1) << row.what;
+        EXPECT_EQ(objects.count(pool().table[0]), 1u) << row.what;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const ofs::Cofs_symbol_record* r = manager->record_at_index(i);
+            ASSERT_NE(r, nullptr) << row.what;
+            EXPECT_EQ(r->start, 0x1000 + 0x10 * (i + 1u)) << row.what << " record " << i;
+            EXPECT_EQ(r->end, r->start + 0x10) << row.what << " record " << i;
+        }
+        // The cache still answers the symbols it holds from their own
+        // locations.
+        std::uint64_t address = 0;
+        const ofs::Cofs_symbol_info_wrapper* last = manager->symbol_info_of(count);
+        ASSERT_TRUE(last->first_address(address)) << row.what;
+        EXPECT_EQ(address, 0x1000 + 0x10 * count) << row.what;
+    }
+}
+
+class CountedForeignLocation final : public Cofs_location {
+public:
+    explicit CountedForeignLocation(int& destroyed) : Cofs_location(LOC_CONST, 0, 1), destroyed(destroyed) {}
+    ~CountedForeignLocation() override { ++destroyed; }
+
+protected:
+    Cofs_location* clone_impl() const override { return nullptr; }
+
+private:
+    int& destroyed;
+};
+
+// A plug-in's own location class never enters the pool: the cache that lets
+// it go deletes it, once.
+TEST_F(FileInfoLocations, ForeignLocationsTheCacheLetsGoAreDeletedNotPooled) {
+    info().get_symbol_manager()->set_symbol_info_cache_kind(0);
+    int destroyed = 0;
+    globals().add_symbol(1, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 1, 0, new CountedForeignLocation(destroyed),
+                         0, 0, 0, false);
+    info().commit_sym(1);
+    EXPECT_EQ(destroyed, 0);
+    globals().add_symbol(2, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0,
+                         info().create_address_location(0x20, 0x20, 0x30), 0x20, 0x30, 0x20, false);
+    info().commit_sym(2);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(pool().count, 0);
+    globals().add_symbol(3, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0,
+                         info().create_address_location(0x30, 0x30, 0x40), 0x30, 0x40, 0x30, false);
+    EXPECT_EQ(pool().count, 1) << "the factory's own location of symbol 2 is kept";
+    EXPECT_EQ(destroyed, 1);
+}
+
 TEST_F(FileInfoLocations, ReleaseWhenFullDeletesOnlyFreeObjects) {
     std::vector<Cofs_location*> filler;
     for (int i = 0; i < 256; ++i) filler.push_back(info().create_address_location(i, 0, 1));
