@@ -203,7 +203,7 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
             // and the file index treats both alike.
             if (w->own_file.file.is_null() && w->own_file.directory.is_null() &&
                 w->file_table_index == kNoIndex) {
-                function_records.erase(handle);
+                if (!function_records.empty()) function_records.erase(handle);
             } else {
                 Cofs_function_record& f = function_records[handle];
                 f.own_file = w->own_file;
@@ -228,7 +228,7 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
     if (w->symbol_class == SYMCLASS_OBJECT)
         record.flags |= SYMREC_CLASS1;
 
-    w = symbol_info_of(handle);
+    if (w != current) w = symbol_info_of(handle);
     // Tables built before (by a query during the read) no longer cover
     // every record.
     m_address_map.mark_stale();
