@@ -66,6 +66,29 @@ inline bool range_ok(std::uint64_t offset, std::uint64_t size, std::uint64_t lim
 }
 
 inline std::uint64_t le(const unsigned char* p, unsigned bytes) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The file's byte order is the host's: one unaligned load per field
+    // (every symbol of the table passes through here).
+    switch (bytes) {
+    case 2: {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case 4: {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case 8: {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    default:
+        break;
+    }
+#endif
     std::uint64_t v = 0;
     for (unsigned i = bytes; i-- > 0;) v = (v << 8) | p[i];
     return v;

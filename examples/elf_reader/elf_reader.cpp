@@ -55,6 +55,7 @@ public:
               ofs::Cofs_file_info* file_info, const Logging::ILoggerContext*) override {
         m_globals = globals;
         m_file_info = file_info;
+        m_pool = nullptr;
     }
 
     bool read_file() override {
@@ -219,7 +220,9 @@ private:
     // from load_symbol(). The name is interned each time: the pool answers
     // the text it already holds.
     void add(std::uint64_t handle, const elf_example::Symbol& s) {
-        ofs::Cofs_string_pool* pool = m_file_info->get_string_pool();
+        // The file info's pool lives as long as the file info: asked once.
+        if (m_pool == nullptr) m_pool = m_file_info->get_string_pool();
+        ofs::Cofs_string_pool* pool = m_pool;
         const ofs::Cofs_string name = pool != nullptr ? pool->intern(s.name) : ofs::Cofs_string();
         const std::uint64_t limit = ~std::uint64_t(0);
         const std::uint64_t size = s.size > limit - s.address ? limit - s.address : s.size;
@@ -233,6 +236,7 @@ private:
 
     ofs::Cofs_globals* m_globals = nullptr;
     ofs::Cofs_file_info* m_file_info = nullptr;
+    ofs::Cofs_string_pool* m_pool = nullptr;
     elf_example::File m_elf;  // a view of the server's bytes
 };
 
