@@ -19,10 +19,10 @@ Cofs_priv_location* Cofs_file_info_impl::take_pooled(Debugger::Address low_pc, D
     Cofs_location_pool* pool = location_pool();
     if (!pool || pool->count <= 0) return nullptr;
     --pool->count;
-    // Only objects of this class ever enter the pool (release_location).
+    // Only objects of this class ever enter the pool (keep_in_pool), and
+    // they are reset as they enter.
     Cofs_priv_location* location = static_cast<Cofs_priv_location*>(pool->table[pool->count]);
     pool->table[pool->count] = nullptr;
-    location->reset_for_reuse();
     location->set_kind(static_cast<Cofs_location::Type>(kind));
     location->set_loc_pc_range(low_pc, high_pc);
     return location;
