@@ -146,6 +146,9 @@ void Cofs_address_map::build(bool unique) {
             }
         }
         order_entries(found, keys, unique);
+        // The unsorted entries go before the segments take their room, so
+        // that the build holds at most about three arrays at once.
+        std::vector<Cofs_address_entry>().swap(found);
         build_function_segments(keys);
         stale = false;
     } catch (...) {
