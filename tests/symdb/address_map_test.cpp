@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <string>
 #include <tuple>
 
 namespace ofs {
@@ -221,6 +222,57 @@ TEST(AddressMapTest, EntryAccessorsAnswerNeutrallyPastTheEnd) {
     EXPECT_EQ(map.section_at(1), nullptr);
     EXPECT_NE(map.entry(0), nullptr);
     EXPECT_EQ(map.entry(1), nullptr);
+}
+
+// Records of several sections come in runs: each run's section is asked
+// once, and no run may carry the answers of the run before it (its
+// section's kind, its exclusion, or that a section exists at all).
+TEST(AddressMapTest, RunsOfSectionsKeepEachSectionsClassAndExclusion) {
+    IndexFixture f;
+    const std::uint32_t code = f.add_section(true);
+    const std::uint32_t data = f.add_section(false);
+    const std::uint32_t hidden = f.add_section(true);
+    const std::uint32_t missing = 50;  // passes the number rule, names no section
+    static_cast<Cofs_section_info_impl*>(f.file_info.get_section(hidden - 1))->set_excluded(true);
+    f.manager->note_section_exclusion(true);
+    struct Row {
+        const char* name;
+        std::uint32_t section;
+        std::uint32_t symbol_class;
+        int priority;  // -1: no entry
+    } rows[] = {
+        {"code_fn", code, 4, 0},       {"code_obj", code, 1, 0},     {"code_plain", code, 0, 1},
+        {"data_fn", data, 4, 1},       {"data_plain", data, 0, 0},   {"hidden_fn", hidden, 4, -1},
+        {"hidden_obj", hidden, 1, -1}, {"code_again", code, 4, 0},   {"no_number", 0, 4, -1},
+        {"missing_fn", missing, 4, 1}, {"missing_plain", missing, 0, 1}, {"data_obj", data, 1, 1},
+        {"hidden_again", hidden, 0, -1}, {"data_again", data, 0, 0},
+    };
+    std::uint64_t at = 0x1000;
+    for (const Row& row : rows) {
+        IndexFixture::Symbol sym;
+        sym.name = row.name;
+        sym.symbol_class = row.symbol_class;
+        sym.start = at;
+        sym.end = row.symbol_class == 4 ? at + 0x10 : at;
+        sym.section = row.section;
+        f.add(sym);
+        at += 0x100;
+    }
+    const std::vector<Cofs_address_entry> map = f.address_entries();
+    std::size_t expected = 0;
+    for (const Row& row : rows) {
+        const Cofs_address_entry* found = nullptr;
+        for (const Cofs_address_entry& e : map)
+            if (std::string(e.record->name) == row.name) found = &e;
+        if (row.priority < 0) {
+            EXPECT_EQ(found, nullptr) << row.name;
+            continue;
+        }
+        ++expected;
+        ASSERT_NE(found, nullptr) << row.name;
+        EXPECT_EQ(found->priority_class, static_cast<std::uint32_t>(row.priority)) << row.name;
+    }
+    EXPECT_EQ(map.size(), expected);
 }
 
 // Enough symbols, committed out of address order, for the map to take its
