@@ -229,7 +229,7 @@ void Cofs_address_map::build_function_segments(const std::vector<Cofs_address_ke
     // each a segment of their own, made in one pass; the sweep below gives
     // the same.
     std::size_t functions = 0;
-    for (std::size_t p = 0; p < entries.size(); ++p) functions += is_function(p) && covered_end(p) != 0;
+    for (std::size_t p = 0; p < keys.size(); ++p) functions += is_function(p);
     if (functions == 0) return;
     segments.reserve(functions);
     std::uint64_t previous_end = 0;
@@ -253,6 +253,8 @@ void Cofs_address_map::build_function_segments(const std::vector<Cofs_address_ke
         any = true;
     }
     if (disjoint) {
+        // Function records whose extents cover nothing leave no segment.
+        if (!any) return;
         const std::uint64_t previous_lo = entries[previous].start;
         segments.append(previous_lo, reaches_on(previous_lo, previous_end, previous) ? k_all_ones : previous_end,
                         static_cast<std::uint32_t>(previous + 1), keys[previous].handle, without_nested(previous));

@@ -224,6 +224,36 @@ TEST(AddressMapTest, EntryAccessorsAnswerNeutrallyPastTheEnd) {
     EXPECT_EQ(map.entry(1), nullptr);
 }
 
+// Functions whose extents cover no address (inverted, or of zero size at
+// the very top) own nothing, whether or not another function is there.
+TEST(AddressMapTest, FunctionsCoveringNoAddressOwnNothing) {
+    struct Fn {
+        std::uint64_t start, end;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Fn> functions;
+        std::vector<std::uint64_t> nobody;  // addresses no function owns
+        std::uint64_t owned_by_last;        // 0: none
+    } rows[] = {
+        {"inverted only", {{0x200, 0x100}}, {0x100, 0x150, 0x1FF, 0x200}, 0},
+        {"zero size at the top only", {{~0ull, ~0ull}}, {0, 0x1000, ~0ull}, 0},
+        {"both", {{0x200, 0x100}, {~0ull, ~0ull}}, {0x100, 0x200, ~0ull}, 0},
+        {"inverted before a real one", {{0x200, 0x100}, {0x300, 0x340}}, {0x100, 0x200, 0x2FF, 0x340}, 0x300},
+    };
+    for (const Row& row : rows) {
+        IndexFixture f;
+        f.add_section(true);
+        f.object("data", 0x80);
+        std::uint64_t last = 0;
+        for (const Fn& fn : row.functions) last = f.function("f", fn.start, fn.end);
+        for (std::uint64_t a : row.nobody) EXPECT_EQ(f.function_at(a), 0u) << row.what << " at 0x" << std::hex << a;
+        if (row.owned_by_last != 0) {
+            EXPECT_EQ(f.function_at(row.owned_by_last), last) << row.what;
+        }
+    }
+}
+
 // Records of several sections come in runs: each run's section is asked
 // once, and no run may carry the answers of the run before it (its
 // section's kind, its exclusion, or that a section exists at all).
