@@ -260,7 +260,9 @@ void Cofs_address_map::build_function_segments(const std::vector<Cofs_address_ke
                         static_cast<std::uint32_t>(previous + 1), keys[previous].handle, without_nested(previous));
         return;
     }
-    segments.clear();
+    // The room taken for one segment a function is given back: the sweep
+    // takes room for the segments it chose.
+    segments = Cofs_function_segments();
 
     // Function entries in address order (the map is sorted by start) with
     // the end of the interval each covers.
