@@ -201,7 +201,6 @@ private:
     };
 
     std::unique_ptr<IHost> host;
-    Location_sink location_sink{*this};
     std::shared_ptr<ISymbolInfoCache> cache;
     const Cofs_symbol_info_wrapper* current;  // into the cache, or the default; never deleted here
     // Handles whose load the reader is answering; a query of one of them
@@ -218,6 +217,9 @@ private:
     Cofs_name_index m_name_index{*this};
     Cofs_file_index m_file_index{*this};
     Cofs_symbol_categories m_categories{*this};
+    // Last, so that the members the look-ups read keep their places; the
+    // destructor empties the cache before any member goes.
+    Location_sink location_sink{*this};
 };
 
 }  // namespace ofs
