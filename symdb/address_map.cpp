@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <queue>
+#include <stdexcept>
 #include <utility>
 
 namespace ofs {
@@ -104,6 +105,9 @@ void Cofs_address_map::build(bool unique) {
         keys.reserve(total);
         auto add = [&](std::uint64_t start, std::uint64_t end, Cofs_symbol_record* r, std::uint32_t priority,
                        std::uint32_t i) {
+            // A key names its entry by a 32-bit position; extra ranges come
+            // from the reader, so their number is not taken on trust.
+            if (found.size() >= k_none) throw std::length_error("too many address-map entries");
             keys.push_back({start, r->handle, static_cast<std::uint32_t>(found.size()), r->flags});
             found.push_back({start, end, r, priority, i});
         };

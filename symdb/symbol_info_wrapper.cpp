@@ -89,7 +89,9 @@ void Cofs_symbol_info_wrapper::reset_file_fields() {
 void Cofs_symbol_info_wrapper::init_from_description(const Cofs_symbol_description& description,
                                                      const Cofs_symbol_location_range& first, std::uint64_t bias,
                                                      Cofs_location_sink* sink) {
-    clear_locations(sink);
+    // A reader may describe a held symbol again with the location it gave
+    // before: that object stays, as the new first range's.
+    clear_locations(sink, first.location);
     func_info.reset();
     reset_file_fields();
     copy_description(description, bias);
@@ -124,8 +126,9 @@ void Cofs_symbol_info_wrapper::add_location_range(const Cofs_symbol_location_ran
     location_ranges.push_back(r);
 }
 
-void Cofs_symbol_info_wrapper::clear_locations(Cofs_location_sink* sink) {
+void Cofs_symbol_info_wrapper::clear_locations(Cofs_location_sink* sink, const Cofs_location* keep) {
     for (auto& r : location_ranges) {
+        if (keep != nullptr && r.location == keep) continue;
         if (sink != nullptr && r.location != nullptr)
             sink->take_back(r.location);
         else

@@ -73,9 +73,9 @@ public:
                                  Cofs_location_sink* sink = nullptr);
     // Shifts a range with a location by address_bias, then takes it over.
     void add_location_range(const Cofs_symbol_location_range& range);
-    // Deletes the locations of every range (or gives them to the sink) and
-    // empties the list.
-    void clear_locations(Cofs_location_sink* sink = nullptr);
+    // Deletes the locations of every range (or gives them to the sink),
+    // except keep, and empties the list.
+    void clear_locations(Cofs_location_sink* sink = nullptr, const Cofs_location* keep = nullptr);
     // The address of the first location: an address location gives its
     // address, a constant location 0; anything else (or nothing) is false.
     bool first_address(std::uint64_t& out) const;

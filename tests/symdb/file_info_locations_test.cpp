@@ -196,6 +196,45 @@ TEST_F(FileInfoLocations, SymbolsStoredInTurnReuseTheLocationsTheCacheLetsGo) {
     }
 }
 
+// A reader that describes a held symbol again with the very location it
+// gave before: the object stays the symbol's, and it enters the pool at
+// most once when the cache lets the symbol go.
+TEST_F(FileInfoLocations, SymbolDescribedAgainWithItsOwnLocationKeepsIt) {
+    struct Row {
+        const char* what;
+        std::int32_t cache_kind;
+        std::int32_t pooled_after_next;  // once the next symbol is stored
+    } rows[] = {{"one wrapper", 0, 1}, {"1000 wrappers", 1, 0}};
+    for (const Row& row : rows) {
+        info().reset_contents(false);
+        pool().delete_all();
+        ofs::Cofs_symbol_manager* manager = info().get_symbol_manager();
+        manager->set_symbol_info_cache_kind(row.cache_kind);
+        Cofs_location* own = info().create_address_location(0x40, 0x40, 0x50);
+        for (int twice = 0; twice < 2; ++twice)
+            globals().add_symbol(7, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0, own, 0x40, 0x50, 0x40, false);
+        EXPECT_EQ(pool().count, 0) << row.what;
+        std::uint64_t address = 0;
+        ASSERT_TRUE(manager->symbol_info_of(7)->first_address(address)) << row.what;
+        EXPECT_EQ(address, 0x40u) << row.what;
+        ASSERT_EQ(info().commit_sym(7), 0u) << row.what;
+        EXPECT_EQ(manager->record_at_index(0)->start, 0x40u) << row.what;
+
+        Cofs_location* next = info().create_address_location(0x80, 0x80, 0x90);
+        globals().add_symbol(8, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0, next, 0x80, 0x90, 0x80, false);
+        ASSERT_EQ(pool().count, row.pooled_after_next) << row.what;
+        if (row.pooled_after_next == 1) {
+            EXPECT_EQ(pool().table[0], own) << row.what;
+            Cofs_location* first = info().create_address_location(1, 0, 1);
+            Cofs_location* second = info().create_address_location(2, 0, 1);
+            EXPECT_EQ(first, own) << row.what;
+            EXPECT_NE(second, own) << row.what << ": handed out twice";
+            info().release_location(first);
+            info().release_location(second);
+        }
+    }
+}
+
 class CountedForeignLocation final : public Cofs_location {
 public:
     explicit CountedForeignLocation(int& destroyed) : Cofs_location(LOC_CONST, 0, 1), destroyed(destroyed) {}
