@@ -2,11 +2,13 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-using Slot = ofs::Cofs_string_hash_table::Slot;
+using Slot = ofs::Cofs_string_hash_table::Narrow_slot;
+using Wide_slot = ofs::Cofs_string_hash_table::Wide_slot;
 
 // log2 of the largest slot array kept spare.
 constexpr unsigned k_spare_table_bits = 16;
@@ -156,34 +158,77 @@ Cofs_string_pool::Cofs_string_pool(Cofs_string_pool&&) noexcept = default;
 Cofs_string_pool& Cofs_string_pool::operator=(const Cofs_string_pool&) = default;
 Cofs_string_pool& Cofs_string_pool::operator=(Cofs_string_pool&&) noexcept = default;
 
-Cofs_string_hash_table::Cofs_string_hash_table() : buffer(boost::make_shared<COFSStringBuffer>()) {
-    rehash(k_first_slots);
+Cofs_string_hash_table::Cofs_string_hash_table(std::size_t narrow_block_limit)
+    : buffer(boost::make_shared<COFSStringBuffer>()),
+      m_narrow_block_limit(std::min(narrow_block_limit, k_narrow_blocks)) {
+    m_narrow = take_slot_array(k_first_slots);
+    m_mask = k_first_slots - 1;
 }
 
-Cofs_string_hash_table::~Cofs_string_hash_table() { give_back_slot_array(m_slots, m_mask + 1); }
+Cofs_string_hash_table::~Cofs_string_hash_table() {
+    give_back_slot_array(m_narrow, m_mask + 1);
+    delete[] m_wide;
+}
 
-Cofs_string_hash_table::Slot& Cofs_string_hash_table::probe(const char* text, std::uint32_t length,
-                                                             std::uint32_t hash) {
+bool Cofs_string_hash_table::holds(std::uint64_t ref, const char* text, std::uint32_t length) const {
+    const std::uint64_t offset = (ref & 0xFFFFu) - 1;
+    // A stored text and its NUL lie inside their block, so a text that would
+    // run past the block's end cannot be the one stored there (and reading
+    // it would leave the block).
+    if (offset + length >= COFSStringBlock::capacity) return false;
+    const char* stored = text_of(ref);
+    // The bytes agree first: then the stored text is at least as long, and
+    // its byte at length is its own (the NUL when the lengths agree).
+    return std::memcmp(stored, text, length) == 0 && stored[length] == '\0';
+}
+
+template <typename Slot>
+Slot* Cofs_string_hash_table::probe(Slot* slots, const char* text, std::uint32_t length,
+                                    std::uint32_t hash) const {
     for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-        Slot& slot = m_slots[at];
-        if (slot.text == nullptr) return slot;
-        if (slot.hash == hash && slot.length == length && std::memcmp(slot.text, text, length) == 0) return slot;
+        Slot& slot = slots[at];
+        if (slot.ref == 0) return &slot;
+        if (slot.hash == hash && holds(slot.ref, text, length)) return &slot;
     }
 }
+
+namespace {
+
+template <typename Slot>
+void move_slots(const Slot* from, std::size_t from_count, Slot* to, std::size_t to_mask) {
+    for (std::size_t i = 0; i < from_count; ++i) {
+        if (from[i].ref == 0) continue;
+        std::size_t at = from[i].hash & to_mask;
+        while (to[at].ref != 0) at = (at + 1) & to_mask;
+        to[at] = from[i];
+    }
+}
+
+}  // namespace
 
 void Cofs_string_hash_table::rehash(std::size_t slot_count) {
-    Slot* slots = take_slot_array(slot_count);
     const std::size_t mask = slot_count - 1;
-    for (std::size_t i = 0; m_slots != nullptr && i <= m_mask; ++i) {
-        const Slot& old = m_slots[i];
-        if (old.text == nullptr) continue;
-        std::size_t at = old.hash & mask;
-        while (slots[at].text != nullptr) at = (at + 1) & mask;
-        slots[at] = old;
+    if (m_wide != nullptr) {
+        Wide_slot* slots = new Wide_slot[slot_count]();
+        move_slots(m_wide, m_mask + 1, slots, mask);
+        delete[] m_wide;
+        m_wide = slots;
+    } else {
+        Slot* slots = take_slot_array(slot_count);
+        move_slots(m_narrow, m_mask + 1, slots, mask);
+        give_back_slot_array(m_narrow, m_mask + 1);
+        m_narrow = slots;
     }
-    give_back_slot_array(m_slots, m_mask + 1);
-    m_slots = slots;
     m_mask = mask;
+}
+
+void Cofs_string_hash_table::widen() {
+    const std::size_t slot_count = m_mask + 1;
+    Wide_slot* slots = new Wide_slot[slot_count]();
+    for (std::size_t i = 0; i < slot_count; ++i) slots[i] = Wide_slot{m_narrow[i].ref, m_narrow[i].hash};
+    give_back_slot_array(m_narrow, slot_count);
+    m_narrow = nullptr;
+    m_wide = slots;
 }
 
 void Cofs_string_hash_table::reserve(std::size_t count) {
@@ -192,13 +237,61 @@ void Cofs_string_hash_table::reserve(std::size_t count) {
     if (slots != m_mask + 1) rehash(slots);
 }
 
-bool Cofs_string_hash_table::grow_for_one_more() {
-    if (!over_load(m_count + 1, m_mask + 1)) return false;
-    rehash((m_mask + 1) * 2);
-    return true;
+std::uint64_t Cofs_string_hash_table::store(const char* text, std::uint32_t length) {
+    auto& blocks = buffer->blocks;
+    if (blocks.empty() || !blocks.back()->has_room(std::uint64_t(length) + 1)) {
+        // References of a block past the narrow limit need the wide slots.
+        if (m_narrow != nullptr && blocks.size() >= m_narrow_block_limit) widen();
+        std::unique_ptr<COFSStringBlock> block(new COFSStringBlock());
+        blocks.reserve(blocks.size() + 1);
+        m_bases.reserve(blocks.size() + 1);
+        m_bases.push_back(block->data);
+        blocks.push_back(std::move(block));
+    }
+    COFSStringBlock& last = *blocks.back();
+    const std::uint64_t ref = (std::uint64_t(blocks.size() - 1) << 16) | (last.used + 1);
+    last.store(text, std::uint64_t(length) + 1);
+    return ref;
 }
 
-Cofs_string_pool_impl::Cofs_string_pool_impl() : hash_table(boost::make_shared<Cofs_string_hash_table>()) {}
+const char* Cofs_string_hash_table::find(const char* text, std::uint32_t length, std::uint32_t hash) const {
+    const std::uint64_t ref = m_wide != nullptr ? probe(m_wide, text, length, hash)->ref
+                                                : probe(m_narrow, text, length, hash)->ref;
+    return ref != 0 ? text_of(ref) : nullptr;
+}
+
+const char* Cofs_string_hash_table::intern(const char* text, std::uint32_t length, std::uint32_t hash) {
+    Slot* narrow = nullptr;
+    Wide_slot* wide = nullptr;
+    if (m_wide == nullptr) {
+        narrow = probe(m_narrow, text, length, hash);
+        if (narrow->ref != 0) return text_of(narrow->ref);
+    } else {
+        wide = probe(m_wide, text, length, hash);
+        if (wide->ref != 0) return text_of(wide->ref);
+    }
+    // Absent: room first, then the copy, so that a failure leaves the table
+    // as it was (a text stored without a slot is only lost space). The free
+    // slot found stays good unless the table grew or widened meanwhile.
+    bool moved = false;
+    if (over_load(m_count + 1, m_mask + 1)) {
+        rehash((m_mask + 1) * 2);
+        moved = true;
+    }
+    const std::uint64_t ref = store(text, length);
+    if (m_wide == nullptr) {
+        if (moved) narrow = probe(m_narrow, text, length, hash);
+        *narrow = Slot{static_cast<std::uint32_t>(ref), hash};
+    } else {
+        if (moved || wide == nullptr) wide = probe(m_wide, text, length, hash);
+        *wide = Wide_slot{ref, hash};
+    }
+    ++m_count;
+    return text_of(ref);
+}
+
+Cofs_string_pool_impl::Cofs_string_pool_impl(std::size_t narrow_block_limit)
+    : hash_table(boost::make_shared<Cofs_string_hash_table>(narrow_block_limit)) {}
 
 Cofs_string_pool_impl::~Cofs_string_pool_impl() = default;
 
@@ -215,7 +308,7 @@ Cofs_string Cofs_string_pool_impl::find(const char* text) {
     const std::size_t length = std::strlen(text);
     if (length >= COFSStringBlock::capacity) return Cofs_string();  // never stored
     const auto size = static_cast<std::uint32_t>(length);
-    return Cofs_string(hash_table->probe(text, size, hash_of(text, length)).text);
+    return Cofs_string(hash_table->find(text, size, hash_of(text, length)));
 }
 
 Cofs_string Cofs_string_pool_impl::intern(const char* text) {
@@ -227,22 +320,9 @@ Cofs_string Cofs_string_pool_impl::intern(const char* text, std::size_t length) 
     if (text == nullptr || length == 0) return Cofs_string();
     // A text that no block could hold is refused before a block is started.
     if (length >= COFSStringBlock::capacity) return Cofs_string();
-    const auto size = static_cast<std::uint32_t>(length);
-    const std::uint32_t hash = hash_of(text, length);
-    Cofs_string_hash_table& table = *hash_table;
-    Cofs_string_hash_table::Slot* slot = &table.probe(text, size, hash);
-    if (slot->text != nullptr) return Cofs_string(slot->text);
     try {
-        if (table.grow_for_one_more()) slot = &table.probe(text, size, hash);
-        auto& blocks = table.buffer->blocks;
-        if (blocks.empty() || !blocks.back()->has_room(length + 1)) {
-            std::unique_ptr<COFSStringBlock> block(new COFSStringBlock());
-            blocks.push_back(std::move(block));
-        }
-        const char* stored = blocks.back()->store(text, length + 1);
-        *slot = Cofs_string_hash_table::Slot{stored, hash, size};
-        table.entered();
-        return Cofs_string(stored);
+        const auto size = static_cast<std::uint32_t>(length);
+        return Cofs_string(hash_table->intern(text, size, hash_of(text, length)));
     } catch (...) {
         return Cofs_string();  // out of memory: no text, as for any text the pool cannot hold
     }
