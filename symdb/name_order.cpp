@@ -58,14 +58,19 @@ int compare_ci_then_exact(const char* a, const char* b) {
 
 bool name_index_less(const char* a, const char* b) { return std::strcmp(text(a), text(b)) < 0; }
 
-bool category_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b) {
+int category_compare(const Cofs_symbol_record* a, const Cofs_symbol_record* b) {
     const int names = compare_ci_then_exact(a->name, b->name);
-    if (names != 0) return names < 0;
-    return compare_ci_then_exact(a->mangled_name, b->mangled_name) < 0;
+    return names != 0 ? names : compare_ci_then_exact(a->mangled_name, b->mangled_name);
 }
 
+int mangled_name_compare(const Cofs_symbol_record* a, const Cofs_symbol_record* b) {
+    return compare_ci_then_exact(a->mangled_name, b->mangled_name);
+}
+
+bool category_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b) { return category_compare(a, b) < 0; }
+
 bool mangled_name_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b) {
-    return compare_ci_then_exact(a->mangled_name, b->mangled_name) < 0;
+    return mangled_name_compare(a, b) < 0;
 }
 
 const char* file_base_name(const char* path) {

@@ -30,6 +30,11 @@ struct Cofs_folded_key {
 Cofs_folded_key folded_prefix_key(const char* text);
 
 bool name_index_less(const char* a, const char* b);
+// The category tables' orders, negative, 0 or positive: by name (then by
+// mangled name), or by mangled name alone; each text compared as
+// compare_ci_then_exact does.
+int category_compare(const Cofs_symbol_record* a, const Cofs_symbol_record* b);
+int mangled_name_compare(const Cofs_symbol_record* a, const Cofs_symbol_record* b);
 bool category_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b);
 bool mangled_name_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b);
 
