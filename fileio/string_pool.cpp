@@ -13,7 +13,11 @@ using Wide_slot = ofs::Cofs_string_hash_table::Wide_slot;
 // log2 of the largest slot array kept spare.
 constexpr unsigned k_spare_table_bits = 16;
 static_assert((std::size_t(1) << k_spare_table_bits) == ofs::Cofs_string_hash_table::max_spare_slots,
-              "one spare slot array per power of two up to the largest kept");
+              "one spare slot array per table size up to the largest kept");
+// Table sizes are powers of two and one and a half times powers of two; the
+// spare arrays are kept by size class, 2b for 2^b slots and 2b - 1 for
+// 3 * 2^(b - 1).
+constexpr unsigned k_spare_classes = 2 * k_spare_table_bits + 1;
 
 // What a thread keeps of the pools it destroyed, for the next pools it
 // makes: block arrays, and one slot array per table size. Freed when the
@@ -22,7 +26,7 @@ static_assert((std::size_t(1) << k_spare_table_bits) == ofs::Cofs_string_hash_ta
 struct spare_stock {
     char* blocks[COFSStringBlock::max_spare];
     std::size_t block_count = 0;
-    Slot* tables[k_spare_table_bits + 1] = {};
+    Slot* tables[k_spare_classes] = {};
     bool closed = false;
 
     ~spare_stock() {
@@ -49,18 +53,19 @@ void give_back_block_array(char* data) {
     spares.blocks[spares.block_count++] = data;
 }
 
-unsigned bits_of(std::size_t slot_count) {
+// The size class of a table size (a power of two, or three halves of one).
+unsigned size_class(std::size_t slot_count) {
     unsigned bits = 0;
     while ((std::size_t(1) << bits) < slot_count) ++bits;
-    return bits;
+    return (std::size_t(1) << bits) == slot_count ? 2 * bits : 2 * bits - 1;
 }
 
-// A zeroed array of slot_count slots (a power of two).
+// A zeroed array of slot_count slots (a table size).
 Slot* take_slot_array(std::size_t slot_count) {
-    const unsigned bits = bits_of(slot_count);
-    if (bits <= k_spare_table_bits && spares.tables[bits] != nullptr) {
-        Slot* table = spares.tables[bits];
-        spares.tables[bits] = nullptr;
+    const unsigned kind = size_class(slot_count);
+    if (kind < k_spare_classes && spares.tables[kind] != nullptr) {
+        Slot* table = spares.tables[kind];
+        spares.tables[kind] = nullptr;
         std::memset(static_cast<void*>(table), 0, slot_count * sizeof(Slot));
         return table;
     }
@@ -69,12 +74,12 @@ Slot* take_slot_array(std::size_t slot_count) {
 
 void give_back_slot_array(Slot* table, std::size_t slot_count) {
     if (table == nullptr) return;
-    const unsigned bits = bits_of(slot_count);
-    if (spares.closed || bits > k_spare_table_bits || spares.tables[bits] != nullptr) {
+    const unsigned kind = size_class(slot_count);
+    if (spares.closed || kind >= k_spare_classes || spares.tables[kind] != nullptr) {
         delete[] table;
         return;
     }
-    spares.tables[bits] = table;
+    spares.tables[kind] = table;
 }
 
 }  // namespace
@@ -150,6 +155,13 @@ std::uint32_t hash_of(const char* text, std::size_t length) {
 // A table at most three quarters full keeps linear probing short.
 bool over_load(std::size_t count, std::size_t slots) { return count * 4 >= slots * 3; }
 
+// The table sizes: 1024, 1536, 2048, 3072, 4096, ... Steps of one and a half
+// and four thirds instead of doubling keep a table of n texts at n / 0.75 to
+// n / 0.5 slots (n / 0.375 with doubling at its worst).
+std::size_t next_size(std::size_t slots) {
+    return (slots & (slots - 1)) == 0 ? slots + slots / 2 : slots + slots / 3;
+}
+
 }  // namespace
 
 Cofs_string_pool::Cofs_string_pool() = default;
@@ -162,11 +174,11 @@ Cofs_string_hash_table::Cofs_string_hash_table(std::size_t narrow_block_limit)
     : buffer(boost::make_shared<COFSStringBuffer>()),
       m_narrow_block_limit(std::min(narrow_block_limit, k_narrow_blocks)) {
     m_narrow = take_slot_array(k_first_slots);
-    m_mask = k_first_slots - 1;
+    m_slot_count = k_first_slots;
 }
 
 Cofs_string_hash_table::~Cofs_string_hash_table() {
-    give_back_slot_array(m_narrow, m_mask + 1);
+    give_back_slot_array(m_narrow, m_slot_count);
     delete[] m_wide;
 }
 
@@ -185,7 +197,7 @@ bool Cofs_string_hash_table::holds(std::uint64_t ref, const char* text, std::uin
 template <typename Slot>
 Slot* Cofs_string_hash_table::probe(Slot* slots, const char* text, std::uint32_t length,
                                     std::uint32_t hash) const {
-    for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+    for (std::size_t at = home_of(hash, m_slot_count);; at = at + 1 == m_slot_count ? 0 : at + 1) {
         Slot& slot = slots[at];
         if (slot.ref == 0) return &slot;
         if (slot.hash == hash && holds(slot.ref, text, length)) return &slot;
@@ -195,11 +207,11 @@ Slot* Cofs_string_hash_table::probe(Slot* slots, const char* text, std::uint32_t
 namespace {
 
 template <typename Slot>
-void move_slots(const Slot* from, std::size_t from_count, Slot* to, std::size_t to_mask) {
+void move_slots(const Slot* from, std::size_t from_count, Slot* to, std::size_t to_count) {
     for (std::size_t i = 0; i < from_count; ++i) {
         if (from[i].ref == 0) continue;
-        std::size_t at = from[i].hash & to_mask;
-        while (to[at].ref != 0) at = (at + 1) & to_mask;
+        std::size_t at = Cofs_string_hash_table::home_of(from[i].hash, to_count);
+        while (to[at].ref != 0) at = at + 1 == to_count ? 0 : at + 1;
         to[at] = from[i];
     }
 }
@@ -207,23 +219,22 @@ void move_slots(const Slot* from, std::size_t from_count, Slot* to, std::size_t 
 }  // namespace
 
 void Cofs_string_hash_table::rehash(std::size_t slot_count) {
-    const std::size_t mask = slot_count - 1;
     if (m_wide != nullptr) {
         Wide_slot* slots = new Wide_slot[slot_count]();
-        move_slots(m_wide, m_mask + 1, slots, mask);
+        move_slots(m_wide, m_slot_count, slots, slot_count);
         delete[] m_wide;
         m_wide = slots;
     } else {
         Slot* slots = take_slot_array(slot_count);
-        move_slots(m_narrow, m_mask + 1, slots, mask);
-        give_back_slot_array(m_narrow, m_mask + 1);
+        move_slots(m_narrow, m_slot_count, slots, slot_count);
+        give_back_slot_array(m_narrow, m_slot_count);
         m_narrow = slots;
     }
-    m_mask = mask;
+    m_slot_count = slot_count;
 }
 
 void Cofs_string_hash_table::widen() {
-    const std::size_t slot_count = m_mask + 1;
+    const std::size_t slot_count = m_slot_count;
     Wide_slot* slots = new Wide_slot[slot_count]();
     for (std::size_t i = 0; i < slot_count; ++i) slots[i] = Wide_slot{m_narrow[i].ref, m_narrow[i].hash};
     give_back_slot_array(m_narrow, slot_count);
@@ -232,9 +243,9 @@ void Cofs_string_hash_table::widen() {
 }
 
 void Cofs_string_hash_table::reserve(std::size_t count) {
-    std::size_t slots = m_mask + 1;
-    while (over_load(count, slots)) slots *= 2;
-    if (slots != m_mask + 1) rehash(slots);
+    std::size_t slots = m_slot_count;
+    while (over_load(count, slots)) slots = next_size(slots);
+    if (slots != m_slot_count) rehash(slots);
 }
 
 std::uint64_t Cofs_string_hash_table::store(const char* text, std::uint32_t length) {
@@ -274,8 +285,8 @@ const char* Cofs_string_hash_table::intern(const char* text, std::uint32_t lengt
     // as it was (a text stored without a slot is only lost space). The free
     // slot found stays good unless the table grew or widened meanwhile.
     bool moved = false;
-    if (over_load(m_count + 1, m_mask + 1)) {
-        rehash((m_mask + 1) * 2);
+    if (over_load(m_count + 1, m_slot_count)) {
+        rehash(next_size(m_slot_count));
         moved = true;
     }
     const std::uint64_t ref = store(text, length);

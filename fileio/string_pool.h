@@ -89,6 +89,13 @@ public:
     void reserve(std::size_t count);
     std::size_t size() const { return m_count; }
     bool has_wide_slots() const { return m_wide != nullptr; }
+    std::size_t slot_count() const { return m_slot_count; }
+
+    // Where a hash's probe starts in a table of slot_count slots: the hash
+    // scaled to the count, which need not be a power of two.
+    static std::size_t home_of(std::uint32_t hash, std::size_t slot_count) {
+        return static_cast<std::size_t>((std::uint64_t(hash) * slot_count) >> 32);
+    }
 
     boost::shared_ptr<COFSStringBuffer> buffer;
 
@@ -106,7 +113,7 @@ private:
     // Exactly one of the two is set.
     Narrow_slot* m_narrow = nullptr;
     Wide_slot* m_wide = nullptr;
-    std::size_t m_mask = 0;  // slot count - 1; the count is a power of two
+    std::size_t m_slot_count = 0;
     std::size_t m_count = 0;
     std::size_t m_narrow_block_limit;
     // The data of each block of buffer, in the same order.

@@ -105,6 +105,32 @@ TEST(StringPool, EveryTextKeepsItsHandleAsTheTableGrows) {
     }
 }
 
+// A table sized up front for n texts, or grown to them, holds them at a load
+// of three quarters at most and half at least (a table of its first size
+// aside), whatever n is.
+TEST(StringPool, TablesStayBetweenHalfAndThreeQuartersFull) {
+    const std::size_t counts[] = {1, 700, 767, 768, 1152, 1153, 5000, 100000, 1000000};
+    for (const std::size_t count : counts) {
+        ofs::Cofs_string_hash_table table;
+        table.reserve(count);
+        const std::size_t slots = table.slot_count();
+        EXPECT_LT(count * 4, slots * 3) << count << " texts reserved";
+        if (slots > 1024) {
+            EXPECT_GE(count * 2, slots) << count << " texts reserved";
+        }
+    }
+    ofs::Cofs_string_hash_table grown;
+    for (std::uint32_t i = 0; i < 50000; ++i) {
+        const std::string text = "g" + std::to_string(i);
+        grown.intern(text.c_str(), static_cast<std::uint32_t>(text.size()), i * 2654435761u);
+        const std::size_t slots = grown.slot_count();
+        ASSERT_LT(grown.size() * 4, slots * 3) << grown.size() << " texts";
+        if (slots > 1024) {
+            ASSERT_GE(grown.size() * 2, slots) << grown.size() << " texts";
+        }
+    }
+}
+
 // The length-taking entry is the same pool: either way of asking gives one
 // handle per text, and a text is measured by the length given, not by a NUL
 // further on.
