@@ -29,25 +29,33 @@ int ofs_strnicmp(const char* a, const char* b, std::size_t n) {
 
 namespace {
 
-// Eight folded bytes from s, and whether the text ends among them; the
-// bytes after the end read as zero, as the end itself compares.
-std::uint64_t folded_word(const char* s, bool& ended) {
+// Eight bytes from s, folded when fold is set, and whether the text ends
+// among them; the bytes after the end read as zero, as the end itself
+// compares.
+std::uint64_t key_word(const char* s, bool fold, bool& ended) {
     std::uint64_t key = 0;
     int i = 0;
-    for (; i < 8 && s[i] != '\0'; ++i) key = (key << 8) | static_cast<std::uint64_t>(lower(static_cast<unsigned char>(s[i])));
+    for (; i < 8 && s[i] != '\0'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        key = (key << 8) | static_cast<std::uint64_t>(fold ? lower(c) : c);
+    }
     ended = i < 8;
     return i == 0 ? 0 : key << (8 * (8 - i));
 }
 
-}  // namespace
-
-Cofs_folded_key folded_prefix_key(const char* s) {
+Cofs_folded_key prefix_key(const char* s, bool fold) {
     s = text(s);
     bool ended = false;
-    Cofs_folded_key key{folded_word(s, ended), 0};
-    if (!ended) key.second = folded_word(s + 8, ended);
+    Cofs_folded_key key{key_word(s, fold, ended), 0};
+    if (!ended) key.second = key_word(s + 8, fold, ended);
     return key;
 }
+
+}  // namespace
+
+Cofs_folded_key folded_prefix_key(const char* s) { return prefix_key(s, true); }
+
+Cofs_folded_key exact_prefix_key(const char* s) { return prefix_key(s, false); }
 
 int ofs_stricmp(const char* a, const char* b) { return ofs_strnicmp(a, b, static_cast<std::size_t>(-1)); }
 

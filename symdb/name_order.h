@@ -28,6 +28,8 @@ struct Cofs_folded_key {
     bool operator!=(const Cofs_folded_key& o) const { return first != o.first || second != o.second; }
 };
 Cofs_folded_key folded_prefix_key(const char* text);
+// The same of the bytes as they are, for the byte order of the name index.
+Cofs_folded_key exact_prefix_key(const char* text);
 
 bool name_index_less(const char* a, const char* b);
 // The category tables' orders, negative, 0 or positive: by name (then by

@@ -1,6 +1,7 @@
 #include "symdb/symbol_categories.h"
 
 #include "platform/log.h"
+#include "symdb/key_sort.h"
 #include "symdb/name_order.h"
 #include "symdb/symbol_manager.h"
 
@@ -13,101 +14,25 @@ namespace {
 
 const char* text(const char* s) { return s ? s : ""; }
 
-// What the sort of a category table orders: the first twelve bytes of the
-// record's text folded as the case-insensitive order folds them (the key
-// reads as a big-endian number, so keys order as those bytes do) and the
-// record's position in the table before the sort, which orders records
-// whose texts are equal in the full comparison as a stable sort would.
-struct Sort_entry {
-    std::uint64_t head;  // folded bytes 0 to 7, the first in the top byte
-    std::uint32_t tail;  // folded bytes 8 to 11
-    std::uint32_t position;
-};
-static_assert(sizeof(Sort_entry) == 16, "four entries a cache line");
-constexpr unsigned k_key_bytes = 12;
-
-unsigned key_byte(const Sort_entry& e, unsigned depth) {
-    return depth < 8 ? static_cast<unsigned>(e.head >> (56 - 8 * depth)) & 0xFFu
-                     : static_cast<unsigned>(e.tail >> (24 - 8 * (depth - 8))) & 0xFFu;
-}
-
-// Buckets this small are sorted by comparison.
-constexpr std::size_t k_small_bucket = 48;
-
-// An in-place most-significant-byte radix sort of the keys from byte depth
-// on, every bucket in place; where keys run out (texts that agree in all
-// twelve bytes, or end before them) and in small buckets the comparison
-// `entry_less` orders.
-template <typename EntryLess>
-void radix_sort(Sort_entry* first, std::size_t n, unsigned depth, const EntryLess& entry_less) {
-    for (;;) {
-        if (n < k_small_bucket || depth == k_key_bytes) {
-            std::sort(first, first + n, entry_less);
-            return;
-        }
-        std::size_t count[256] = {};
-        for (std::size_t i = 0; i < n; ++i) ++count[key_byte(first[i], depth)];
-        if (count[key_byte(first[0], depth)] == n) {  // one bucket: the next byte
-            ++depth;
-            continue;
-        }
-        std::size_t next[256], end[256];
-        std::size_t at = 0;
-        for (unsigned b = 0; b < 256; ++b) {
-            next[b] = at;
-            at += count[b];
-            end[b] = at;
-        }
-        for (unsigned b = 0; b < 256; ++b) {
-            while (next[b] < end[b]) {
-                Sort_entry moving = first[next[b]];
-                for (unsigned to = key_byte(moving, depth); to != b; to = key_byte(moving, depth))
-                    std::swap(moving, first[next[to]++]);
-                first[next[b]++] = moving;
-            }
-        }
-        // Bucket 0 holds texts that ended before this byte: their keys are
-        // equal to the end.
-        std::size_t from = 0;
-        for (unsigned b = 0; b < 256; ++b) {
-            if (count[b] > 1) {
-                if (b == 0)
-                    std::sort(first, first + count[0], entry_less);
-                else
-                    radix_sort(first + from, count[b], depth + 1, entry_less);
-            }
-            from += count[b];
-        }
-        return;
-    }
-}
-
 // Sorts v in the order of compare (three-way), which orders the records by
 // the case-insensitive order of the text key() gives first; records that
-// compare equal keep their order, as in a stable sort. The keys decide
-// wherever they differ, so the full comparison runs only between records
-// whose texts share their first twelve folded bytes. Besides v it takes 16
+// compare equal keep their order, as in a stable sort. Besides v it takes 16
 // bytes a record, which also carry the records back in their new order.
 template <typename Text, typename Compare>
 void sort_by_folded_text(std::vector<Cofs_symbol_record*>& v, Text key, Compare compare) {
     if (v.size() < 2) return;
-    std::vector<Sort_entry> entries(v.size());
+    std::vector<Cofs_key_sort_entry> entries(v.size());
     for (std::size_t i = 0; i < v.size(); ++i) {
         const Cofs_folded_key folded = folded_prefix_key(key(v[i]));
-        entries[i] = Sort_entry{folded.first, static_cast<std::uint32_t>(folded.second >> 32),
-                                static_cast<std::uint32_t>(i)};
+        entries[i] = Cofs_key_sort_entry{folded.first, static_cast<std::uint32_t>(folded.second >> 32),
+                                         static_cast<std::uint32_t>(i)};
     }
-    const auto entry_less = [&v, &compare](const Sort_entry& a, const Sort_entry& b) {
-        if (a.head != b.head) return a.head < b.head;
-        if (a.tail != b.tail) return a.tail < b.tail;
-        const int order = compare(v[a.position], v[b.position]);
-        return order != 0 ? order < 0 : a.position < b.position;
-    };
-    radix_sort(entries.data(), entries.size(), 0, entry_less);
+    sort_by_key(entries.data(), entries.size(),
+                [&v, &compare](std::uint32_t a, std::uint32_t b) { return compare(v[a], v[b]); });
     // The records in their new order go into the entries first (v still
     // holds every record at its old position), then back into v.
     static_assert(sizeof(std::uint64_t) >= sizeof(Cofs_symbol_record*), "a record's address fits a key");
-    for (Sort_entry& e : entries) e.head = reinterpret_cast<std::uintptr_t>(v[e.position]);
+    for (Cofs_key_sort_entry& e : entries) e.head = reinterpret_cast<std::uintptr_t>(v[e.position]);
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = reinterpret_cast<Cofs_symbol_record*>(entries[i].head);
 }
 

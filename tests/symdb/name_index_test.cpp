@@ -151,8 +151,7 @@ TEST(NameIndexTest, CategoryTablesKeepTheCaseInsensitiveOrderWithExactTies) {
 // (which keep their record order), bytes that fold between the letters and
 // above 0x7f. Every table, and the first function of each mangled name, is
 // what a stable sort by the full comparison gives.
-TEST(NameIndexTest, LargeCategoryTablesKeepTheFullComparisonsOrder) {
-    IndexFixture f;
+void add_many_names(IndexFixture& f) {
     f.add_section(true);
     f.add_section(false);
     const std::string prefixes[] = {"", "a", "fn_", "_Z5fn_", "Namespace::", "namespace::f", "NAMESPACE::fo",
@@ -178,6 +177,11 @@ TEST(NameIndexTest, LargeCategoryTablesKeepTheFullComparisonsOrder) {
         }
         f.add(s);
     }
+}
+
+TEST(NameIndexTest, LargeCategoryTablesKeepTheFullComparisonsOrder) {
+    IndexFixture f;
+    add_many_names(f);
     std::vector<const Cofs_symbol_record*> functions, objects, by_mangled;
     for (std::uint32_t i = 0; i < f.manager->get_num_records(); ++i) {
         const Cofs_symbol_record* r = f.manager->record_at_index(i);
@@ -204,6 +208,29 @@ TEST(NameIndexTest, LargeCategoryTablesKeepTheFullComparisonsOrder) {
         if (i > 0 && std::strcmp(by_mangled[i - 1]->mangled_name, by_mangled[i]->mangled_name) == 0) continue;
         EXPECT_EQ(tables.find_by_mangled_name(by_mangled[i]->mangled_name), by_mangled[i]->handle)
             << by_mangled[i]->mangled_name;
+    }
+}
+
+// The name index over the same names: by bytes, repeats in global index
+// order, and each name found at its first entry.
+TEST(NameIndexTest, LargeNameIndexKeepsTheByteOrder) {
+    IndexFixture f;
+    add_many_names(f);
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t i = 0; i < f.manager->get_num_records(); ++i) expected.push_back(i);
+    auto name_of = [&f](std::uint32_t i) { return f.manager->record_at_index(i)->name; };
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return name_index_less(name_of(a), name_of(b)); });
+    Cofs_name_index& index = f.manager->name_index();
+    ASSERT_EQ(index.size(), expected.size());
+    for (std::uint32_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(index.symbol_index_at(i), expected[i]) << "position " << i << ": " << text_of(name_of(expected[i]));
+        ASSERT_EQ(index.name_at(i), name_of(expected[i])) << "position " << i;
+        if (i > 0 && std::strcmp(text_of(name_of(expected[i - 1])).c_str(), text_of(name_of(expected[i])).c_str()) == 0)
+            continue;
+        if (name_of(expected[i]) != nullptr) {
+            EXPECT_EQ(index.find(name_of(expected[i])), i) << name_of(expected[i]);
+        }
     }
 }
 
