@@ -44,12 +44,23 @@ void radix_sort(Cofs_key_sort_entry* first, std::size_t n, unsigned depth, const
             std::sort(first, first + n, entry_less);
             return;
         }
-        std::size_t count[256] = {};
-        for (std::size_t i = 0; i < n; ++i) ++count[key_byte(first[i], depth)];
-        if (count[key_byte(first[0], depth)] == n) {  // one bucket: the next byte
-            ++depth;
+        // Bytes that every key of the bucket shares are skipped at once: the
+        // first byte where any key differs from the first one.
+        std::uint64_t head_diff = 0;
+        std::uint32_t tail_diff = 0;
+        for (std::size_t i = 1; i < n; ++i) {
+            head_diff |= first[i].head ^ first[0].head;
+            tail_diff |= first[i].tail ^ first[0].tail;
+        }
+        const unsigned shared = head_diff != 0   ? static_cast<unsigned>(__builtin_clzll(head_diff)) / 8
+                                : tail_diff != 0 ? 8 + static_cast<unsigned>(__builtin_clz(tail_diff)) / 8
+                                                 : k_key_bytes;
+        if (shared > depth) {
+            depth = shared;
             continue;
         }
+        std::size_t count[256] = {};
+        for (std::size_t i = 0; i < n; ++i) ++count[key_byte(first[i], depth)];
         std::size_t next[256], end[256];
         std::size_t at = 0;
         for (unsigned b = 0; b < 256; ++b) {

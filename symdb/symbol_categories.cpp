@@ -61,20 +61,35 @@ void Cofs_symbol_categories::build() {
         flagged_count = 0;
         flagged_cursor_position = k_none;
         flagged_cursor_ordinal = -1;
+        // Two passes over the records, one to count and one to fill: tables
+        // of their exact size leave behind none of the copies that growing
+        // them would (at a million symbols, 8 MB of freed heap that stays
+        // resident).
         const std::uint32_t total = owner.get_num_records();
-        for (std::uint32_t i = 0; i < total; ++i) {
-            Cofs_symbol_record* r = owner.record_at_index(i);
-            if (r == nullptr || r->handle == 0 || owner.is_filtered_out(*r)) continue;
-            if (r->flags & SYMREC_FUNCTION) {
-                functions.push_back(r);
-                if (r->mangled_name) functions_by_mangled_name.push_back(r);
-                if (r->flags & SYMREC_PRIORITY) ++flagged_count;
-            } else if ((r->flags & SYMREC_CLASS1) && !(r->flags & SYMREC_VOID_TYPE)) {
-                category_1.push_back(r);
-            } else if (!is_code_marker(text(r->name))) {
-                category_2.push_back(r);
+        auto each_record = [this, total](auto&& add) {
+            for (std::uint32_t i = 0; i < total; ++i) {
+                Cofs_symbol_record* r = owner.record_at_index(i);
+                if (r == nullptr || r->handle == 0 || owner.is_filtered_out(*r)) continue;
+                if (r->flags & SYMREC_FUNCTION) {
+                    add(functions, r);
+                    if (r->mangled_name) add(functions_by_mangled_name, r);
+                } else if ((r->flags & SYMREC_CLASS1) && !(r->flags & SYMREC_VOID_TYPE)) {
+                    add(category_1, r);
+                } else if (!is_code_marker(text(r->name))) {
+                    add(category_2, r);
+                }
             }
-        }
+        };
+        std::size_t counts[4] = {};
+        std::vector<Cofs_symbol_record*>* const tables[4] = {&functions, &functions_by_mangled_name, &category_1,
+                                                             &category_2};
+        each_record([&](std::vector<Cofs_symbol_record*>& table, Cofs_symbol_record*) {
+            ++counts[std::find(tables, tables + 4, &table) - tables];
+        });
+        for (int t = 0; t < 4; ++t) tables[t]->reserve(counts[t]);
+        each_record([](std::vector<Cofs_symbol_record*>& table, Cofs_symbol_record* r) { table.push_back(r); });
+        for (const Cofs_symbol_record* r : functions)
+            if (r->flags & SYMREC_PRIORITY) ++flagged_count;
         stale = false;
         // From the functions in record order: each file lists its functions
         // in that order.
