@@ -13,12 +13,7 @@ using Wide_slot = ofs::Cofs_string_hash_table::Wide_slot;
 // log2 of the largest slot array kept spare.
 constexpr unsigned k_spare_table_bits = 16;
 static_assert((std::size_t(1) << k_spare_table_bits) == ofs::Cofs_string_hash_table::max_spare_slots,
-              "one spare slot array per table size up to the largest kept");
-// Table sizes are powers of two and one and a half times powers of two; the
-// spare arrays are kept by size class, 2b for 2^b slots and 2b - 1 for
-// 3 * 2^(b - 1).
-constexpr unsigned k_spare_classes = 2 * k_spare_table_bits + 1;
-
+              "one spare slot array per power of two up to the largest kept");
 // What a thread keeps of the pools it destroyed, for the next pools it
 // makes: block arrays, and one slot array per table size. Freed when the
 // thread ends; memory given back after that (a pool destroyed late in the
@@ -26,7 +21,7 @@ constexpr unsigned k_spare_classes = 2 * k_spare_table_bits + 1;
 struct spare_stock {
     char* blocks[COFSStringBlock::max_spare];
     std::size_t block_count = 0;
-    Slot* tables[k_spare_classes] = {};
+    Slot* tables[k_spare_table_bits + 1] = {};
     bool closed = false;
 
     ~spare_stock() {
@@ -53,17 +48,18 @@ void give_back_block_array(char* data) {
     spares.blocks[spares.block_count++] = data;
 }
 
-// The size class of a table size (a power of two, or three halves of one).
-unsigned size_class(std::size_t slot_count) {
-    unsigned bits = 0;
-    while ((std::size_t(1) << bits) < slot_count) ++bits;
-    return (std::size_t(1) << bits) == slot_count ? 2 * bits : 2 * bits - 1;
+// log2 of a table size up to the largest kept spare (a power of two); one
+// past the largest for any other size.
+unsigned spare_index(std::size_t slot_count) {
+    for (unsigned bits = 0; bits <= k_spare_table_bits; ++bits)
+        if ((std::size_t(1) << bits) == slot_count) return bits;
+    return k_spare_table_bits + 1;
 }
 
 // A zeroed array of slot_count slots (a table size).
 Slot* take_slot_array(std::size_t slot_count) {
-    const unsigned kind = size_class(slot_count);
-    if (kind < k_spare_classes && spares.tables[kind] != nullptr) {
+    const unsigned kind = spare_index(slot_count);
+    if (kind <= k_spare_table_bits && spares.tables[kind] != nullptr) {
         Slot* table = spares.tables[kind];
         spares.tables[kind] = nullptr;
         std::memset(static_cast<void*>(table), 0, slot_count * sizeof(Slot));
@@ -74,8 +70,8 @@ Slot* take_slot_array(std::size_t slot_count) {
 
 void give_back_slot_array(Slot* table, std::size_t slot_count) {
     if (table == nullptr) return;
-    const unsigned kind = size_class(slot_count);
-    if (spares.closed || kind >= k_spare_classes || spares.tables[kind] != nullptr) {
+    const unsigned kind = spare_index(slot_count);
+    if (spares.closed || kind > k_spare_table_bits || spares.tables[kind] != nullptr) {
         delete[] table;
         return;
     }
@@ -155,10 +151,13 @@ std::uint32_t hash_of(const char* text, std::size_t length) {
 // A table at most three quarters full keeps linear probing short.
 bool over_load(std::size_t count, std::size_t slots) { return count * 4 >= slots * 3; }
 
-// The table sizes: 1024, 1536, 2048, 3072, 4096, ... Steps of one and a half
-// and four thirds instead of doubling keep a table of n texts at n / 0.75 to
-// n / 0.5 slots (n / 0.375 with doubling at its worst).
+// The table sizes: powers of two up to the largest size the thread's stock
+// keeps (tables that small cost little memory, and doubling rehashes least
+// often), then steps of one and a half and four thirds (98304, 131072,
+// 196608, ...), which keep a large table of n texts at n / 0.75 to n / 0.5
+// slots where doubling would give up to n / 0.375.
 std::size_t next_size(std::size_t slots) {
+    if (slots < Cofs_string_hash_table::max_spare_slots) return slots * 2;
     return (slots & (slots - 1)) == 0 ? slots + slots / 2 : slots + slots / 3;
 }
 

@@ -106,29 +106,32 @@ TEST(StringPool, EveryTextKeepsItsHandleAsTheTableGrows) {
 }
 
 // A table sized up front for n texts, or grown to them, holds them at a load
-// of three quarters at most and half at least (a table of its first size
-// aside), whatever n is.
+// of three quarters at most; past the sizes that double (small tables), at
+// half at least, and at three eighths at least below them (a table of its
+// first size aside), whatever n is.
+bool load_is_bounded(std::size_t count, std::size_t slots, std::string& why) {
+    const std::size_t doubling_limit = ofs::Cofs_string_hash_table::max_spare_slots;
+    why = std::to_string(count) + " texts in " + std::to_string(slots) + " slots";
+    if (count * 4 >= slots * 3) return false;
+    if (slots > doubling_limit) return count * 2 >= slots;
+    return slots == 1024 || count * 8 >= slots * 3;
+}
+
 TEST(StringPool, TablesStayBetweenHalfAndThreeQuartersFull) {
-    const std::size_t counts[] = {1, 700, 767, 768, 1152, 1153, 5000, 100000, 1000000};
+    const std::size_t counts[] = {1, 700, 767, 768, 1152, 1153, 5000, 49151, 49152, 73728, 100000, 1000000};
+    std::string why;
     for (const std::size_t count : counts) {
         ofs::Cofs_string_hash_table table;
         table.reserve(count);
-        const std::size_t slots = table.slot_count();
-        EXPECT_LT(count * 4, slots * 3) << count << " texts reserved";
-        if (slots > 1024) {
-            EXPECT_GE(count * 2, slots) << count << " texts reserved";
-        }
+        EXPECT_TRUE(load_is_bounded(count, table.slot_count(), why)) << "reserved: " << why;
     }
     ofs::Cofs_string_hash_table grown;
-    for (std::uint32_t i = 0; i < 50000; ++i) {
+    for (std::uint32_t i = 0; i < 120000; ++i) {
         const std::string text = "g" + std::to_string(i);
         grown.intern(text.c_str(), static_cast<std::uint32_t>(text.size()), i * 2654435761u);
-        const std::size_t slots = grown.slot_count();
-        ASSERT_LT(grown.size() * 4, slots * 3) << grown.size() << " texts";
-        if (slots > 1024) {
-            ASSERT_GE(grown.size() * 2, slots) << grown.size() << " texts";
-        }
+        ASSERT_TRUE(load_is_bounded(grown.size(), grown.slot_count(), why)) << "grown: " << why;
     }
+    EXPECT_GT(grown.slot_count(), ofs::Cofs_string_hash_table::max_spare_slots * 2);
 }
 
 // The length-taking entry is the same pool: either way of asking gives one
