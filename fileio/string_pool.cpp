@@ -151,13 +151,13 @@ std::uint32_t hash_of(const char* text, std::size_t length) {
 // A table at most three quarters full keeps linear probing short.
 bool over_load(std::size_t count, std::size_t slots) { return count * 4 >= slots * 3; }
 
-// The table sizes: powers of two up to the largest size the thread's stock
-// keeps (tables that small cost little memory, and doubling rehashes least
-// often), then steps of one and a half and four thirds (98304, 131072,
-// 196608, ...), which keep a large table of n texts at n / 0.75 to n / 0.5
-// slots where doubling would give up to n / 0.375.
+// The table sizes: powers of two up to `k_doubling_slots` (2 MB; tables that
+// small cost little memory, and doubling rehashes least often), then steps
+// of one and a half and four thirds (393216, 524288, 786432, ...), which
+// keep a large table of n texts at n / 0.75 to n / 0.5 slots where doubling
+// would give up to n / 0.375.
 std::size_t next_size(std::size_t slots) {
-    if (slots < Cofs_string_hash_table::max_spare_slots) return slots * 2;
+    if (slots < Cofs_string_hash_table::k_doubling_slots) return slots * 2;
     return (slots & (slots - 1)) == 0 ? slots + slots / 2 : slots + slots / 3;
 }
 

@@ -69,6 +69,8 @@ public:
 
     // The most blocks that 32-bit references can name.
     static constexpr std::size_t k_narrow_blocks = std::size_t(1) << 16;
+    // Tables double up to this many slots, then grow in smaller steps.
+    static constexpr std::size_t k_doubling_slots = std::size_t(1) << 18;
     // Slot arrays of at most this many slots (512 KB) are kept for reuse.
     static constexpr std::size_t max_spare_slots = std::size_t(1) << 16;
 

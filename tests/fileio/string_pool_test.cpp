@@ -110,7 +110,7 @@ TEST(StringPool, EveryTextKeepsItsHandleAsTheTableGrows) {
 // half at least, and at three eighths at least below them (a table of its
 // first size aside), whatever n is.
 bool load_is_bounded(std::size_t count, std::size_t slots, std::string& why) {
-    const std::size_t doubling_limit = ofs::Cofs_string_hash_table::max_spare_slots;
+    const std::size_t doubling_limit = ofs::Cofs_string_hash_table::k_doubling_slots;
     why = std::to_string(count) + " texts in " + std::to_string(slots) + " slots";
     if (count * 4 >= slots * 3) return false;
     if (slots > doubling_limit) return count * 2 >= slots;
@@ -118,7 +118,7 @@ bool load_is_bounded(std::size_t count, std::size_t slots, std::string& why) {
 }
 
 TEST(StringPool, TablesStayBetweenHalfAndThreeQuartersFull) {
-    const std::size_t counts[] = {1, 700, 767, 768, 1152, 1153, 5000, 49151, 49152, 73728, 100000, 1000000};
+    const std::size_t counts[] = {1, 700, 767, 768, 1152, 1153, 5000, 196607, 196608, 294912, 400000, 1000000};
     std::string why;
     for (const std::size_t count : counts) {
         ofs::Cofs_string_hash_table table;
@@ -126,12 +126,12 @@ TEST(StringPool, TablesStayBetweenHalfAndThreeQuartersFull) {
         EXPECT_TRUE(load_is_bounded(count, table.slot_count(), why)) << "reserved: " << why;
     }
     ofs::Cofs_string_hash_table grown;
-    for (std::uint32_t i = 0; i < 120000; ++i) {
+    for (std::uint32_t i = 0; i < 450000; ++i) {
         const std::string text = "g" + std::to_string(i);
         grown.intern(text.c_str(), static_cast<std::uint32_t>(text.size()), i * 2654435761u);
         ASSERT_TRUE(load_is_bounded(grown.size(), grown.slot_count(), why)) << "grown: " << why;
     }
-    EXPECT_GT(grown.slot_count(), ofs::Cofs_string_hash_table::max_spare_slots * 2);
+    EXPECT_GT(grown.slot_count(), ofs::Cofs_string_hash_table::k_doubling_slots * 2);
 }
 
 // The length-taking entry is the same pool: either way of asking gives one
