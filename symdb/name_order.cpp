@@ -29,25 +29,25 @@ int ofs_strnicmp(const char* a, const char* b, std::size_t n) {
 
 namespace {
 
-// Eight bytes from s, folded when fold is set, and whether the text ends
-// among them; the bytes after the end read as zero, as the end itself
-// compares.
-std::uint64_t key_word(const char* s, bool fold, bool& ended) {
+// Up to count (at most eight) bytes from s, folded when fold is set, left
+// aligned in the word, and whether the text ends among them; the bytes
+// after the end read as zero, as the end itself compares.
+std::uint64_t key_word(const char* s, bool fold, int count, bool& ended) {
     std::uint64_t key = 0;
     int i = 0;
-    for (; i < 8 && s[i] != '\0'; ++i) {
+    for (; i < count && s[i] != '\0'; ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         key = (key << 8) | static_cast<std::uint64_t>(fold ? lower(c) : c);
     }
-    ended = i < 8;
+    ended = i < count;
     return i == 0 ? 0 : key << (8 * (8 - i));
 }
 
 Cofs_folded_key prefix_key(const char* s, bool fold) {
     s = text(s);
     bool ended = false;
-    Cofs_folded_key key{key_word(s, fold, ended), 0};
-    if (!ended) key.second = key_word(s + 8, fold, ended);
+    Cofs_folded_key key{key_word(s, fold, 8, ended), 0};
+    if (!ended) key.second = key_word(s + 8, fold, 4, ended);
     return key;
 }
 

@@ -17,13 +17,13 @@ int ofs_strnicmp(const char* a, const char* b, std::size_t n);
 // Case-insensitive first; on a tie, by unsigned bytes.
 int compare_ci_then_exact(const char* a, const char* b);
 
-// The first sixteen bytes of a text folded as the case-insensitive order
+// The first twelve bytes of a text folded as the case-insensitive order
 // folds them, packed so that two keys order as that comparison of those
 // bytes does. Texts whose keys differ order as their keys; texts that share
 // a key need the full comparison.
 struct Cofs_folded_key {
     std::uint64_t first;   // bytes 0 to 7, the first in the top byte
-    std::uint64_t second;  // bytes 8 to 15
+    std::uint64_t second;  // bytes 8 to 11 in the top half, the low half 0
     bool operator<(const Cofs_folded_key& o) const { return first != o.first ? first < o.first : second < o.second; }
     bool operator!=(const Cofs_folded_key& o) const { return first != o.first || second != o.second; }
 };

@@ -51,7 +51,7 @@ TEST(NameOrderTest, FoldedPrefixKeysOrderAsTheCaseInsensitiveComparison) {
                                  "\xe9",      "z",          "Z_",          "_",          "abcdefgH1",
                                  "abcdefgh0",  "abcdefg",    "abcdefg\x7f", "[",         "`",
                                  "abcdefghijklmnop", "ABCDEFGHIJKLMNOPq", "abcdefghijklmnoP", "abcdefghijklmno",
-                                 "abcdefghIJKLMNOz", "abcdefgh\xff"};
+                                 "abcdefghIJKLMNOz", "abcdefgh\xff", "abcdefghijkL", "abcdefghijkm", "abcdefghijk"};
     for (const char* a : names)
         for (const char* b : names) {
             const Cofs_folded_key ka = folded_prefix_key(a);
@@ -60,7 +60,7 @@ TEST(NameOrderTest, FoldedPrefixKeysOrderAsTheCaseInsensitiveComparison) {
             if (ka != kb)
                 EXPECT_EQ(ka < kb, c < 0) << text_of(a) << " vs " << text_of(b);
             else
-                EXPECT_EQ(ofs_strnicmp(a, b, 16), 0) << text_of(a) << " vs " << text_of(b) << ": same key";
+                EXPECT_EQ(ofs_strnicmp(a, b, 12), 0) << text_of(a) << " vs " << text_of(b) << ": same key";
         }
 }
 
