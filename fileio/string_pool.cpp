@@ -2,17 +2,18 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-using Slot = ofs::Cofs_string_hash_table::Slot;
+using Slot = ofs::Cofs_string_hash_table::Narrow_slot;
+using Wide_slot = ofs::Cofs_string_hash_table::Wide_slot;
 
 // log2 of the largest slot array kept spare.
 constexpr unsigned k_spare_table_bits = 16;
 static_assert((std::size_t(1) << k_spare_table_bits) == ofs::Cofs_string_hash_table::max_spare_slots,
               "one spare slot array per power of two up to the largest kept");
-
 // What a thread keeps of the pools it destroyed, for the next pools it
 // makes: block arrays, and one slot array per table size. Freed when the
 // thread ends; memory given back after that (a pool destroyed late in the
@@ -47,18 +48,20 @@ void give_back_block_array(char* data) {
     spares.blocks[spares.block_count++] = data;
 }
 
-unsigned bits_of(std::size_t slot_count) {
-    unsigned bits = 0;
-    while ((std::size_t(1) << bits) < slot_count) ++bits;
-    return bits;
+// log2 of a table size up to the largest kept spare (a power of two); one
+// past the largest for any other size.
+unsigned spare_index(std::size_t slot_count) {
+    for (unsigned bits = 0; bits <= k_spare_table_bits; ++bits)
+        if ((std::size_t(1) << bits) == slot_count) return bits;
+    return k_spare_table_bits + 1;
 }
 
-// A zeroed array of slot_count slots (a power of two).
+// A zeroed array of slot_count slots (a table size).
 Slot* take_slot_array(std::size_t slot_count) {
-    const unsigned bits = bits_of(slot_count);
-    if (bits <= k_spare_table_bits && spares.tables[bits] != nullptr) {
-        Slot* table = spares.tables[bits];
-        spares.tables[bits] = nullptr;
+    const unsigned kind = spare_index(slot_count);
+    if (kind <= k_spare_table_bits && spares.tables[kind] != nullptr) {
+        Slot* table = spares.tables[kind];
+        spares.tables[kind] = nullptr;
         std::memset(static_cast<void*>(table), 0, slot_count * sizeof(Slot));
         return table;
     }
@@ -67,12 +70,12 @@ Slot* take_slot_array(std::size_t slot_count) {
 
 void give_back_slot_array(Slot* table, std::size_t slot_count) {
     if (table == nullptr) return;
-    const unsigned bits = bits_of(slot_count);
-    if (spares.closed || bits > k_spare_table_bits || spares.tables[bits] != nullptr) {
+    const unsigned kind = spare_index(slot_count);
+    if (spares.closed || kind > k_spare_table_bits || spares.tables[kind] != nullptr) {
         delete[] table;
         return;
     }
-    spares.tables[bits] = table;
+    spares.tables[kind] = table;
 }
 
 }  // namespace
@@ -148,6 +151,16 @@ std::uint32_t hash_of(const char* text, std::size_t length) {
 // A table at most three quarters full keeps linear probing short.
 bool over_load(std::size_t count, std::size_t slots) { return count * 4 >= slots * 3; }
 
+// The table sizes: powers of two up to `k_doubling_slots` (2 MB; tables that
+// small cost little memory, and doubling rehashes least often), then steps
+// of one and a half and four thirds (393216, 524288, 786432, ...), which
+// keep a large table of n texts at n / 0.75 to n / 0.5 slots where doubling
+// would give up to n / 0.375.
+std::size_t next_size(std::size_t slots) {
+    if (slots < Cofs_string_hash_table::k_doubling_slots) return slots * 2;
+    return (slots & (slots - 1)) == 0 ? slots + slots / 2 : slots + slots / 3;
+}
+
 }  // namespace
 
 Cofs_string_pool::Cofs_string_pool() = default;
@@ -156,49 +169,139 @@ Cofs_string_pool::Cofs_string_pool(Cofs_string_pool&&) noexcept = default;
 Cofs_string_pool& Cofs_string_pool::operator=(const Cofs_string_pool&) = default;
 Cofs_string_pool& Cofs_string_pool::operator=(Cofs_string_pool&&) noexcept = default;
 
-Cofs_string_hash_table::Cofs_string_hash_table() : buffer(boost::make_shared<COFSStringBuffer>()) {
-    rehash(k_first_slots);
+Cofs_string_hash_table::Cofs_string_hash_table(std::size_t narrow_block_limit)
+    : buffer(boost::make_shared<COFSStringBuffer>()),
+      m_narrow_block_limit(std::min(narrow_block_limit, k_narrow_blocks)) {
+    m_narrow = take_slot_array(k_first_slots);
+    m_slot_count = k_first_slots;
 }
 
-Cofs_string_hash_table::~Cofs_string_hash_table() { give_back_slot_array(m_slots, m_mask + 1); }
+Cofs_string_hash_table::~Cofs_string_hash_table() {
+    give_back_slot_array(m_narrow, m_slot_count);
+    delete[] m_wide;
+}
 
-Cofs_string_hash_table::Slot& Cofs_string_hash_table::probe(const char* text, std::uint32_t length,
-                                                             std::uint32_t hash) {
-    for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-        Slot& slot = m_slots[at];
-        if (slot.text == nullptr) return slot;
-        if (slot.hash == hash && slot.length == length && std::memcmp(slot.text, text, length) == 0) return slot;
+bool Cofs_string_hash_table::holds(std::uint64_t ref, const char* text, std::uint32_t length) const {
+    const std::uint64_t offset = (ref & 0xFFFFu) - 1;
+    // A stored text and its NUL lie inside their block, so a text that would
+    // run past the block's end cannot be the one stored there (and reading
+    // it would leave the block).
+    if (offset + length >= COFSStringBlock::capacity) return false;
+    const char* stored = text_of(ref);
+    // The bytes agree first: then the stored text is at least as long, and
+    // its byte at length is its own (the NUL when the lengths agree).
+    return std::memcmp(stored, text, length) == 0 && stored[length] == '\0';
+}
+
+template <typename Slot>
+Slot* Cofs_string_hash_table::probe(Slot* slots, const char* text, std::uint32_t length,
+                                    std::uint32_t hash) const {
+    for (std::size_t at = home_of(hash, m_slot_count);; at = at + 1 == m_slot_count ? 0 : at + 1) {
+        Slot& slot = slots[at];
+        if (slot.ref == 0) return &slot;
+        if (slot.hash == hash && holds(slot.ref, text, length)) return &slot;
     }
 }
+
+namespace {
+
+template <typename Slot>
+void move_slots(const Slot* from, std::size_t from_count, Slot* to, std::size_t to_count) {
+    for (std::size_t i = 0; i < from_count; ++i) {
+        if (from[i].ref == 0) continue;
+        std::size_t at = Cofs_string_hash_table::home_of(from[i].hash, to_count);
+        while (to[at].ref != 0) at = at + 1 == to_count ? 0 : at + 1;
+        to[at] = from[i];
+    }
+}
+
+}  // namespace
 
 void Cofs_string_hash_table::rehash(std::size_t slot_count) {
-    Slot* slots = take_slot_array(slot_count);
-    const std::size_t mask = slot_count - 1;
-    for (std::size_t i = 0; m_slots != nullptr && i <= m_mask; ++i) {
-        const Slot& old = m_slots[i];
-        if (old.text == nullptr) continue;
-        std::size_t at = old.hash & mask;
-        while (slots[at].text != nullptr) at = (at + 1) & mask;
-        slots[at] = old;
+    if (m_wide != nullptr) {
+        Wide_slot* slots = new Wide_slot[slot_count]();
+        move_slots(m_wide, m_slot_count, slots, slot_count);
+        delete[] m_wide;
+        m_wide = slots;
+    } else {
+        Slot* slots = take_slot_array(slot_count);
+        move_slots(m_narrow, m_slot_count, slots, slot_count);
+        give_back_slot_array(m_narrow, m_slot_count);
+        m_narrow = slots;
     }
-    give_back_slot_array(m_slots, m_mask + 1);
-    m_slots = slots;
-    m_mask = mask;
+    m_slot_count = slot_count;
+}
+
+void Cofs_string_hash_table::widen() {
+    const std::size_t slot_count = m_slot_count;
+    Wide_slot* slots = new Wide_slot[slot_count]();
+    for (std::size_t i = 0; i < slot_count; ++i) slots[i] = Wide_slot{m_narrow[i].ref, m_narrow[i].hash};
+    give_back_slot_array(m_narrow, slot_count);
+    m_narrow = nullptr;
+    m_wide = slots;
 }
 
 void Cofs_string_hash_table::reserve(std::size_t count) {
-    std::size_t slots = m_mask + 1;
-    while (over_load(count, slots)) slots *= 2;
-    if (slots != m_mask + 1) rehash(slots);
+    std::size_t slots = m_slot_count;
+    while (over_load(count, slots)) slots = next_size(slots);
+    if (slots != m_slot_count) rehash(slots);
 }
 
-bool Cofs_string_hash_table::grow_for_one_more() {
-    if (!over_load(m_count + 1, m_mask + 1)) return false;
-    rehash((m_mask + 1) * 2);
-    return true;
+std::uint64_t Cofs_string_hash_table::store(const char* text, std::uint32_t length) {
+    auto& blocks = buffer->blocks;
+    if (blocks.empty() || !blocks.back()->has_room(std::uint64_t(length) + 1)) {
+        // References of a block past the narrow limit need the wide slots.
+        if (m_narrow != nullptr && blocks.size() >= m_narrow_block_limit) widen();
+        std::unique_ptr<COFSStringBlock> block(new COFSStringBlock());
+        blocks.reserve(blocks.size() + 1);
+        m_bases.reserve(blocks.size() + 1);
+        m_bases.push_back(block->data);
+        blocks.push_back(std::move(block));
+    }
+    COFSStringBlock& last = *blocks.back();
+    const std::uint64_t ref = (std::uint64_t(blocks.size() - 1) << 16) | (last.used + 1);
+    last.store(text, std::uint64_t(length) + 1);
+    return ref;
 }
 
-Cofs_string_pool_impl::Cofs_string_pool_impl() : hash_table(boost::make_shared<Cofs_string_hash_table>()) {}
+const char* Cofs_string_hash_table::find(const char* text, std::uint32_t length, std::uint32_t hash) const {
+    const std::uint64_t ref = m_wide != nullptr ? probe(m_wide, text, length, hash)->ref
+                                                : probe(m_narrow, text, length, hash)->ref;
+    return ref != 0 ? text_of(ref) : nullptr;
+}
+
+const char* Cofs_string_hash_table::intern(const char* text, std::uint32_t length, std::uint32_t hash) {
+    Slot* narrow = nullptr;
+    Wide_slot* wide = nullptr;
+    if (m_wide == nullptr) {
+        narrow = probe(m_narrow, text, length, hash);
+        if (narrow->ref != 0) return text_of(narrow->ref);
+    } else {
+        wide = probe(m_wide, text, length, hash);
+        if (wide->ref != 0) return text_of(wide->ref);
+    }
+    // Absent: room first, then the copy, so that a failure leaves the table
+    // as it was (a text stored without a slot is only lost space). The free
+    // slot found stays good unless the table grew or widened meanwhile.
+    bool moved = false;
+    if (over_load(m_count + 1, m_slot_count)) {
+        rehash(next_size(m_slot_count));
+        moved = true;
+    }
+    const std::uint64_t ref = store(text, length);
+    if (m_wide == nullptr) {
+        if (moved) narrow = probe(m_narrow, text, length, hash);
+        *narrow = Slot{static_cast<std::uint32_t>(ref), hash};
+    } else {
+        if (moved || wide == nullptr) wide = probe(m_wide, text, length, hash);
+        *wide = Wide_slot{ref, hash};
+    }
+    ++m_count;
+    return text_of(ref);
+}
+
+Cofs_string_pool_impl::Cofs_string_pool_impl(std::size_t narrow_block_limit)
+    : hash_table(boost::make_shared<Cofs_string_hash_table>(narrow_block_limit)) {}
 
 Cofs_string_pool_impl::~Cofs_string_pool_impl() = default;
 
@@ -215,7 +318,7 @@ Cofs_string Cofs_string_pool_impl::find(const char* text) {
     const std::size_t length = std::strlen(text);
     if (length >= COFSStringBlock::capacity) return Cofs_string();  // never stored
     const auto size = static_cast<std::uint32_t>(length);
-    return Cofs_string(hash_table->probe(text, size, hash_of(text, length)).text);
+    return Cofs_string(hash_table->find(text, size, hash_of(text, length)));
 }
 
 Cofs_string Cofs_string_pool_impl::intern(const char* text) {
@@ -227,22 +330,9 @@ Cofs_string Cofs_string_pool_impl::intern(const char* text, std::size_t length) 
     if (text == nullptr || length == 0) return Cofs_string();
     // A text that no block could hold is refused before a block is started.
     if (length >= COFSStringBlock::capacity) return Cofs_string();
-    const auto size = static_cast<std::uint32_t>(length);
-    const std::uint32_t hash = hash_of(text, length);
-    Cofs_string_hash_table& table = *hash_table;
-    Cofs_string_hash_table::Slot* slot = &table.probe(text, size, hash);
-    if (slot->text != nullptr) return Cofs_string(slot->text);
     try {
-        if (table.grow_for_one_more()) slot = &table.probe(text, size, hash);
-        auto& blocks = table.buffer->blocks;
-        if (blocks.empty() || !blocks.back()->has_room(length + 1)) {
-            std::unique_ptr<COFSStringBlock> block(new COFSStringBlock());
-            blocks.push_back(std::move(block));
-        }
-        const char* stored = blocks.back()->store(text, length + 1);
-        *slot = Cofs_string_hash_table::Slot{stored, hash, size};
-        table.entered();
-        return Cofs_string(stored);
+        const auto size = static_cast<std::uint32_t>(length);
+        return Cofs_string(hash_table->intern(text, size, hash_of(text, length)));
     } catch (...) {
         return Cofs_string();  // out of memory: no text, as for any text the pool cannot hold
     }

@@ -1,6 +1,7 @@
 #include "symdb/name_index.h"
 
 #include "platform/log.h"
+#include "symdb/key_sort.h"
 #include "symdb/symbol_manager.h"
 
 #include <algorithm>
@@ -18,18 +19,43 @@ void Cofs_name_index::build() {
     if (!stale) return;
     try {
         const std::uint32_t total = owner.get_num_records();
-        if (count != total || !entries) entries.reset(new Cofs_name_index_entry[total ? total : 1]);
+        if (count != total || !names) {
+            names.reset();
+            indexes.reset();
+            names.reset(new const char*[total ? total : 1]);
+            indexes.reset(new std::uint32_t[total ? total : 1]);
+        }
         std::uint32_t n = 0;
         for (std::uint32_t i = 0; i < total; ++i) {
             const Cofs_symbol_record* r = owner.record_at_index(i);
             if (r == nullptr || owner.is_filtered_out(*r)) continue;
-            entries[n++] = {r->name, i};
+            names[n] = r->name;
+            indexes[n++] = i;
         }
         count = n;
-        std::stable_sort(entries.get(), entries.get() + n,
-                         [](const Cofs_name_index_entry& a, const Cofs_name_index_entry& b) {
-                             return name_index_less(a.name, b.name);
-                         });
+        if (n > 1) {
+            std::unique_ptr<Cofs_key_sort_entry[]> order(new Cofs_key_sort_entry[n]);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const Cofs_folded_key key = exact_prefix_key(names[i]);
+                order[i] = Cofs_key_sort_entry{key.first, static_cast<std::uint32_t>(key.second >> 32), i};
+            }
+            const char* const* by_position = names.get();
+            sort_by_key(order.get(), n, [by_position](std::uint32_t a, std::uint32_t b) {
+                return std::strcmp(text(by_position[a]), text(by_position[b]));
+            });
+            // Both arrays still hold every entry at its old position: the
+            // entries in their new order go into the sort's elements first.
+            static_assert(sizeof(std::uint64_t) >= sizeof(const char*), "a text's address fits a key");
+            for (std::uint32_t i = 0; i < n; ++i) {
+                Cofs_key_sort_entry& e = order[i];
+                e.head = reinterpret_cast<std::uintptr_t>(names[e.position]);
+                e.tail = indexes[e.position];
+            }
+            for (std::uint32_t i = 0; i < n; ++i) {
+                names[i] = reinterpret_cast<const char*>(order[i].head);
+                indexes[i] = order[i].tail;
+            }
+        }
         stale = false;
     } catch (...) {
         release();
@@ -39,7 +65,8 @@ void Cofs_name_index::build() {
 }
 
 void Cofs_name_index::release() {
-    entries.reset();
+    names.reset();
+    indexes.reset();
     count = 0;
     stale = true;
 }
@@ -51,22 +78,22 @@ std::uint32_t Cofs_name_index::size() {
 
 std::uint32_t Cofs_name_index::symbol_index_at(std::uint32_t position) {
     build();
-    return position < count ? entries[position].index : k_none;
+    return position < count ? indexes[position] : k_none;
 }
 
 const char* Cofs_name_index::name_at(std::uint32_t position) {
     build();
-    return position < count ? entries[position].name : nullptr;
+    return position < count ? names[position] : nullptr;
 }
 
 std::uint32_t Cofs_name_index::find(const char* name) {
     build();
     const char* wanted = text(name);
-    const Cofs_name_index_entry* first = entries.get();
-    const Cofs_name_index_entry* last = first + count;
-    const Cofs_name_index_entry* it = std::lower_bound(
-        first, last, wanted, [](const Cofs_name_index_entry& e, const char* n) { return name_index_less(e.name, n); });
-    if (it == last || std::strcmp(text(it->name), wanted) != 0) return k_none;
+    const char* const* first = names.get();
+    const char* const* last = first + count;
+    const char* const* it =
+        std::lower_bound(first, last, wanted, [](const char* e, const char* n) { return name_index_less(e, n); });
+    if (it == last || std::strcmp(text(*it), wanted) != 0) return k_none;
     return static_cast<std::uint32_t>(it - first);
 }
 
@@ -76,13 +103,13 @@ std::uint32_t Cofs_name_index::find_at_address(const char* name, std::uint64_t a
     std::uint32_t position = find(name);
     if (position == k_none) return k_none;
     for (; position < count; ++position) {
-        const Cofs_symbol_record* r = owner.record_at_index(entries[position].index);
+        const Cofs_symbol_record* r = owner.record_at_index(indexes[position]);
         if (r == nullptr) return k_none;
         const Cofs_symbol_info_wrapper* info = owner.symbol_info_of(r->handle);
         if (info == nullptr || std::strcmp(text(info->name), name) != 0) return k_none;
         std::uint64_t at = ~std::uint64_t(0);
         if (!info->first_address(at)) at = ~std::uint64_t(0);
-        if (at == address) return entries[position].index;
+        if (at == address) return indexes[position];
     }
     return k_none;
 }

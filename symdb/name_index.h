@@ -12,12 +12,6 @@ namespace ofs {
 
 class Cofs_symbol_manager;
 
-// One entry of the name index.
-struct Cofs_name_index_entry {
-    const char* name;
-    std::uint32_t index;  // global symbol index
-};
-
 class Cofs_name_index {
 public:
     static constexpr std::uint32_t k_none = 0xFFFFFFFFu;
@@ -48,7 +42,10 @@ public:
 
 private:
     Cofs_symbol_manager& owner;
-    std::unique_ptr<Cofs_name_index_entry[]> entries;
+    // The entries as two arrays, names[i] and its global symbol index
+    // indexes[i]: 12 bytes an entry, where a record of both would be 16.
+    std::unique_ptr<const char*[]> names;
+    std::unique_ptr<std::uint32_t[]> indexes;
     std::uint32_t count = 0;
     bool stale = true;
 };

@@ -29,25 +29,33 @@ int ofs_strnicmp(const char* a, const char* b, std::size_t n) {
 
 namespace {
 
-// Eight folded bytes from s, and whether the text ends among them; the
-// bytes after the end read as zero, as the end itself compares.
-std::uint64_t folded_word(const char* s, bool& ended) {
+// Up to count (at most eight) bytes from s, folded when fold is set, left
+// aligned in the word, and whether the text ends among them; the bytes
+// after the end read as zero, as the end itself compares.
+std::uint64_t key_word(const char* s, bool fold, int count, bool& ended) {
     std::uint64_t key = 0;
     int i = 0;
-    for (; i < 8 && s[i] != '\0'; ++i) key = (key << 8) | static_cast<std::uint64_t>(lower(static_cast<unsigned char>(s[i])));
-    ended = i < 8;
+    for (; i < count && s[i] != '\0'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        key = (key << 8) | static_cast<std::uint64_t>(fold ? lower(c) : c);
+    }
+    ended = i < count;
     return i == 0 ? 0 : key << (8 * (8 - i));
+}
+
+Cofs_folded_key prefix_key(const char* s, bool fold) {
+    s = text(s);
+    bool ended = false;
+    Cofs_folded_key key{key_word(s, fold, 8, ended), 0};
+    if (!ended) key.second = key_word(s + 8, fold, 4, ended);
+    return key;
 }
 
 }  // namespace
 
-Cofs_folded_key folded_prefix_key(const char* s) {
-    s = text(s);
-    bool ended = false;
-    Cofs_folded_key key{folded_word(s, ended), 0};
-    if (!ended) key.second = folded_word(s + 8, ended);
-    return key;
-}
+Cofs_folded_key folded_prefix_key(const char* s) { return prefix_key(s, true); }
+
+Cofs_folded_key exact_prefix_key(const char* s) { return prefix_key(s, false); }
 
 int ofs_stricmp(const char* a, const char* b) { return ofs_strnicmp(a, b, static_cast<std::size_t>(-1)); }
 
@@ -58,14 +66,19 @@ int compare_ci_then_exact(const char* a, const char* b) {
 
 bool name_index_less(const char* a, const char* b) { return std::strcmp(text(a), text(b)) < 0; }
 
-bool category_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b) {
+int category_compare(const Cofs_symbol_record* a, const Cofs_symbol_record* b) {
     const int names = compare_ci_then_exact(a->name, b->name);
-    if (names != 0) return names < 0;
-    return compare_ci_then_exact(a->mangled_name, b->mangled_name) < 0;
+    return names != 0 ? names : compare_ci_then_exact(a->mangled_name, b->mangled_name);
 }
 
+int mangled_name_compare(const Cofs_symbol_record* a, const Cofs_symbol_record* b) {
+    return compare_ci_then_exact(a->mangled_name, b->mangled_name);
+}
+
+bool category_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b) { return category_compare(a, b) < 0; }
+
 bool mangled_name_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b) {
-    return compare_ci_then_exact(a->mangled_name, b->mangled_name) < 0;
+    return mangled_name_compare(a, b) < 0;
 }
 
 const char* file_base_name(const char* path) {

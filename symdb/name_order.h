@@ -17,19 +17,26 @@ int ofs_strnicmp(const char* a, const char* b, std::size_t n);
 // Case-insensitive first; on a tie, by unsigned bytes.
 int compare_ci_then_exact(const char* a, const char* b);
 
-// The first sixteen bytes of a text folded as the case-insensitive order
+// The first twelve bytes of a text folded as the case-insensitive order
 // folds them, packed so that two keys order as that comparison of those
 // bytes does. Texts whose keys differ order as their keys; texts that share
 // a key need the full comparison.
 struct Cofs_folded_key {
     std::uint64_t first;   // bytes 0 to 7, the first in the top byte
-    std::uint64_t second;  // bytes 8 to 15
+    std::uint64_t second;  // bytes 8 to 11 in the top half, the low half 0
     bool operator<(const Cofs_folded_key& o) const { return first != o.first ? first < o.first : second < o.second; }
     bool operator!=(const Cofs_folded_key& o) const { return first != o.first || second != o.second; }
 };
 Cofs_folded_key folded_prefix_key(const char* text);
+// The same of the bytes as they are, for the byte order of the name index.
+Cofs_folded_key exact_prefix_key(const char* text);
 
 bool name_index_less(const char* a, const char* b);
+// The category tables' orders, negative, 0 or positive: by name (then by
+// mangled name), or by mangled name alone; each text compared as
+// compare_ci_then_exact does.
+int category_compare(const Cofs_symbol_record* a, const Cofs_symbol_record* b);
+int mangled_name_compare(const Cofs_symbol_record* a, const Cofs_symbol_record* b);
 bool category_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b);
 bool mangled_name_less(const Cofs_symbol_record* a, const Cofs_symbol_record* b);
 

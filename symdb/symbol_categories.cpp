@@ -1,6 +1,7 @@
 #include "symdb/symbol_categories.h"
 
 #include "platform/log.h"
+#include "symdb/key_sort.h"
 #include "symdb/name_order.h"
 #include "symdb/symbol_manager.h"
 
@@ -13,21 +14,26 @@ namespace {
 
 const char* text(const char* s) { return s ? s : ""; }
 
-// A stable sort in the order of less, which orders the records by the
-// case-insensitive order of the text key() gives first: the folded prefix
-// keys, computed once per record, decide wherever they differ, so the full
-// comparison runs only between records whose texts share their first
-// sixteen folded bytes. The result is the one a stable sort by less alone gives.
-template <typename Text, typename Less>
-void sort_by_folded_text(std::vector<Cofs_symbol_record*>& v, Text key, Less less) {
-    std::vector<std::pair<Cofs_folded_key, Cofs_symbol_record*>> keyed;
-    keyed.reserve(v.size());
-    for (Cofs_symbol_record* r : v) keyed.emplace_back(folded_prefix_key(key(r)), r);
-    std::stable_sort(keyed.begin(), keyed.end(), [&less](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return less(a.second, b.second);
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) v[i] = keyed[i].second;
+// Sorts v in the order of compare (three-way), which orders the records by
+// the case-insensitive order of the text key() gives first; records that
+// compare equal keep their order, as in a stable sort. Besides v it takes 16
+// bytes a record, which also carry the records back in their new order.
+template <typename Text, typename Compare>
+void sort_by_folded_text(std::vector<Cofs_symbol_record*>& v, Text key, Compare compare) {
+    if (v.size() < 2) return;
+    std::vector<Cofs_key_sort_entry> entries(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const Cofs_folded_key folded = folded_prefix_key(key(v[i]));
+        entries[i] = Cofs_key_sort_entry{folded.first, static_cast<std::uint32_t>(folded.second >> 32),
+                                         static_cast<std::uint32_t>(i)};
+    }
+    sort_by_key(entries.data(), entries.size(),
+                [&v, &compare](std::uint32_t a, std::uint32_t b) { return compare(v[a], v[b]); });
+    // The records in their new order go into the entries first (v still
+    // holds every record at its old position), then back into v.
+    static_assert(sizeof(std::uint64_t) >= sizeof(Cofs_symbol_record*), "a record's address fits a key");
+    for (Cofs_key_sort_entry& e : entries) e.head = reinterpret_cast<std::uintptr_t>(v[e.position]);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = reinterpret_cast<Cofs_symbol_record*>(entries[i].head);
 }
 
 const char* name_of(const Cofs_symbol_record* r) { return r->name; }
@@ -55,28 +61,43 @@ void Cofs_symbol_categories::build() {
         flagged_count = 0;
         flagged_cursor_position = k_none;
         flagged_cursor_ordinal = -1;
+        // Two passes over the records, one to count and one to fill: tables
+        // of their exact size leave behind none of the copies that growing
+        // them would (at a million symbols, 8 MB of freed heap that stays
+        // resident).
         const std::uint32_t total = owner.get_num_records();
-        for (std::uint32_t i = 0; i < total; ++i) {
-            Cofs_symbol_record* r = owner.record_at_index(i);
-            if (r == nullptr || r->handle == 0 || owner.is_filtered_out(*r)) continue;
-            if (r->flags & SYMREC_FUNCTION) {
-                functions.push_back(r);
-                if (r->mangled_name) functions_by_mangled_name.push_back(r);
-                if (r->flags & SYMREC_PRIORITY) ++flagged_count;
-            } else if ((r->flags & SYMREC_CLASS1) && !(r->flags & SYMREC_VOID_TYPE)) {
-                category_1.push_back(r);
-            } else if (!is_code_marker(text(r->name))) {
-                category_2.push_back(r);
+        auto each_record = [this, total](auto&& add) {
+            for (std::uint32_t i = 0; i < total; ++i) {
+                Cofs_symbol_record* r = owner.record_at_index(i);
+                if (r == nullptr || r->handle == 0 || owner.is_filtered_out(*r)) continue;
+                if (r->flags & SYMREC_FUNCTION) {
+                    add(functions, r);
+                    if (r->mangled_name) add(functions_by_mangled_name, r);
+                } else if ((r->flags & SYMREC_CLASS1) && !(r->flags & SYMREC_VOID_TYPE)) {
+                    add(category_1, r);
+                } else if (!is_code_marker(text(r->name))) {
+                    add(category_2, r);
+                }
             }
-        }
+        };
+        std::size_t counts[4] = {};
+        std::vector<Cofs_symbol_record*>* const tables[4] = {&functions, &functions_by_mangled_name, &category_1,
+                                                             &category_2};
+        each_record([&](std::vector<Cofs_symbol_record*>& table, Cofs_symbol_record*) {
+            ++counts[std::find(tables, tables + 4, &table) - tables];
+        });
+        for (int t = 0; t < 4; ++t) tables[t]->reserve(counts[t]);
+        each_record([](std::vector<Cofs_symbol_record*>& table, Cofs_symbol_record* r) { table.push_back(r); });
+        for (const Cofs_symbol_record* r : functions)
+            if (r->flags & SYMREC_PRIORITY) ++flagged_count;
         stale = false;
         // From the functions in record order: each file lists its functions
         // in that order.
         owner.file_index().rebuild(functions);
-        sort_by_folded_text(functions, name_of, category_less);
-        sort_by_folded_text(functions_by_mangled_name, mangled_name_of, mangled_name_less);
-        sort_by_folded_text(category_1, name_of, category_less);
-        sort_by_folded_text(category_2, name_of, category_less);
+        sort_by_folded_text(functions, name_of, category_compare);
+        sort_by_folded_text(functions_by_mangled_name, mangled_name_of, mangled_name_compare);
+        sort_by_folded_text(category_1, name_of, category_compare);
+        sort_by_folded_text(category_2, name_of, category_compare);
     } catch (...) {
         clear_tables();
         flagged_count = 0;

@@ -105,6 +105,35 @@ TEST(StringPool, EveryTextKeepsItsHandleAsTheTableGrows) {
     }
 }
 
+// A table sized up front for n texts, or grown to them, holds them at a load
+// of three quarters at most; past the sizes that double (small tables), at
+// half at least, and at three eighths at least below them (a table of its
+// first size aside), whatever n is.
+bool load_is_bounded(std::size_t count, std::size_t slots, std::string& why) {
+    const std::size_t doubling_limit = ofs::Cofs_string_hash_table::k_doubling_slots;
+    why = std::to_string(count) + " texts in " + std::to_string(slots) + " slots";
+    if (count * 4 >= slots * 3) return false;
+    if (slots > doubling_limit) return count * 2 >= slots;
+    return slots == 1024 || count * 8 >= slots * 3;
+}
+
+TEST(StringPool, TablesStayBetweenHalfAndThreeQuartersFull) {
+    const std::size_t counts[] = {1, 700, 767, 768, 1152, 1153, 5000, 196607, 196608, 294912, 400000, 1000000};
+    std::string why;
+    for (const std::size_t count : counts) {
+        ofs::Cofs_string_hash_table table;
+        table.reserve(count);
+        EXPECT_TRUE(load_is_bounded(count, table.slot_count(), why)) << "reserved: " << why;
+    }
+    ofs::Cofs_string_hash_table grown;
+    for (std::uint32_t i = 0; i < 450000; ++i) {
+        const std::string text = "g" + std::to_string(i);
+        grown.intern(text.c_str(), static_cast<std::uint32_t>(text.size()), i * 2654435761u);
+        ASSERT_TRUE(load_is_bounded(grown.size(), grown.slot_count(), why)) << "grown: " << why;
+    }
+    EXPECT_GT(grown.slot_count(), ofs::Cofs_string_hash_table::k_doubling_slots * 2);
+}
+
 // The length-taking entry is the same pool: either way of asking gives one
 // handle per text, and a text is measured by the length given, not by a NUL
 // further on.
@@ -204,6 +233,84 @@ TEST(StringPool, PoolsOutliveTheThreadsThatMadeThem) {
     Cofs_string_pool_impl reused;
     for (int i = 0; i < count; ++i) ASSERT_EQ(reused.intern(text_of(6, i).c_str()).c_str(), text_of(6, i));
     EXPECT_EQ(reused.find(text_of(1, 0).c_str()), Cofs_string());
+}
+
+
+// Texts given one hash, so that every look-up meets the others: prefixes and
+// extensions of a stored text, and a text stored at the very end of its
+// block asked for with more bytes than the block has left, are told apart
+// by their bytes and their end alone.
+TEST(StringPool, TextsSharingAHashAreToldApartByContentAndEnd) {
+    ofs::Cofs_string_hash_table table;
+    const std::uint32_t hash = 7;
+    auto put = [&](const std::string& text) {
+        return table.intern(text.c_str(), static_cast<std::uint32_t>(text.size()), hash);
+    };
+    auto get = [&](const std::string& text) {
+        return table.find(text.c_str(), static_cast<std::uint32_t>(text.size()), hash);
+    };
+    const char* ab = put("ab");
+    // Fills the first block to its last byte: the text's NUL is that byte.
+    const std::string at_end(COFSStringBlock::capacity - 3 - 1, 'e');
+    const char* end_text = put(at_end);
+    ASSERT_EQ(table.buffer->blocks.size(), 1u);
+    ASSERT_EQ(table.buffer->blocks[0]->used, COFSStringBlock::capacity);
+    const char* abc = put("abc");
+    EXPECT_EQ(table.buffer->blocks.size(), 2u);
+    const struct {
+        std::string text;
+        const char* expected;
+    } rows[] = {
+        {"ab", ab},        {"abc", abc},       {"a", nullptr},       {"abcd", nullptr},
+        {"ba", nullptr},   {at_end, end_text}, {at_end + "e", nullptr}, {at_end.substr(1), nullptr},
+        {std::string(COFSStringBlock::capacity - 1, 'e'), nullptr},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(get(row.text), row.expected) << row.text.size() << " bytes";
+        if (row.expected != nullptr) {
+            EXPECT_EQ(put(row.text), row.expected) << row.text.size() << " bytes";
+        }
+    }
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_STREQ(end_text, at_end.c_str());
+    // Texts that were absent go in as new ones beside the others.
+    const char* a = put("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a, "a");
+    EXPECT_EQ(get("ab"), ab);
+    EXPECT_EQ(table.size(), 4u);
+}
+
+// A pool whose blocks pass the limit of narrow references changes its table
+// once to wide slots: every text stored before and after keeps its handle
+// through the change and the growth that follows, and absent texts stay
+// absent.
+TEST(StringPool, TextsKeepTheirHandlesWhenBlocksPassTheNarrowLimit) {
+    const struct {
+        std::size_t limit;
+        bool wide;
+    } rows[] = {{1, true}, {3, true}, {64, false}};
+    for (const auto& row : rows) {
+        Cofs_string_pool_impl pool(row.limit);
+        std::vector<std::string> texts;
+        std::vector<Cofs_string> handles;
+        auto add = [&](std::string text) {
+            handles.push_back(pool.intern(text.c_str()));
+            texts.push_back(std::move(text));
+        };
+        for (int i = 0; i < 6; ++i) add(std::to_string(i) + std::string(40000, 'L'));  // a block each
+        for (int i = 0; i < 5000; ++i) add("s" + std::to_string(i));  // the wide table grows
+        EXPECT_EQ(pool.has_wide_slots(), row.wide) << "limit " << row.limit;
+        EXPECT_GE(pool.num_blocks(), 6u) << "limit " << row.limit;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_FALSE(handles[i].is_null()) << "limit " << row.limit << " text " << i;
+            ASSERT_STREQ(handles[i].c_str(), texts[i].c_str()) << "limit " << row.limit;
+            ASSERT_EQ(pool.find(texts[i].c_str()), handles[i]) << "limit " << row.limit << " text " << i;
+            ASSERT_EQ(pool.intern(texts[i].c_str()), handles[i]) << "limit " << row.limit << " text " << i;
+        }
+        EXPECT_TRUE(pool.find("s5000").is_null()) << "limit " << row.limit;
+        EXPECT_TRUE(pool.find((std::string("6") + std::string(40000, 'L')).c_str()).is_null()) << "limit " << row.limit;
+    }
 }
 
 }  // namespace

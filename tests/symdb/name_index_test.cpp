@@ -51,7 +51,7 @@ TEST(NameOrderTest, FoldedPrefixKeysOrderAsTheCaseInsensitiveComparison) {
                                  "\xe9",      "z",          "Z_",          "_",          "abcdefgH1",
                                  "abcdefgh0",  "abcdefg",    "abcdefg\x7f", "[",         "`",
                                  "abcdefghijklmnop", "ABCDEFGHIJKLMNOPq", "abcdefghijklmnoP", "abcdefghijklmno",
-                                 "abcdefghIJKLMNOz", "abcdefgh\xff"};
+                                 "abcdefghIJKLMNOz", "abcdefgh\xff", "abcdefghijkL", "abcdefghijkm", "abcdefghijk"};
     for (const char* a : names)
         for (const char* b : names) {
             const Cofs_folded_key ka = folded_prefix_key(a);
@@ -60,7 +60,7 @@ TEST(NameOrderTest, FoldedPrefixKeysOrderAsTheCaseInsensitiveComparison) {
             if (ka != kb)
                 EXPECT_EQ(ka < kb, c < 0) << text_of(a) << " vs " << text_of(b);
             else
-                EXPECT_EQ(ofs_strnicmp(a, b, 16), 0) << text_of(a) << " vs " << text_of(b) << ": same key";
+                EXPECT_EQ(ofs_strnicmp(a, b, 12), 0) << text_of(a) << " vs " << text_of(b) << ": same key";
         }
 }
 
@@ -143,6 +143,95 @@ TEST(NameIndexTest, CategoryTablesKeepTheCaseInsensitiveOrderWithExactTies) {
     ASSERT_EQ(tables.size(k_functions), expected.size());
     for (std::uint32_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(tables.record_at(k_functions, i), expected[i]) << "position " << i << ": " << text_of(expected[i]->name);
+}
+
+// Enough names for the tables' sort to split them by their bytes: shared
+// prefixes that end before, at and after the twelfth byte, names that
+// differ only in case or only past a long shared prefix, exact repeats
+// (which keep their record order), bytes that fold between the letters and
+// above 0x7f. Every table, and the first function of each mangled name, is
+// what a stable sort by the full comparison gives.
+void add_many_names(IndexFixture& f) {
+    f.add_section(true);
+    f.add_section(false);
+    const std::string prefixes[] = {"", "a", "fn_", "_Z5fn_", "Namespace::", "namespace::f", "NAMESPACE::fo",
+                                    "long_shared_prefix_of_twenty", "Prefix_8", "prefix_9_", "prefix_10_"};
+    const std::string tails[] = {"", "0", "1", "10", "A", "a", "B", "[", "_", "`", "\xe9", "\xff", "Zz", "zZ", "ab"};
+    std::vector<std::string> names;
+    for (const std::string& prefix : prefixes)
+        for (const std::string& tail : tails)
+            for (int i = 0; i < 24; ++i) names.push_back(prefix + tail + (i % 3 ? std::to_string(i % 11) : ""));
+    std::uint64_t at = 0x1000;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        IndexFixture::Symbol s;
+        s.name = names[i].empty() ? nullptr : names[i].c_str();
+        const std::string mangled = "_Z" + std::to_string(i % 7) + names[(i * 7919) % names.size()];
+        if (i % 5 != 0) s.mangled = mangled.c_str();
+        s.start = at;
+        s.end = at + 0x10;
+        at += 0x10;
+        if (i % 4 == 3) {  // an object in the data section
+            s.symbol_class = test::k_class_object;
+            s.section = 2;
+            s.end = s.start;
+        }
+        f.add(s);
+    }
+}
+
+TEST(NameIndexTest, LargeCategoryTablesKeepTheFullComparisonsOrder) {
+    IndexFixture f;
+    add_many_names(f);
+    std::vector<const Cofs_symbol_record*> functions, objects, by_mangled;
+    for (std::uint32_t i = 0; i < f.manager->get_num_records(); ++i) {
+        const Cofs_symbol_record* r = f.manager->record_at_index(i);
+        (r->flags & SYMREC_FUNCTION ? functions : objects).push_back(r);
+        if ((r->flags & SYMREC_FUNCTION) && r->mangled_name) by_mangled.push_back(r);
+    }
+    ASSERT_GT(functions.size(), 2000u);
+    ASSERT_GT(objects.size(), 700u);
+    std::stable_sort(functions.begin(), functions.end(), category_less);
+    std::stable_sort(objects.begin(), objects.end(), category_less);
+    std::stable_sort(by_mangled.begin(), by_mangled.end(), mangled_name_less);
+    Cofs_symbol_categories& tables = f.manager->categories();
+    const struct {
+        std::uint32_t category;
+        const std::vector<const Cofs_symbol_record*>& expected;
+    } rows[] = {{k_functions, functions}, {k_category_1, objects}};
+    for (const auto& row : rows) {
+        ASSERT_EQ(tables.size(row.category), row.expected.size()) << "category " << row.category;
+        for (std::uint32_t i = 0; i < row.expected.size(); ++i)
+            ASSERT_EQ(tables.record_at(row.category, i), row.expected[i])
+                << "category " << row.category << " position " << i << ": " << text_of(row.expected[i]->name);
+    }
+    for (std::size_t i = 0; i < by_mangled.size(); ++i) {
+        if (i > 0 && std::strcmp(by_mangled[i - 1]->mangled_name, by_mangled[i]->mangled_name) == 0) continue;
+        EXPECT_EQ(tables.find_by_mangled_name(by_mangled[i]->mangled_name), by_mangled[i]->handle)
+            << by_mangled[i]->mangled_name;
+    }
+}
+
+// The name index over the same names: by bytes, repeats in global index
+// order, and each name found at its first entry.
+TEST(NameIndexTest, LargeNameIndexKeepsTheByteOrder) {
+    IndexFixture f;
+    add_many_names(f);
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t i = 0; i < f.manager->get_num_records(); ++i) expected.push_back(i);
+    auto name_of = [&f](std::uint32_t i) { return f.manager->record_at_index(i)->name; };
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return name_index_less(name_of(a), name_of(b)); });
+    Cofs_name_index& index = f.manager->name_index();
+    ASSERT_EQ(index.size(), expected.size());
+    for (std::uint32_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(index.symbol_index_at(i), expected[i]) << "position " << i << ": " << text_of(name_of(expected[i]));
+        ASSERT_EQ(index.name_at(i), name_of(expected[i])) << "position " << i;
+        if (i > 0 && std::strcmp(text_of(name_of(expected[i - 1])).c_str(), text_of(name_of(expected[i])).c_str()) == 0)
+            continue;
+        if (name_of(expected[i]) != nullptr) {
+            EXPECT_EQ(index.find(name_of(expected[i])), i) << name_of(expected[i]);
+        }
+    }
 }
 
 TEST(NameIndexTest, FindNameAtAddressPicksTheSymbolWhoseFirstAddressMatches) {
