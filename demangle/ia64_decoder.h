@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 
+#include "demangle/decoder.h"
 #include "demangle/decoder_common.h"
 
 namespace ofs {
@@ -341,9 +342,5 @@ const char* decode_ia64_float_literal(ia64_decode_control_block& c, const char* 
 const char* decode_ia64_function_param(ia64_decode_control_block& c, const char* p);
 const char* decode_ia64_unresolved_name(ia64_decode_control_block& c, const char* p);
 const char* decode_ia64_special_name(ia64_decode_control_block& c, const char* p);
-
-// The decoder contract of the driver: `name` is the zero-padded working copy.
-void decode_ia64_name(char* name, char* out, size_t out_size, std::uint32_t* error_out,
-                      std::uint32_t* overflow_out, size_t* required_out, int full_decode);
 
 }  // namespace ofs

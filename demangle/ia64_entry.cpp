@@ -3,7 +3,6 @@
 #include "demangle/ia64_decoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -48,16 +47,37 @@ void decode_ia64_emit_slow(ia64_decode_control_block& c, const char* s, size_t n
     for (size_t i = 0; i < n; ++i) decode_emit_char(c, s[i]);
 }
 
+namespace {
+
+// Decimal digits of `v`, written backwards so that they end at `end`;
+// returns where they start. Instances and template parameters print a
+// number in most names, and a formatted print costs ten times this.
+char* decimal_digits(char* end, std::uint32_t v) {
+    do {
+        *--end = static_cast<char>('0' + v % 10u);
+        v /= 10u;
+    } while (v != 0);
+    return end;
+}
+
+}  // namespace
+
 void ia64_emit_signed(ia64_decode_control_block& c, std::int32_t v) {
     char text[16];
-    const int n = std::snprintf(text, sizeof text, "%ld", static_cast<long>(v));
-    ia64_emit_chars(c, text, static_cast<size_t>(n));
+    char* const end = text + sizeof text;
+    // The magnitude in unsigned arithmetic, so that INT32_MIN needs no care.
+    const std::uint32_t magnitude =
+        v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    char* begin = decimal_digits(end, magnitude);
+    if (v < 0) *--begin = '-';
+    ia64_emit_chars(c, begin, static_cast<size_t>(end - begin));
 }
 
 void ia64_emit_unsigned(ia64_decode_control_block& c, std::uint32_t v) {
     char text[16];
-    const int n = std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(v));
-    ia64_emit_chars(c, text, static_cast<size_t>(n));
+    char* const end = text + sizeof text;
+    const char* begin = decimal_digits(end, v);
+    ia64_emit_chars(c, begin, static_cast<size_t>(end - begin));
 }
 
 // <number> ::= [n] <non-negative decimal integer>
@@ -243,11 +263,18 @@ const char* decode_attempt(ia64_decode_control_block& c, const char* name, int f
 
 void decode_ia64_name(char* name, char* out, size_t out_size, std::uint32_t* error_out,
                       std::uint32_t* overflow_out, size_t* required_out, int full_decode) {
+    decode_ia64_name(name, std::strlen(name), out, out_size, error_out, overflow_out, required_out,
+                     full_decode);
+}
+
+void decode_ia64_name(char* name, size_t length, char* out, size_t out_size,
+                      std::uint32_t* error_out, std::uint32_t* overflow_out, size_t* required_out,
+                      int full_decode) {
     ia64_decode_control_block c;
     // The printing fast paths compare against the buffer's size alone, so a
     // buffer larger than any text may be is used only up to that bound: a text
     // that reaches it takes the shared output rule, which fails the decoding.
-    decode_head_init(c, out, std::min(out_size, decode_output_limit + 1), name + std::strlen(name));
+    decode_head_init(c, out, std::min(out_size, decode_output_limit + 1), name + length);
     c.fail_counter = &c.no_substitution;
     c.caller_out = out;
     c.caller_size = out_size;

@@ -1,6 +1,9 @@
 // IA-64 decoder: names (nested, unscoped, local, source names, unnamed types
 // and closures, constructors and destructors, ABI tags).
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "demangle/ia64_decoder.h"
 
@@ -22,6 +25,30 @@ const Identifier_chars identifier_chars;
 
 // Letters, digits, '_' and '$' of the "C" locale.
 bool is_identifier_char(char ch) { return identifier_chars.ok[static_cast<unsigned char>(ch)]; }
+
+#if defined(__SSE2__)
+constexpr size_t identifier_block = 16;
+constexpr unsigned identifier_block_mask = 0xFFFFu;
+
+// Copies sixteen characters from `from` to `to` and answers which of them
+// are identifier characters (bit i for character i), as `is_identifier_char`
+// decides. Bytes from 0x80 up compare below every bound (signed), so they
+// are never taken for letters or digits.
+inline unsigned copy_identifier_block(char* to, const char* from) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), b);
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
+    // Folding 0x20 in maps exactly the upper- and lower-case letters onto 'a'..'z'.
+    const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')),
+                                       _mm_cmpeq_epi8(b, _mm_set1_epi8('$')));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(digit, letter), other)));
+}
+#endif
 
 bool valid_structor(char kind, char digit) {
     if (kind == 'C')
@@ -414,9 +441,39 @@ const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
     if (c.suppress == 0 && c.overflow == 0 && c.out_len + len < c.out_size && c.exhausted == 0 &&
         c.work_limit - c.work >= len) {
         // Checked while copied; a failure discards the text anyway.
+        char* to = c.out + c.out_len;
+#if defined(__SSE2__)
+        // Sixteen characters a step. A shorter identifier is copied as a
+        // whole block too when the block stays inside the readable input
+        // (up to the zero byte after the NUL) and inside the buffer: the
+        // characters past the identifier land where the text goes on and
+        // are overwritten or never part of it. A longer one takes whole
+        // blocks and a last block that overlaps the one before.
+        const size_t readable = static_cast<size_t>(c.input_end + 2 - p);
+        if (len >= identifier_block ||
+            (readable >= identifier_block && c.out_size - c.out_len >= identifier_block)) {
+            if (len <= identifier_block) {
+                const unsigned mask = (1u << len) - 1u;
+                valid = (copy_identifier_block(to, p) & mask) == mask;
+            } else {
+                unsigned all = identifier_block_mask;
+                size_t i = 0;
+                for (; i + identifier_block < len; i += identifier_block)
+                    all &= copy_identifier_block(to + i, p + i);
+                all &= copy_identifier_block(to + len - identifier_block, p + len - identifier_block);
+                valid = all == identifier_block_mask;
+            }
+            if (valid) {
+                c.out_len += len;
+                c.work += len;
+                return stop;
+            }
+            c.fail();
+            return stop;
+        }
+#endif
         // Eight characters per step (one load and one store), each checked
         // against the table without a branch.
-        char* to = c.out + c.out_len;
         const unsigned char* from = reinterpret_cast<const unsigned char*>(p);
         const bool* ok = identifier_chars.ok;
         size_t i = 0;
