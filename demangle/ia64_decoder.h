@@ -185,10 +185,17 @@ struct ia64_operator {
 // of work per character, printed or suppressed); a text that outgrows the
 // buffer moves to a larger one first, and anything near a limit takes the
 // shared routine.
+// The fast paths lean on two invariants of an attempt: output is on only
+// while nothing has failed (the failure rule raises `suppress` for good, and
+// passing a limit is a failure), and once a character did not fit `out_len`
+// stays at or past the buffer's end, so a room check also rules out an
+// overflow.
 void decode_ia64_emit_slow(ia64_decode_control_block& c, const char* s, size_t n);
+inline bool ia64_printing_fits(const ia64_decode_control_block& c, size_t n) {
+    return c.suppress == 0 && c.out_len + n < c.out_size && c.work_limit - c.work >= n;
+}
 inline void ia64_emit_char(ia64_decode_control_block& c, char ch) {
-    if (c.suppress == 0 && c.overflow == 0 && c.out_len + 1 < c.out_size && c.exhausted == 0 &&
-        c.work < c.work_limit) {
+    if (ia64_printing_fits(c, 1)) {
         ++c.work;
         c.out[c.out_len++] = ch;
         return;
@@ -196,17 +203,15 @@ inline void ia64_emit_char(ia64_decode_control_block& c, char ch) {
     decode_ia64_emit_slow(c, &ch, 1);
 }
 inline void ia64_emit_chars(ia64_decode_control_block& c, const char* s, size_t n) {
-    if (c.exhausted == 0 && c.work_limit - c.work >= n) {
-        if (c.suppress != 0) {
-            c.work += n;
-            return;
-        }
-        if (c.overflow == 0 && c.out_len + n < c.out_size) {
-            std::memcpy(c.out + c.out_len, s, n);
-            c.out_len += n;
-            c.work += n;
-            return;
-        }
+    if (ia64_printing_fits(c, n)) {
+        std::memcpy(c.out + c.out_len, s, n);
+        c.out_len += n;
+        c.work += n;
+        return;
+    }
+    if (c.suppress != 0 && c.exhausted == 0 && c.work_limit - c.work >= n) {
+        c.work += n;
+        return;
     }
     decode_ia64_emit_slow(c, s, n);
 }

@@ -242,7 +242,10 @@ const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p,
             if (c.at(p) == 'M') ++p;
         } else {
             std::uint32_t conversion = 0;
-            p = decode_ia64_plain_component(c, p, &conversion);
+            // The usual component, a source name, goes without the dispatch
+            // of the unqualified name.
+            p = ia64_is_digit(ch) ? decode_ia64_source_name(c, p, 0)
+                                  : decode_ia64_plain_component(c, p, &conversion);
             if (conversion) *structor_or_conversion = 1;
             last.text = component;
             last.abbrev = nullptr;
@@ -438,8 +441,7 @@ const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
         return stop;
     }
     bool valid = true;
-    if (c.suppress == 0 && c.overflow == 0 && c.out_len + len < c.out_size && c.exhausted == 0 &&
-        c.work_limit - c.work >= len) {
+    if (ia64_printing_fits(c, len)) {
         // Checked while copied; a failure discards the text anyway.
         char* to = c.out + c.out_len;
 #if defined(__SSE2__)

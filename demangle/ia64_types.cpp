@@ -65,33 +65,46 @@ void record_type(ia64_decode_control_block& c, const char* qualified, const char
         decode_ia64_add_substitution(c, qualified, ia64_sub_type, 0, template_args_allowed);
 }
 
-const char* const lowercase_types[26] = {
-    "signed char",         // a
-    "bool",                // b
-    "char",                // c
-    "double",              // d
-    "long double",         // e
-    "float",               // f
-    nullptr,               // g
-    "unsigned char",       // h
-    "int",                 // i
-    "unsigned int",        // j
-    nullptr,               // k
-    "long",                // l
-    "unsigned long",       // m
-    "__int128",            // n
-    "unsigned __int128",   // o
-    nullptr,               // p
-    nullptr,               // q
-    nullptr,               // r
-    "short",               // s
-    "unsigned short",      // t
-    nullptr,               // u (vendor type, below)
-    "void",                // v
-    "wchar_t",             // w
-    "long long",           // x
-    "unsigned long long",  // y
-    nullptr,               // z
+// A builtin type's spelling with its length, so that printing it needs no
+// measuring.
+struct Builtin_spelling {
+    const char* text;
+    size_t len;
+};
+
+template <size_t N>
+constexpr Builtin_spelling spelled(const char (&text)[N]) {
+    return Builtin_spelling{text, N - 1};
+}
+constexpr Builtin_spelling unspelled{nullptr, 0};
+
+const Builtin_spelling lowercase_types[26] = {
+    spelled("signed char"),         // a
+    spelled("bool"),                // b
+    spelled("char"),                // c
+    spelled("double"),              // d
+    spelled("long double"),         // e
+    spelled("float"),               // f
+    unspelled,                      // g
+    spelled("unsigned char"),       // h
+    spelled("int"),                 // i
+    spelled("unsigned int"),        // j
+    unspelled,                      // k
+    spelled("long"),                // l
+    spelled("unsigned long"),       // m
+    spelled("__int128"),            // n
+    spelled("unsigned __int128"),   // o
+    unspelled,                      // p
+    unspelled,                      // q
+    unspelled,                      // r
+    spelled("short"),               // s
+    spelled("unsigned short"),      // t
+    unspelled,                      // u (vendor type, below)
+    spelled("void"),                // v
+    spelled("wchar_t"),             // w
+    spelled("long long"),           // x
+    spelled("unsigned long long"),  // y
+    unspelled,                      // z
 };
 
 // <array dimension> ::= <number> | <expression>   (up to the '_')
@@ -122,6 +135,20 @@ bool is_ia64_vendor_qualifier(ia64_decode_control_block& c, const char* p) {
 //        ::= P <type> | R <type> | O <type> | C <type> | Dp <type> | <substitution>
 const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int template_args_allowed,
                              int pack_expansion) {
+    // A builtin type of one letter, the most frequent of all, without the
+    // levels of the general path: the same charge, the same text, nothing
+    // recorded and nothing after the declarator.
+    const char first = c.at(p);
+    if (first >= 'a' && first <= 'z' && c.error == 0 && c.depth < decode_depth_limit) {
+        const Builtin_spelling& type = lowercase_types[first - 'a'];
+        if (type.text != nullptr) {
+            c.charge(1);
+            if (c.error) return p;
+            ia64_emit_chars(c, type.text, type.len);
+            if (pack_expansion) ia64_emit_literal(c, "...");
+            return p + 1;
+        }
+    }
     const char* end = decode_ia64_type_prefix(c, p, 0, 0, 0, template_args_allowed);
     if (c.error) return end;
     if (pack_expansion) ia64_emit_literal(c, "...");
@@ -470,12 +497,12 @@ const char* decode_ia64_builtin_type(ia64_decode_control_block& c, const char* p
     char ch = c.at(p);
     if (ch >= 'a' && ch <= 'z') {
         if (ch == 'u') return decode_ia64_source_name(c, p + 1, 1);
-        const char* text = lowercase_types[ch - 'a'];
-        if (text == nullptr) {
+        const Builtin_spelling& type = lowercase_types[ch - 'a'];
+        if (type.text == nullptr) {
             c.fail();
             return p;
         }
-        ia64_emit_string(c, text);
+        ia64_emit_chars(c, type.text, type.len);
         return p + 1;
     }
     if (ch == 'D') {
