@@ -381,6 +381,91 @@ const char* decode_sized_integer(ia64_decode_control_block& c, const char* p, si
     return stop;
 }
 
+// The identifiers that print otherwise: a sized integer (when allowed),
+// "_INTERNAL..." and "_GLOBAL__N_...". Null for any other identifier, which
+// is then neither charged nor printed here.
+const char* decode_special_source_name(ia64_decode_control_block& c, const char* p, size_t len,
+                                       int sized_integer) {
+    const char* stop = p + len;
+    if (sized_integer && len >= 2 && (*p == 'i' || *p == 'u')) {
+        c.charge(len);
+        return decode_sized_integer(c, p, len);
+    }
+    if (len >= 9 && std::memcmp(p, "_INTERNAL", 9) == 0) {
+        c.charge(len);
+        ia64_emit_literal(c, "[local to ");
+        if (len > 10 && p[9] == '_' && ia64_is_digit(p[10])) {
+            std::uint32_t m = 0;
+            const char* q = p + 10;
+            while (q < stop && ia64_is_digit(*q)) {
+                m = m * 10u + static_cast<std::uint32_t>(*q - '0');
+                if (m > len) break;
+                ++q;
+            }
+            if (q >= stop || *q != '_' || m < 1 || static_cast<size_t>(stop - (q + 1)) < m) {
+                c.fail();
+                return stop;
+            }
+            ia64_emit_chars(c, q + 1, m);
+        } else {
+            ia64_emit_chars(c, p, len);
+        }
+        ia64_emit_char(c, ']');
+        return stop;
+    }
+    if (len >= 11 && std::memcmp(p, "_GLOBAL__N_", 11) == 0) {
+        c.charge(len);
+        ia64_emit_literal(c, "<unnamed>");
+        return stop;
+    }
+    return nullptr;
+}
+
+// Copies the identifier [p, p + len) to `to` (room for it and its NUL
+// checked by the caller) and answers whether every character is an
+// identifier character. On false the copy is garbage: the decoding fails.
+bool copy_identifier(const ia64_decode_control_block& c, char* to, const char* p, size_t len) {
+#if defined(__SSE2__)
+    // Sixteen characters a step. A shorter identifier is copied as a whole
+    // block too when the block stays inside the readable input (up to the
+    // zero byte after the NUL) and inside the buffer: the characters past
+    // the identifier land where the text goes on and are overwritten or
+    // never part of it. A longer one takes whole blocks and a last block
+    // that overlaps the one before.
+    const size_t readable = static_cast<size_t>(c.input_end + 2 - p);
+    if (len >= identifier_block ||
+        (readable >= identifier_block && c.out_size - c.out_len >= identifier_block)) {
+        if (len <= identifier_block) {
+            const unsigned mask = (1u << len) - 1u;
+            return (copy_identifier_block(to, p) & mask) == mask;
+        }
+        unsigned all = identifier_block_mask;
+        for (size_t i = 0; i + identifier_block < len; i += identifier_block)
+            all &= copy_identifier_block(to + i, p + i);
+        all &= copy_identifier_block(to + len - identifier_block, p + len - identifier_block);
+        return all == identifier_block_mask;
+    }
+#else
+    (void)c;
+#endif
+    // Eight characters per step (one load and one store), each checked
+    // against the table without a branch.
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(p);
+    const bool* ok = identifier_chars.ok;
+    bool valid = true;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        std::memcpy(to + i, p + i, 8);
+        valid &= ok[from[i]] & ok[from[i + 1]] & ok[from[i + 2]] & ok[from[i + 3]] &
+                 ok[from[i + 4]] & ok[from[i + 5]] & ok[from[i + 6]] & ok[from[i + 7]];
+    }
+    for (; i < len; ++i) {
+        to[i] = p[i];
+        valid &= ok[from[i]];
+    }
+    return valid;
+}
+
 }  // namespace
 
 // <source-name> ::= <positive length number> <identifier>
@@ -412,93 +497,28 @@ const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
         return c.input_end;
     }
     const char* stop = p + len;
-    c.charge(len);
-    if (sized_integer && len >= 2 && (*p == 'i' || *p == 'u'))
-        return decode_sized_integer(c, p, len);
-    if (*p == '_' && len >= 9 && std::memcmp(p, "_INTERNAL", 9) == 0) {
-        ia64_emit_literal(c, "[local to ");
-        if (len > 10 && p[9] == '_' && ia64_is_digit(p[10])) {
-            std::uint32_t m = 0;
-            const char* q = p + 10;
-            while (q < stop && ia64_is_digit(*q)) {
-                m = m * 10u + static_cast<std::uint32_t>(*q - '0');
-                if (m > len) break;
-                ++q;
-            }
-            if (q >= stop || *q != '_' || m < 1 || static_cast<size_t>(stop - (q + 1)) < m) {
-                c.fail();
-                return stop;
-            }
-            ia64_emit_chars(c, q + 1, m);
-        } else {
-            ia64_emit_chars(c, p, len);
-        }
-        ia64_emit_char(c, ']');
-        return stop;
+    if ((sized_integer && len >= 2 && (*p == 'i' || *p == 'u')) || *p == '_') {
+        if (const char* special = decode_special_source_name(c, p, len, sized_integer))
+            return special;
     }
-    if (*p == '_' && len >= 11 && std::memcmp(p, "_GLOBAL__N_", 11) == 0) {
-        ia64_emit_literal(c, "<unnamed>");
-        return stop;
-    }
-    bool valid = true;
-    if (ia64_printing_fits(c, len)) {
-        // Checked while copied; a failure discards the text anyway.
-        char* to = c.out + c.out_len;
-#if defined(__SSE2__)
-        // Sixteen characters a step. A shorter identifier is copied as a
-        // whole block too when the block stays inside the readable input
-        // (up to the zero byte after the NUL) and inside the buffer: the
-        // characters past the identifier land where the text goes on and
-        // are overwritten or never part of it. A longer one takes whole
-        // blocks and a last block that overlaps the one before.
-        const size_t readable = static_cast<size_t>(c.input_end + 2 - p);
-        if (len >= identifier_block ||
-            (readable >= identifier_block && c.out_size - c.out_len >= identifier_block)) {
-            if (len <= identifier_block) {
-                const unsigned mask = (1u << len) - 1u;
-                valid = (copy_identifier_block(to, p) & mask) == mask;
-            } else {
-                unsigned all = identifier_block_mask;
-                size_t i = 0;
-                for (; i + identifier_block < len; i += identifier_block)
-                    all &= copy_identifier_block(to + i, p + i);
-                all &= copy_identifier_block(to + len - identifier_block, p + len - identifier_block);
-                valid = all == identifier_block_mask;
-            }
-            if (valid) {
-                c.out_len += len;
-                c.work += len;
-                return stop;
-            }
-            c.fail();
-            return stop;
-        }
-#endif
-        // Eight characters per step (one load and one store), each checked
-        // against the table without a branch.
-        const unsigned char* from = reinterpret_cast<const unsigned char*>(p);
-        const bool* ok = identifier_chars.ok;
-        size_t i = 0;
-        for (; i + 8 <= len; i += 8) {
-            std::memcpy(to + i, p + i, 8);
-            valid &= ok[from[i]] & ok[from[i + 1]] & ok[from[i + 2]] & ok[from[i + 3]] &
-                     ok[from[i + 4]] & ok[from[i + 5]] & ok[from[i + 6]] & ok[from[i + 7]];
-        }
-        for (; i < len; ++i) {
-            to[i] = p[i];
-            valid &= ok[from[i]];
-        }
+    // An identifier is charged once for reading it and once for printing
+    // it; with room for both, and the text printed, the two are one step.
+    if (c.suppress == 0 && c.out_len + len < c.out_size && c.work_limit - c.work >= 2 * len) {
+        const bool valid = copy_identifier(c, c.out + c.out_len, p, len);
+        c.work += valid ? 2 * len : len;
         if (valid) {
             c.out_len += len;
-            c.work += len;
             return stop;
         }
-    } else {
-        for (const char* q = p; q < stop; ++q) valid &= is_identifier_char(*q);
-        if (valid) {
-            ia64_emit_chars(c, p, len);
-            return stop;
-        }
+        c.fail();
+        return stop;
+    }
+    c.charge(len);
+    bool valid = true;
+    for (const char* q = p; q < stop; ++q) valid &= is_identifier_char(*q);
+    if (valid) {
+        ia64_emit_chars(c, p, len);
+        return stop;
     }
     c.fail();
     return stop;
