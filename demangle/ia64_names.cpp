@@ -466,11 +466,13 @@ bool copy_identifier(const ia64_decode_control_block& c, char* to, const char* p
     return valid;
 }
 
-}  // namespace
-
 // <source-name> ::= <positive length number> <identifier>
-const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
-                                    int sized_integer) {
+// Every form: long lengths, the identifiers that print otherwise, text that
+// is not printed, and names near a limit. Kept out of line: inlined into
+// the short path below it would make that path save and restore all the
+// registers the full reading needs.
+[[gnu::noinline]] const char* decode_source_name_in_full(ia64_decode_control_block& c, const char* p,
+                                       int sized_integer) {
     std::int32_t value = 0;
     // The usual short length, read here; up to eight digits cannot wrap.
     const char* q = p;
@@ -522,6 +524,43 @@ const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
     }
     c.fail();
     return stop;
+}
+
+}  // namespace
+
+// <source-name> ::= <positive length number> <identifier>
+// Most source names have a length of one or two digits and an ordinary
+// identifier that is printed: that case is read here, charged exactly as
+// the full reading charges it (the digits, then the identifier once read
+// and once printed), in a routine small enough to cost little to enter.
+// Anything else, or anything near a limit, takes the full reading.
+const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
+                                    int sized_integer) {
+    // p[0] and p[1] are readable at any position; p[2] is when p[1] is a
+    // digit (it then stands before the NUL).
+    const unsigned d0 = static_cast<unsigned char>(p[0]) - unsigned('0');
+    const unsigned d1 = static_cast<unsigned char>(p[1]) - unsigned('0');
+    if (d0 <= 9 && d0 != 0 && c.suppress == 0) {
+        const bool two = d1 <= 9;
+        if (!two || !ia64_is_digit(p[2])) {
+            const size_t digits = two ? 2 : 1;
+            const size_t len = two ? d0 * 10 + d1 : d0;
+            const char* id = p + digits;
+            const char first = *id;
+            if (static_cast<size_t>(c.input_end - id) >= len && first != '_' && first != '\0' &&
+                !(sized_integer && len >= 2 && (first == 'i' || first == 'u')) &&
+                c.out_len + len < c.out_size && c.work_limit - c.work >= digits + 2 * len) {
+                const bool valid = copy_identifier(c, c.out + c.out_len, id, len);
+                c.work += digits + (valid ? 2 * len : len);
+                if (valid)
+                    c.out_len += len;
+                else
+                    c.fail();
+                return id + len;
+            }
+        }
+    }
+    return decode_source_name_in_full(c, p, sized_integer);
 }
 
 // [<number>] _   (the index of unnamed types, instances, default
