@@ -173,6 +173,10 @@ const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int te
 
 namespace {
 
+// The rarer forms of the type prefix are kept out of line (`noinline`), so
+// that entering it for the usual ones (names, builtins, pointers, back
+// references) does not save and restore the registers the rare ones need.
+
 // What every form of the type prefix needs: the type with its qualifiers
 // (`start`) and after them (`type`), the qualifiers, and how it prints.
 struct Type_prefix {
@@ -220,7 +224,7 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 
 // <type> ::= U <vendor qualifier> <type>   (handles, tracking references,
 //                                            interior and pinning pointers)
-const char* vendor_qualified_type_prefix(ia64_decode_control_block& c, const Type_prefix& x,
+[[gnu::noinline]] const char* vendor_qualified_type_prefix(ia64_decode_control_block& c, const Type_prefix& x,
                                          const Vendor_qualifier_row& vq) {
     const char* inner = x.type + std::strlen(vq.mangled);
     const char* q = inner;
@@ -245,7 +249,7 @@ const char* vendor_qualified_type_prefix(ia64_decode_control_block& c, const Typ
 }
 
 // <pointer-to-member-type> ::= M <class type> <member type>
-const char* member_pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+[[gnu::noinline]] const char* member_pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
     const char* member;
     {
         Ia64_raise quiet(c.suppress);
@@ -265,7 +269,7 @@ const char* member_pointer_type_prefix(ia64_decode_control_block& c, const Type_
 
 // <function-type> ::= F [Y] <bare-function-type> [<ref-qualifier>] E
 // The prefix is the return type; the parameters print with the suffix.
-const char* function_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+[[gnu::noinline]] const char* function_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
     const char* q = x.type + 1;
     if (c.at(q) == 'Y') ++q;
     q = decode_ia64_type_prefix(c, q, 0, 0, 1, x.template_args_allowed);
@@ -288,7 +292,7 @@ const char* function_type_prefix(ia64_decode_control_block& c, const Type_prefix
 // <array-type> ::= A <positive dimension number> _ <element type>
 //              ::= A [<dimension expression>] _ <element type>
 // The prefix is the element type; the dimension prints with the suffix.
-const char* array_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+[[gnu::noinline]] const char* array_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
     const char* q = array_dimension(c, x.type + 1, false);
     if (c.error) return q;
     if (c.at(q) != '_') {
@@ -485,6 +489,45 @@ const D_simple_row d_simple_types[] = {
     {'c', "decltype(auto)"}, {'i', "char32_t"},  {'s', "char16_t"},
 };
 
+// <builtin-type> ::= Dn | DN | Da | Dc | Di | Ds
+// <decltype> ::= Dt <expression> E | DT <expression> E
+// <type> ::= Dp <type>   (a pack expansion), and the vendor typeof forms
+// The 'D' forms, out of line: the builtin types of one letter and the
+// names are what a type mostly is.
+[[gnu::noinline]] const char* d_builtin_type(ia64_decode_control_block& c, const char* p) {
+    char d = c.at(p, 1);
+    for (const D_simple_row& row : d_simple_types) {
+        if (row.code == d) {
+            ia64_emit_string(c, row.text);
+            return p + 2;
+        }
+    }
+    const char* q = p + 2;
+    switch (d) {
+    case 't':
+    case 'T':
+    case 'Y':
+        ia64_emit_string(c, d == 't' ? "decltype(" : d == 'T' ? "decltype((" : "typeof(");
+        q = decode_ia64_expression(c, q);
+        ia64_emit_string(c, d == 'T' ? "))" : ")");
+        break;
+    case 'y':
+    case 'u':
+        ia64_emit_string(c, d == 'y' ? "typeof(" : "__underlying_type(");
+        q = decode_ia64_type(c, q, 1, 0);
+        ia64_emit_char(c, ')');
+        break;
+    case 'p': return decode_ia64_type(c, q, 1, 1);
+    default: c.fail(); return p;
+    }
+    if (c.error) return q;
+    if (c.at(q) != 'E') {
+        c.fail();
+        return q;
+    }
+    return q + 1;
+}
+
 }  // namespace
 
 // <builtin-type> ::= v | w | b | c | a | h | s | t | i | j | l | m | x | y | n | o
@@ -505,39 +548,7 @@ const char* decode_ia64_builtin_type(ia64_decode_control_block& c, const char* p
         ia64_emit_chars(c, type.text, type.len);
         return p + 1;
     }
-    if (ch == 'D') {
-        char d = c.at(p, 1);
-        for (const D_simple_row& row : d_simple_types) {
-            if (row.code == d) {
-                ia64_emit_string(c, row.text);
-                return p + 2;
-            }
-        }
-        const char* q = p + 2;
-        switch (d) {
-        case 't':
-        case 'T':
-        case 'Y':
-            ia64_emit_string(c, d == 't' ? "decltype(" : d == 'T' ? "decltype((" : "typeof(");
-            q = decode_ia64_expression(c, q);
-            ia64_emit_string(c, d == 'T' ? "))" : ")");
-            break;
-        case 'y':
-        case 'u':
-            ia64_emit_string(c, d == 'y' ? "typeof(" : "__underlying_type(");
-            q = decode_ia64_type(c, q, 1, 0);
-            ia64_emit_char(c, ')');
-            break;
-        case 'p': return decode_ia64_type(c, q, 1, 1);
-        default: c.fail(); return p;
-        }
-        if (c.error) return q;
-        if (c.at(q) != 'E') {
-            c.fail();
-            return q;
-        }
-        return q + 1;
-    }
+    if (ch == 'D') return d_builtin_type(c, p);
     if (ch == 'T') {
         const char* q = decode_ia64_template_param(c, p);
         if (template_args_allowed && !c.error && c.at(q) == 'I') {
