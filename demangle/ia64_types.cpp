@@ -382,6 +382,66 @@ const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p,
     return simple_type_prefix(c, x);
 }
 
+namespace {
+
+// The suffix of a function type at `p` ('F'): its parameters, qualifiers
+// and reference qualifier. Returns where its return type starts (whose own
+// suffix follows), or null when the suffix ends here. Out of line, as are
+// the rarer type prefixes.
+[[gnu::noinline]] const char* function_type_suffix(ia64_decode_control_block& c, const char* p,
+                                                   std::uint32_t cv, int in_declarator) {
+    if (in_declarator) ia64_emit_char(c, ')');
+    const char* return_type = p + 1;
+    if (c.at(return_type) == 'Y') ++return_type;
+    const char* q;
+    {
+        Ia64_raise quiet(c.suppress);
+        Ia64_raise no_record(c.no_substitution);
+        q = decode_ia64_type(c, return_type, 1, 0);
+    }
+    ia64_emit_char(c, '(');
+    {
+        Ia64_raise no_record(c.no_substitution);
+        q = decode_ia64_parameter_list(c, q);
+    }
+    ia64_emit_char(c, ')');
+    if (c.error) return nullptr;
+    std::uint32_t ref = 0;
+    if (c.at(q) == 'R')
+        ref = 1;
+    else if (c.at(q) == 'O')
+        ref = 2;
+    if (ref) ++q;
+    if (c.at(q) != 'E') {
+        c.fail();
+        return nullptr;
+    }
+    if (cv != 0) {
+        ia64_emit_char(c, ' ');
+        decode_ia64_cv_qualifiers(c, cv, 0);
+    }
+    if (ref) ia64_emit_string(c, ref == 1 ? " &" : " &&");
+    return return_type;
+}
+
+// The suffix of an array type at `p` ('A'): its dimension. Returns where
+// its element type starts, or null when the suffix ends here.
+[[gnu::noinline]] const char* array_type_suffix(ia64_decode_control_block& c, const char* p,
+                                                int in_declarator) {
+    if (in_declarator) ia64_emit_char(c, ')');
+    ia64_emit_char(c, '[');
+    const char* q = array_dimension(c, p + 1, true);
+    if (c.error) return nullptr;
+    if (c.at(q) != '_') {
+        c.fail();
+        return nullptr;
+    }
+    ia64_emit_char(c, ']');
+    return q + 1;
+}
+
+}  // namespace
+
 // <type>, the part after the declarator position: a function's parameters
 // and qualifiers, an array's dimensions
 void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::uint32_t cv,
@@ -420,58 +480,18 @@ void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::u
             cv = 0;
             continue;
         }
-        case 'F': {
-            if (in_declarator) ia64_emit_char(c, ')');
-            const char* return_type = p + 1;
-            if (c.at(return_type) == 'Y') ++return_type;
-            const char* q;
-            {
-                Ia64_raise quiet(c.suppress);
-                Ia64_raise no_record(c.no_substitution);
-                q = decode_ia64_type(c, return_type, 1, 0);
-            }
-            ia64_emit_char(c, '(');
-            {
-                Ia64_raise no_record(c.no_substitution);
-                q = decode_ia64_parameter_list(c, q);
-            }
-            ia64_emit_char(c, ')');
-            if (c.error) return;
-            std::uint32_t ref = 0;
-            if (c.at(q) == 'R')
-                ref = 1;
-            else if (c.at(q) == 'O')
-                ref = 2;
-            if (ref) ++q;
-            if (c.at(q) != 'E') {
-                c.fail();
-                return;
-            }
-            if (cv != 0) {
-                ia64_emit_char(c, ' ');
-                decode_ia64_cv_qualifiers(c, cv, 0);
-            }
-            if (ref) ia64_emit_string(c, ref == 1 ? " &" : " &&");
-            p = return_type;
+        case 'F':
+            p = function_type_suffix(c, p, cv, in_declarator);
+            if (p == nullptr) return;
             in_declarator = 0;
             cv = 0;
             continue;
-        }
-        case 'A': {
-            if (in_declarator) ia64_emit_char(c, ')');
-            ia64_emit_char(c, '[');
-            const char* q = array_dimension(c, p + 1, true);
-            if (c.error) return;
-            if (c.at(q) != '_') {
-                c.fail();
-                return;
-            }
-            ia64_emit_char(c, ']');
-            p = q + 1;
+        case 'A':
+            p = array_type_suffix(c, p, in_declarator);
+            if (p == nullptr) return;
             in_declarator = 0;
             cv = 0;
             continue;
-        }
         default: return;
         }
     }
