@@ -202,9 +202,32 @@ inline void ia64_emit_char(ia64_decode_control_block& c, char ch) {
     }
     decode_ia64_emit_slow(c, &ch, 1);
 }
+// Copies n characters that do not overlap. Most printed pieces are short
+// (a builtin type, a qualifier, a remembered name): two loads and two
+// stores that may overlap each other cover them without a library call,
+// reading exactly [from, from + n).
+inline void ia64_copy_text(char* to, const char* from, size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
 inline void ia64_emit_chars(ia64_decode_control_block& c, const char* s, size_t n) {
     if (ia64_printing_fits(c, n)) {
-        std::memcpy(c.out + c.out_len, s, n);
+        ia64_copy_text(c.out + c.out_len, s, n);
         c.out_len += n;
         c.work += n;
         return;

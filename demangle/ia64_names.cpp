@@ -424,7 +424,8 @@ const char* decode_special_source_name(ia64_decode_control_block& c, const char*
 // Copies the identifier [p, p + len) to `to` (room for it and its NUL
 // checked by the caller) and answers whether every character is an
 // identifier character. On false the copy is garbage: the decoding fails.
-bool copy_identifier(const ia64_decode_control_block& c, char* to, const char* p, size_t len) {
+[[gnu::always_inline]] inline bool copy_identifier(const ia64_decode_control_block& c, char* to,
+                                                  const char* p, size_t len) {
 #if defined(__SSE2__)
     // Sixteen characters a step. A shorter identifier is copied as a whole
     // block too when the block stays inside the readable input (up to the
