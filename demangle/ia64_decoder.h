@@ -202,28 +202,39 @@ inline void ia64_emit_char(ia64_decode_control_block& c, char ch) {
     }
     decode_ia64_emit_slow(c, &ch, 1);
 }
-// Copies n characters that do not overlap. Most printed pieces are short
-// (a builtin type, a qualifier, a remembered name): two loads and two
+// Copies n <= 32 characters that do not overlap. Most printed pieces are
+// short (a builtin type, a qualifier, a remembered name): two loads and two
 // stores that may overlap each other cover them without a library call,
 // reading exactly [from, from + n).
-inline void ia64_copy_text(char* to, const char* from, size_t n) {
-    if (n >= 8 && n <= 16) {
+inline void ia64_copy_short_text(char* to, const char* from, size_t n) {
+    assert(n <= 32);
+    if (n >= 16) {
+        char head[16], tail[16];
+        std::memcpy(head, from, 16);
+        std::memcpy(tail, from + n - 16, 16);
+        std::memcpy(to, head, 16);
+        std::memcpy(to + n - 16, tail, 16);
+    } else if (n >= 8) {
         std::uint64_t head, tail;
         std::memcpy(&head, from, 8);
         std::memcpy(&tail, from + n - 8, 8);
         std::memcpy(to, &head, 8);
         std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4 && n < 8) {
+    } else if (n >= 4) {
         std::uint32_t head, tail;
         std::memcpy(&head, from, 4);
         std::memcpy(&tail, from + n - 4, 4);
         std::memcpy(to, &head, 4);
         std::memcpy(to + n - 4, &tail, 4);
-    } else if (n < 4) {
-        for (size_t i = 0; i < n; ++i) to[i] = from[i];
     } else {
-        std::memcpy(to, from, n);
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
     }
+}
+inline void ia64_copy_text(char* to, const char* from, size_t n) {
+    if (n <= 32)
+        ia64_copy_short_text(to, from, n);
+    else
+        std::memcpy(to, from, n);
 }
 inline void ia64_emit_chars(ia64_decode_control_block& c, const char* s, size_t n) {
     if (ia64_printing_fits(c, n)) {

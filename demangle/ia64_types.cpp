@@ -130,25 +130,13 @@ bool is_ia64_vendor_qualifier(ia64_decode_control_block& c, const char* p) {
     return find_vendor_qualifier(c, p) != nullptr;
 }
 
+namespace {
+
 // <type> ::= <CV-qualifiers> <type> | <builtin-type> | <class-enum-type> | <function-type>
 //        ::= <array-type> | <pointer-to-member-type> | <template-param> | <decltype>
 //        ::= P <type> | R <type> | O <type> | C <type> | Dp <type> | <substitution>
-const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int template_args_allowed,
-                             int pack_expansion) {
-    // A builtin type of one letter, the most frequent of all, without the
-    // levels of the general path: the same charge, the same text, nothing
-    // recorded and nothing after the declarator.
-    const char first = c.at(p);
-    if (first >= 'a' && first <= 'z' && c.error == 0 && c.depth < decode_depth_limit) {
-        const Builtin_spelling& type = lowercase_types[first - 'a'];
-        if (type.text != nullptr) {
-            c.charge(1);
-            if (c.error) return p;
-            ia64_emit_chars(c, type.text, type.len);
-            if (pack_expansion) ia64_emit_literal(c, "...");
-            return p + 1;
-        }
-    }
+[[gnu::noinline]] const char* decode_type_in_full(ia64_decode_control_block& c, const char* p,
+                                                  int template_args_allowed, int pack_expansion) {
     const char* end = decode_ia64_type_prefix(c, p, 0, 0, 0, template_args_allowed);
     if (c.error) return end;
     if (pack_expansion) ia64_emit_literal(c, "...");
@@ -169,6 +157,38 @@ const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int te
     default: break;
     }
     return end;
+}
+
+}  // namespace
+
+// A builtin type of one letter, the most frequent type of all, is read here
+// without the levels of the general reading when nothing is near a limit:
+// the same charge (one level, then each character printed or dropped), the
+// same text, nothing recorded and nothing after the declarator. This
+// routine makes no call on that path, so entering it costs almost nothing.
+const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int template_args_allowed,
+                             int pack_expansion) {
+    const char first = c.at(p);
+    if (first >= 'a' && first <= 'z') {
+        const Builtin_spelling& type = lowercase_types[first - 'a'];
+        const size_t n = type.len + (pack_expansion ? 3 : 0);
+        if (type.text != nullptr && c.error == 0 && c.depth < decode_depth_limit &&
+            c.work_limit - c.work > n) {
+            if (c.suppress != 0) {
+                c.work += n + 1;
+                return p + 1;
+            }
+            if (c.out_len + n < c.out_size) {
+                char* to = c.out + c.out_len;
+                ia64_copy_short_text(to, type.text, type.len);
+                if (pack_expansion) std::memcpy(to + type.len, "...", 3);
+                c.out_len += n;
+                c.work += n + 1;
+                return p + 1;
+            }
+        }
+    }
+    return decode_type_in_full(c, p, template_args_allowed, pack_expansion);
 }
 
 namespace {
