@@ -92,8 +92,8 @@ const char* decode_symbol_name(const char* name, std::size_t length, bool full_d
                                &required, full_decode ? 1 : 0);
             break;
         case Cofs_decode_scheme::ia64:
-            decode_ia64_name(working.buffer, length, output.buffer, output.size, &error,
-                             &overflow, &required, full_decode ? 1 : 0);
+            decode_ia64_name(working.buffer, length, output.buffer, output.size, &error, &overflow,
+                             &required, full_decode ? 1 : 0);
             break;
         }
         if (error == 0 || overflow == 0) break;

@@ -37,14 +37,14 @@ constexpr unsigned identifier_block_mask = 0xFFFFu;
 inline unsigned copy_identifier_block(char* to, const char* from) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), b);
-    const __m128i digit =
-        _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
     // Folding 0x20 in maps exactly the upper- and lower-case letters onto 'a'..'z'.
     const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
     const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
                                          _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-    const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')),
-                                       _mm_cmpeq_epi8(b, _mm_set1_epi8('$')));
+    const __m128i other =
+        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')), _mm_cmpeq_epi8(b, _mm_set1_epi8('$')));
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(digit, letter), other)));
 }
@@ -425,7 +425,7 @@ const char* decode_special_source_name(ia64_decode_control_block& c, const char*
 // checked by the caller) and answers whether every character is an
 // identifier character. On false the copy is garbage: the decoding fails.
 [[gnu::always_inline]] inline bool copy_identifier(const ia64_decode_control_block& c, char* to,
-                                                  const char* p, size_t len) {
+                                                   const char* p, size_t len) {
 #if defined(__SSE2__)
     // Sixteen characters a step. A shorter identifier is copied as a whole
     // block too when the block stays inside the readable input (up to the
@@ -472,8 +472,8 @@ const char* decode_special_source_name(ia64_decode_control_block& c, const char*
 // is not printed, and names near a limit. Kept out of line: inlined into
 // the short path below it would make that path save and restore all the
 // registers the full reading needs.
-[[gnu::noinline]] const char* decode_source_name_in_full(ia64_decode_control_block& c, const char* p,
-                                       int sized_integer) {
+[[gnu::noinline]] const char* decode_source_name_in_full(ia64_decode_control_block& c,
+                                                         const char* p, int sized_integer) {
     std::int32_t value = 0;
     // The usual short length, read here; up to eight digits cannot wrap.
     const char* q = p;
@@ -548,8 +548,9 @@ const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
             const size_t len = two ? d0 * 10 + d1 : d0;
             const char* id = p + digits;
             const char first = *id;
-            if (static_cast<size_t>(c.input_end - id) >= len && first != '_' && first != '\0' &&
-                !(sized_integer && len >= 2 && (first == 'i' || first == 'u')) &&
+            // "_INTERNAL..." and "_GLOBAL__N_..." are nine and eleven long.
+            if (static_cast<size_t>(c.input_end - id) >= len && (first != '_' || len < 9) &&
+                first != '\0' && !(sized_integer && len >= 2 && (first == 'i' || first == 'u')) &&
                 c.out_len + len < c.out_size && c.work_limit - c.work >= digits + 2 * len) {
                 const bool valid = copy_identifier(c, c.out + c.out_len, id, len);
                 c.work += digits + (valid ? 2 * len : len);

@@ -244,8 +244,9 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 
 // <type> ::= U <vendor qualifier> <type>   (handles, tracking references,
 //                                            interior and pinning pointers)
-[[gnu::noinline]] const char* vendor_qualified_type_prefix(ia64_decode_control_block& c, const Type_prefix& x,
-                                         const Vendor_qualifier_row& vq) {
+[[gnu::noinline]] const char* vendor_qualified_type_prefix(ia64_decode_control_block& c,
+                                                           const Type_prefix& x,
+                                                           const Vendor_qualifier_row& vq) {
     const char* inner = x.type + std::strlen(vq.mangled);
     const char* q = inner;
     switch (vq.kind) {
@@ -269,7 +270,8 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 }
 
 // <pointer-to-member-type> ::= M <class type> <member type>
-[[gnu::noinline]] const char* member_pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+[[gnu::noinline]] const char* member_pointer_type_prefix(ia64_decode_control_block& c,
+                                                         const Type_prefix& x) {
     const char* member;
     {
         Ia64_raise quiet(c.suppress);
@@ -289,7 +291,8 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 
 // <function-type> ::= F [Y] <bare-function-type> [<ref-qualifier>] E
 // The prefix is the return type; the parameters print with the suffix.
-[[gnu::noinline]] const char* function_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+[[gnu::noinline]] const char* function_type_prefix(ia64_decode_control_block& c,
+                                                   const Type_prefix& x) {
     const char* q = x.type + 1;
     if (c.at(q) == 'Y') ++q;
     q = decode_ia64_type_prefix(c, q, 0, 0, 1, x.template_args_allowed);
@@ -312,7 +315,8 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 // <array-type> ::= A <positive dimension number> _ <element type>
 //              ::= A [<dimension expression>] _ <element type>
 // The prefix is the element type; the dimension prints with the suffix.
-[[gnu::noinline]] const char* array_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+[[gnu::noinline]] const char* array_type_prefix(ia64_decode_control_block& c,
+                                                const Type_prefix& x) {
     const char* q = array_dimension(c, x.type + 1, false);
     if (c.error) return q;
     if (c.at(q) != '_') {
@@ -375,6 +379,9 @@ const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p,
     if (c.error) return p;
     const char first = c.at(p);
     const char* t = first == 'K' || first == 'V' || first == 'r' ? read_qualifiers(c, p, &cv) : p;
+    // Read before the record below is built in memory, so that the dispatch
+    // does not wait for its stores.
+    const char ch = c.at(t);
     const Type_prefix x{p,
                         t,
                         cv,
@@ -383,7 +390,6 @@ const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p,
                         template_args_allowed,
                         template_args_allowed ? 1u : 0u,
                         t != p};
-    const char ch = c.at(t);
     if (ch == 'S' && c.at(t, 1) != 't') return substituted_type_prefix(c, x);
     switch (ch) {
     case 'C':
