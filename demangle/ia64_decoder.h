@@ -330,17 +330,20 @@ inline void decode_ia64_add_printed_substitution(ia64_decode_control_block& c, c
                                                  size_t text_end, const ia64_plain_name* last) {
     ia64_substitution_entry* e = decode_ia64_new_substitution(c);
     if (e == nullptr) return;
-    *e = ia64_substitution_entry{text, kind,    components, template_args_allowed, simple, 0, 0, 0,
-                                 0,    nullptr, nullptr};
-    if (c.suppress != 0 || c.overflow != 0 || c.error != 0) return;
-    e->memo_key = 1;
-    e->memo_bare = 1;
-    e->memo_offset = text_start;
-    e->memo_len = text_end - text_start;
-    if (last != nullptr) {
-        e->memo_last_text = last->text;
-        e->memo_last_abbrev = last->abbrev;
-    }
+    // Written once, with the memo or without it.
+    const std::uint32_t remember = c.suppress == 0 && c.overflow == 0 && c.error == 0 ? 1 : 0;
+    const bool with_last = remember != 0 && last != nullptr;
+    *e = ia64_substitution_entry{text,
+                                 kind,
+                                 components,
+                                 template_args_allowed,
+                                 simple,
+                                 remember,
+                                 remember,
+                                 remember != 0 ? text_start : 0,
+                                 remember != 0 ? text_end - text_start : 0,
+                                 with_last ? last->text : nullptr,
+                                 with_last ? last->abbrev : nullptr};
 }
 
 void decode_ia64_release_substitutions(ia64_decode_control_block& c);
