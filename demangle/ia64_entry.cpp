@@ -161,19 +161,21 @@ void emit_structor_suffix(ia64_decode_control_block& c, char code) {
 // rotation of its tail.
 namespace {
 
-// Moves the return type [type, end) in front of the name [name, type). A
-// short type (the usual case) goes through a small stack copy and two block
-// moves; a rotation character by character costs several times that.
+// Moves the return type [type, end) in front of the name [name, type), in
+// pieces of up to 128 characters: each piece goes through a small stack
+// copy while the name moves past it with one block move. A short type (the
+// usual case) is one piece; a rotation character by character costs several
+// times that.
 void rotate_return_type(char* name, char* type, char* end) {
-    const size_t type_len = static_cast<size_t>(end - type);
     char held[128];
-    if (type_len > sizeof held) {
-        std::rotate(name, type, end);
-        return;
+    while (type != end) {
+        const size_t piece = std::min(static_cast<size_t>(end - type), sizeof held);
+        std::memcpy(held, type, piece);
+        std::memmove(name + piece, name, static_cast<size_t>(type - name));
+        std::memcpy(name, held, piece);
+        name += piece;
+        type += piece;
     }
-    std::memcpy(held, type, type_len);
-    std::memmove(name + type_len, name, static_cast<size_t>(type - name));
-    std::memcpy(name, held, type_len);
 }
 
 }  // namespace
