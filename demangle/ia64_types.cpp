@@ -474,8 +474,11 @@ void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::u
                              int in_declarator) {
     Ia64_level level(c);
     while (!c.error) {
-        p = read_qualifiers(c, p, &cv);
         char ch = c.at(p);
+        if (ch == 'K' || ch == 'V' || ch == 'r') {
+            p = read_qualifiers(c, p, &cv);
+            ch = c.at(p);
+        }
         switch (ch) {
         case 'S':
             if (c.at(p, 1) != 't')
