@@ -202,33 +202,35 @@ inline void ia64_emit_char(ia64_decode_control_block& c, char ch) {
     }
     decode_ia64_emit_slow(c, &ch, 1);
 }
+// Copies n characters, sizeof(Word) <= n <= 2 * sizeof(Word), that do not
+// overlap: one word from each end, the two words overlapping where n is
+// smaller than both.
+template <typename Word>
+inline void ia64_copy_word_ends(char* to, const char* from, size_t n) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+struct ia64_text_block {
+    char bytes[16];
+};
+
 // Copies n <= 32 characters that do not overlap. Most printed pieces are
 // short (a builtin type, a qualifier, a remembered name): two loads and two
-// stores that may overlap each other cover them without a library call,
-// reading exactly [from, from + n).
+// stores cover them without a library call, reading exactly
+// [from, from + n).
 inline void ia64_copy_short_text(char* to, const char* from, size_t n) {
     assert(n <= 32);
-    if (n >= 16) {
-        char head[16], tail[16];
-        std::memcpy(head, from, 16);
-        std::memcpy(tail, from + n - 16, 16);
-        std::memcpy(to, head, 16);
-        std::memcpy(to + n - 16, tail, 16);
-    } else if (n >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
-    } else if (n >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
-    } else {
+    if (n >= 16)
+        ia64_copy_word_ends<ia64_text_block>(to, from, n);
+    else if (n >= 8)
+        ia64_copy_word_ends<std::uint64_t>(to, from, n);
+    else if (n >= 4)
+        ia64_copy_word_ends<std::uint32_t>(to, from, n);
+    else
         for (size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
 }
 inline void ia64_copy_text(char* to, const char* from, size_t n) {
     if (n <= 32)
