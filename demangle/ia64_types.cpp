@@ -350,7 +350,14 @@ const char* simple_type_prefix(ia64_decode_control_block& c, const Type_prefix& 
         q = c.skip(q, 1);
     }
     const size_t text_start = c.out_len;
-    q = decode_ia64_builtin_type(c, q, x.template_args_allowed);
+    if (ch == 'N' && c.error == 0) {
+        // A nested class name, the usual class type, goes to the name
+        // reading directly, as the builtin reading would send it.
+        ia64_name_info info;
+        q = decode_ia64_entity_name(c, q, &info, ia64_name_printed);
+    } else {
+        q = decode_ia64_builtin_type(c, q, x.template_args_allowed);
+    }
     const size_t text_end = c.out_len;
     if (x.trailing_blank) ia64_emit_char(c, ' ');
     if (c.error) return q;
