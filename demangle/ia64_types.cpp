@@ -31,7 +31,8 @@ const Vendor_qualifier_row* find_vendor_qualifier(ia64_decode_control_block& c, 
 }
 
 // <CV-qualifiers> ::= [r] [V] [K]
-const char* read_qualifiers(ia64_decode_control_block& c, const char* p, std::uint32_t* cv) {
+[[gnu::always_inline]] inline const char* read_qualifiers(ia64_decode_control_block& c,
+                                                          const char* p, std::uint32_t* cv) {
     for (;;) {
         char ch = c.at(p);
         if (ch == 'K')
@@ -196,6 +197,8 @@ namespace {
 // The rarer forms of the type prefix are kept out of line (`noinline`), so
 // that entering it for the usual ones (names, builtins, pointers, back
 // references) does not save and restore the registers the rare ones need.
+// They take the record by value: built only where one of them is called,
+// it need not be stored on the usual paths.
 
 // What every form of the type prefix needs: the type with its qualifiers
 // (`start`) and after them (`type`), the qualifiers, and how it prints.
@@ -245,7 +248,7 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 // <type> ::= U <vendor qualifier> <type>   (handles, tracking references,
 //                                            interior and pinning pointers)
 [[gnu::noinline]] const char* vendor_qualified_type_prefix(ia64_decode_control_block& c,
-                                                           const Type_prefix& x,
+                                                           Type_prefix x,
                                                            const Vendor_qualifier_row& vq) {
     const char* inner = x.type + std::strlen(vq.mangled);
     const char* q = inner;
@@ -271,7 +274,7 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 
 // <pointer-to-member-type> ::= M <class type> <member type>
 [[gnu::noinline]] const char* member_pointer_type_prefix(ia64_decode_control_block& c,
-                                                         const Type_prefix& x) {
+                                                         Type_prefix x) {
     const char* member;
     {
         Ia64_raise quiet(c.suppress);
@@ -291,8 +294,7 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 
 // <function-type> ::= F [Y] <bare-function-type> [<ref-qualifier>] E
 // The prefix is the return type; the parameters print with the suffix.
-[[gnu::noinline]] const char* function_type_prefix(ia64_decode_control_block& c,
-                                                   const Type_prefix& x) {
+[[gnu::noinline]] const char* function_type_prefix(ia64_decode_control_block& c, Type_prefix x) {
     const char* q = x.type + 1;
     if (c.at(q) == 'Y') ++q;
     q = decode_ia64_type_prefix(c, q, 0, 0, 1, x.template_args_allowed);
@@ -315,8 +317,7 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 // <array-type> ::= A <positive dimension number> _ <element type>
 //              ::= A [<dimension expression>] _ <element type>
 // The prefix is the element type; the dimension prints with the suffix.
-[[gnu::noinline]] const char* array_type_prefix(ia64_decode_control_block& c,
-                                                const Type_prefix& x) {
+[[gnu::noinline]] const char* array_type_prefix(ia64_decode_control_block& c, Type_prefix x) {
     const char* q = array_dimension(c, x.type + 1, false);
     if (c.error) return q;
     if (c.at(q) != '_') {
