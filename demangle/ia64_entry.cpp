@@ -280,6 +280,9 @@ void decode_ia64_name(char* name, size_t length, char* out, size_t out_size,
     c.fail_counter = &c.no_substitution;
     c.caller_out = out;
     c.caller_size = out_size;
+    // The table starts in the record, without a first call to grow it.
+    c.substitutions.entries = c.substitutions.inline_entries;
+    c.substitutions.capacity = ia64_inline_substitutions;
 
     const char* end = decode_attempt(c, name, full_decode);
     if (c.error && c.conversion_seen && c.exhausted == 0) {
