@@ -57,8 +57,16 @@ struct decode_working_copy {
     }
 };
 
-thread_local decode_output_buffer output;
-thread_local decode_working_copy working;
+// Both buffers of a thread in one thread-local object, reached once per
+// decoding: the library is position independent, so every access to a
+// thread-local object is a call into the dynamic linker (and a check that
+// the object is constructed), several per name if each use reached it.
+struct decode_thread_buffers {
+    decode_output_buffer output;
+    decode_working_copy working;
+};
+
+thread_local decode_thread_buffers thread_buffers;
 
 }  // namespace
 
@@ -69,6 +77,9 @@ const char* decode_symbol_name(const char* name, bool full_decode, Cofs_decode_s
 
 const char* decode_symbol_name(const char* name, std::size_t length, bool full_decode,
                                Cofs_decode_scheme scheme, std::size_t* text_length) {
+    decode_thread_buffers& buffers = thread_buffers;
+    decode_output_buffer& output = buffers.output;
+    decode_working_copy& working = buffers.working;
     if (output.buffer == nullptr) {
         output.buffer = static_cast<char*>(std::malloc(output.size));
         if (output.buffer == nullptr) return nullptr;
@@ -92,7 +103,7 @@ const char* decode_symbol_name(const char* name, std::size_t length, bool full_d
                                &required, full_decode ? 1 : 0);
             break;
         case Cofs_decode_scheme::ia64:
-            decode_ia64_name(working.buffer, output.buffer, output.size, &error, &overflow,
+            decode_ia64_name(working.buffer, length, output.buffer, output.size, &error, &overflow,
                              &required, full_decode ? 1 : 0);
             break;
         }
@@ -118,7 +129,10 @@ const char* decode_symbol_name(const char* name, std::size_t length, bool full_d
     return output.buffer;
 }
 
-std::size_t decode_thread_buffer_size() { return output.buffer != nullptr ? output.size : 0; }
+std::size_t decode_thread_buffer_size() {
+    const decode_output_buffer& output = thread_buffers.output;
+    return output.buffer != nullptr ? output.size : 0;
+}
 
 void expand_with_clause(std::string& text) {
     static constexpr char value_delimiters[] = ",]";

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 
+#include "demangle/decoder.h"
 #include "demangle/decoder_common.h"
 
 namespace ofs {
@@ -184,28 +185,69 @@ struct ia64_operator {
 // of work per character, printed or suppressed); a text that outgrows the
 // buffer moves to a larger one first, and anything near a limit takes the
 // shared routine.
+// The fast paths lean on two invariants of an attempt: output is on only
+// while nothing has failed (the failure rule raises `suppress` for good, and
+// passing a limit is a failure), and once a character did not fit `out_len`
+// stays at or past the buffer's end, so a room check also rules out an
+// overflow.
 void decode_ia64_emit_slow(ia64_decode_control_block& c, const char* s, size_t n);
+inline bool ia64_printing_fits(const ia64_decode_control_block& c, size_t n) {
+    return c.suppress == 0 && c.out_len + n < c.out_size && c.work_limit - c.work >= n;
+}
 inline void ia64_emit_char(ia64_decode_control_block& c, char ch) {
-    if (c.suppress == 0 && c.overflow == 0 && c.out_len + 1 < c.out_size && c.exhausted == 0 &&
-        c.work < c.work_limit) {
+    if (ia64_printing_fits(c, 1)) {
         ++c.work;
         c.out[c.out_len++] = ch;
         return;
     }
     decode_ia64_emit_slow(c, &ch, 1);
 }
+// Copies n characters, sizeof(Word) <= n <= 2 * sizeof(Word), that do not
+// overlap: one word from each end, the two words overlapping where n is
+// smaller than both.
+template <typename Word>
+inline void ia64_copy_word_ends(char* to, const char* from, size_t n) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + n - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+struct ia64_text_block {
+    char bytes[16];
+};
+
+// Copies n <= 32 characters that do not overlap. Most printed pieces are
+// short (a builtin type, a qualifier, a remembered name): two loads and two
+// stores cover them without a library call, reading exactly
+// [from, from + n).
+inline void ia64_copy_short_text(char* to, const char* from, size_t n) {
+    assert(n <= 32);
+    if (n >= 16)
+        ia64_copy_word_ends<ia64_text_block>(to, from, n);
+    else if (n >= 8)
+        ia64_copy_word_ends<std::uint64_t>(to, from, n);
+    else if (n >= 4)
+        ia64_copy_word_ends<std::uint32_t>(to, from, n);
+    else
+        for (size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+inline void ia64_copy_text(char* to, const char* from, size_t n) {
+    if (n <= 32)
+        ia64_copy_short_text(to, from, n);
+    else
+        std::memcpy(to, from, n);
+}
 inline void ia64_emit_chars(ia64_decode_control_block& c, const char* s, size_t n) {
-    if (c.exhausted == 0 && c.work_limit - c.work >= n) {
-        if (c.suppress != 0) {
-            c.work += n;
-            return;
-        }
-        if (c.overflow == 0 && c.out_len + n < c.out_size) {
-            std::memcpy(c.out + c.out_len, s, n);
-            c.out_len += n;
-            c.work += n;
-            return;
-        }
+    if (ia64_printing_fits(c, n)) {
+        ia64_copy_text(c.out + c.out_len, s, n);
+        c.out_len += n;
+        c.work += n;
+        return;
+    }
+    if (c.suppress != 0 && c.exhausted == 0 && c.work_limit - c.work >= n) {
+        c.work += n;
+        return;
     }
     decode_ia64_emit_slow(c, s, n);
 }
@@ -290,17 +332,20 @@ inline void decode_ia64_add_printed_substitution(ia64_decode_control_block& c, c
                                                  size_t text_end, const ia64_plain_name* last) {
     ia64_substitution_entry* e = decode_ia64_new_substitution(c);
     if (e == nullptr) return;
-    *e = ia64_substitution_entry{text, kind,    components, template_args_allowed, simple, 0, 0, 0,
-                                 0,    nullptr, nullptr};
-    if (c.suppress != 0 || c.overflow != 0 || c.error != 0) return;
-    e->memo_key = 1;
-    e->memo_bare = 1;
-    e->memo_offset = text_start;
-    e->memo_len = text_end - text_start;
-    if (last != nullptr) {
-        e->memo_last_text = last->text;
-        e->memo_last_abbrev = last->abbrev;
-    }
+    // Written once, with the memo or without it.
+    const std::uint32_t remember = c.suppress == 0 && c.overflow == 0 && c.error == 0 ? 1 : 0;
+    const bool with_last = remember != 0 && last != nullptr;
+    *e = ia64_substitution_entry{text,
+                                 kind,
+                                 components,
+                                 template_args_allowed,
+                                 simple,
+                                 remember,
+                                 remember,
+                                 remember != 0 ? text_start : 0,
+                                 remember != 0 ? text_end - text_start : 0,
+                                 with_last ? last->text : nullptr,
+                                 with_last ? last->abbrev : nullptr};
 }
 
 void decode_ia64_release_substitutions(ia64_decode_control_block& c);
@@ -341,9 +386,5 @@ const char* decode_ia64_float_literal(ia64_decode_control_block& c, const char* 
 const char* decode_ia64_function_param(ia64_decode_control_block& c, const char* p);
 const char* decode_ia64_unresolved_name(ia64_decode_control_block& c, const char* p);
 const char* decode_ia64_special_name(ia64_decode_control_block& c, const char* p);
-
-// The decoder contract of the driver: `name` is the zero-padded working copy.
-void decode_ia64_name(char* name, char* out, size_t out_size, std::uint32_t* error_out,
-                      std::uint32_t* overflow_out, size_t* required_out, int full_decode);
 
 }  // namespace ofs

@@ -3,7 +3,6 @@
 #include "demangle/ia64_decoder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -48,16 +47,37 @@ void decode_ia64_emit_slow(ia64_decode_control_block& c, const char* s, size_t n
     for (size_t i = 0; i < n; ++i) decode_emit_char(c, s[i]);
 }
 
+namespace {
+
+// Decimal digits of `v`, written backwards so that they end at `end`;
+// returns where they start. Instances and template parameters print a
+// number in most names, and a formatted print costs ten times this.
+char* decimal_digits(char* end, std::uint32_t v) {
+    do {
+        *--end = static_cast<char>('0' + v % 10u);
+        v /= 10u;
+    } while (v != 0);
+    return end;
+}
+
+}  // namespace
+
 void ia64_emit_signed(ia64_decode_control_block& c, std::int32_t v) {
     char text[16];
-    const int n = std::snprintf(text, sizeof text, "%ld", static_cast<long>(v));
-    ia64_emit_chars(c, text, static_cast<size_t>(n));
+    char* const end = text + sizeof text;
+    // The magnitude in unsigned arithmetic, so that INT32_MIN needs no care.
+    const std::uint32_t magnitude =
+        v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    char* begin = decimal_digits(end, magnitude);
+    if (v < 0) *--begin = '-';
+    ia64_emit_chars(c, begin, static_cast<size_t>(end - begin));
 }
 
 void ia64_emit_unsigned(ia64_decode_control_block& c, std::uint32_t v) {
     char text[16];
-    const int n = std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(v));
-    ia64_emit_chars(c, text, static_cast<size_t>(n));
+    char* const end = text + sizeof text;
+    const char* begin = decimal_digits(end, v);
+    ia64_emit_chars(c, begin, static_cast<size_t>(end - begin));
 }
 
 // <number> ::= [n] <non-negative decimal integer>
@@ -141,19 +161,21 @@ void emit_structor_suffix(ia64_decode_control_block& c, char code) {
 // rotation of its tail.
 namespace {
 
-// Moves the return type [type, end) in front of the name [name, type). A
-// short type (the usual case) goes through a small stack copy and two block
-// moves; a rotation character by character costs several times that.
+// Moves the return type [type, end) in front of the name [name, type), in
+// pieces of up to 128 characters: each piece goes through a small stack
+// copy while the name moves past it with one block move. A short type (the
+// usual case) is one piece; a rotation character by character costs several
+// times that.
 void rotate_return_type(char* name, char* type, char* end) {
-    const size_t type_len = static_cast<size_t>(end - type);
     char held[128];
-    if (type_len > sizeof held) {
-        std::rotate(name, type, end);
-        return;
+    while (type != end) {
+        const size_t piece = std::min(static_cast<size_t>(end - type), sizeof held);
+        std::memcpy(held, type, piece);
+        std::memmove(name + piece, name, static_cast<size_t>(type - name));
+        std::memcpy(name, held, piece);
+        name += piece;
+        type += piece;
     }
-    std::memcpy(held, type, type_len);
-    std::memmove(name + type_len, name, static_cast<size_t>(type - name));
-    std::memcpy(name, held, type_len);
 }
 
 }  // namespace
@@ -243,14 +265,24 @@ const char* decode_attempt(ia64_decode_control_block& c, const char* name, int f
 
 void decode_ia64_name(char* name, char* out, size_t out_size, std::uint32_t* error_out,
                       std::uint32_t* overflow_out, size_t* required_out, int full_decode) {
+    decode_ia64_name(name, std::strlen(name), out, out_size, error_out, overflow_out, required_out,
+                     full_decode);
+}
+
+void decode_ia64_name(char* name, size_t length, char* out, size_t out_size,
+                      std::uint32_t* error_out, std::uint32_t* overflow_out, size_t* required_out,
+                      int full_decode) {
     ia64_decode_control_block c;
     // The printing fast paths compare against the buffer's size alone, so a
     // buffer larger than any text may be is used only up to that bound: a text
     // that reaches it takes the shared output rule, which fails the decoding.
-    decode_head_init(c, out, std::min(out_size, decode_output_limit + 1), name + std::strlen(name));
+    decode_head_init(c, out, std::min(out_size, decode_output_limit + 1), name + length);
     c.fail_counter = &c.no_substitution;
     c.caller_out = out;
     c.caller_size = out_size;
+    // The table starts in the record, without a first call to grow it.
+    c.substitutions.entries = c.substitutions.inline_entries;
+    c.substitutions.capacity = ia64_inline_substitutions;
 
     const char* end = decode_attempt(c, name, full_decode);
     if (c.error && c.conversion_seen && c.exhausted == 0) {

@@ -1,6 +1,9 @@
 // IA-64 decoder: names (nested, unscoped, local, source names, unnamed types
 // and closures, constructors and destructors, ABI tags).
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "demangle/ia64_decoder.h"
 
@@ -22,6 +25,30 @@ const Identifier_chars identifier_chars;
 
 // Letters, digits, '_' and '$' of the "C" locale.
 bool is_identifier_char(char ch) { return identifier_chars.ok[static_cast<unsigned char>(ch)]; }
+
+#if defined(__SSE2__)
+constexpr size_t identifier_block = 16;
+constexpr unsigned identifier_block_mask = 0xFFFFu;
+
+// Copies sixteen characters from `from` to `to` and answers which of them
+// are identifier characters (bit i for character i), as `is_identifier_char`
+// decides. Bytes from 0x80 up compare below every bound (signed), so they
+// are never taken for letters or digits.
+inline unsigned copy_identifier_block(char* to, const char* from) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), b);
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
+    // Folding 0x20 in maps exactly the upper- and lower-case letters onto 'a'..'z'.
+    const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i other =
+        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')), _mm_cmpeq_epi8(b, _mm_set1_epi8('$')));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(digit, letter), other)));
+}
+#endif
 
 bool valid_structor(char kind, char digit) {
     if (kind == 'C')
@@ -215,7 +242,10 @@ const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p,
             if (c.at(p) == 'M') ++p;
         } else {
             std::uint32_t conversion = 0;
-            p = decode_ia64_plain_component(c, p, &conversion);
+            // The usual component, a source name, goes without the dispatch
+            // of the unqualified name.
+            p = ia64_is_digit(ch) ? decode_ia64_source_name(c, p, 0)
+                                  : decode_ia64_plain_component(c, p, &conversion);
             if (conversion) *structor_or_conversion = 1;
             last.text = component;
             last.abbrev = nullptr;
@@ -351,11 +381,99 @@ const char* decode_sized_integer(ia64_decode_control_block& c, const char* p, si
     return stop;
 }
 
-}  // namespace
+// The identifiers that print otherwise: a sized integer (when allowed),
+// "_INTERNAL..." and "_GLOBAL__N_...". Null for any other identifier, which
+// is then neither charged nor printed here.
+const char* decode_special_source_name(ia64_decode_control_block& c, const char* p, size_t len,
+                                       int sized_integer) {
+    const char* stop = p + len;
+    if (sized_integer && len >= 2 && (*p == 'i' || *p == 'u')) {
+        c.charge(len);
+        return decode_sized_integer(c, p, len);
+    }
+    if (len >= 9 && std::memcmp(p, "_INTERNAL", 9) == 0) {
+        c.charge(len);
+        ia64_emit_literal(c, "[local to ");
+        if (len > 10 && p[9] == '_' && ia64_is_digit(p[10])) {
+            std::uint32_t m = 0;
+            const char* q = p + 10;
+            while (q < stop && ia64_is_digit(*q)) {
+                m = m * 10u + static_cast<std::uint32_t>(*q - '0');
+                if (m > len) break;
+                ++q;
+            }
+            if (q >= stop || *q != '_' || m < 1 || static_cast<size_t>(stop - (q + 1)) < m) {
+                c.fail();
+                return stop;
+            }
+            ia64_emit_chars(c, q + 1, m);
+        } else {
+            ia64_emit_chars(c, p, len);
+        }
+        ia64_emit_char(c, ']');
+        return stop;
+    }
+    if (len >= 11 && std::memcmp(p, "_GLOBAL__N_", 11) == 0) {
+        c.charge(len);
+        ia64_emit_literal(c, "<unnamed>");
+        return stop;
+    }
+    return nullptr;
+}
+
+// Copies the identifier [p, p + len) to `to` (room for it and its NUL
+// checked by the caller) and answers whether every character is an
+// identifier character. On false the copy is garbage: the decoding fails.
+[[gnu::always_inline]] inline bool copy_identifier(const ia64_decode_control_block& c, char* to,
+                                                   const char* p, size_t len) {
+#if defined(__SSE2__)
+    // Sixteen characters a step. A shorter identifier is copied as a whole
+    // block too when the block stays inside the readable input (up to the
+    // zero byte after the NUL) and inside the buffer: the characters past
+    // the identifier land where the text goes on and are overwritten or
+    // never part of it. A longer one takes whole blocks and a last block
+    // that overlaps the one before.
+    const size_t readable = static_cast<size_t>(c.input_end + 2 - p);
+    if (len >= identifier_block ||
+        (readable >= identifier_block && c.out_size - c.out_len >= identifier_block)) {
+        if (len <= identifier_block) {
+            const unsigned mask = (1u << len) - 1u;
+            return (copy_identifier_block(to, p) & mask) == mask;
+        }
+        unsigned all = identifier_block_mask;
+        for (size_t i = 0; i + identifier_block < len; i += identifier_block)
+            all &= copy_identifier_block(to + i, p + i);
+        all &= copy_identifier_block(to + len - identifier_block, p + len - identifier_block);
+        return all == identifier_block_mask;
+    }
+#else
+    (void)c;
+#endif
+    // Eight characters per step (one load and one store), each checked
+    // against the table without a branch.
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(p);
+    const bool* ok = identifier_chars.ok;
+    bool valid = true;
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        std::memcpy(to + i, p + i, 8);
+        valid &= ok[from[i]] & ok[from[i + 1]] & ok[from[i + 2]] & ok[from[i + 3]] &
+                 ok[from[i + 4]] & ok[from[i + 5]] & ok[from[i + 6]] & ok[from[i + 7]];
+    }
+    for (; i < len; ++i) {
+        to[i] = p[i];
+        valid &= ok[from[i]];
+    }
+    return valid;
+}
 
 // <source-name> ::= <positive length number> <identifier>
-const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
-                                    int sized_integer) {
+// Every form: long lengths, the identifiers that print otherwise, text that
+// is not printed, and names near a limit. Kept out of line: inlined into
+// the short path below it would make that path save and restore all the
+// registers the full reading needs.
+[[gnu::noinline]] const char* decode_source_name_in_full(ia64_decode_control_block& c,
+                                                         const char* p, int sized_integer) {
     std::int32_t value = 0;
     // The usual short length, read here; up to eight digits cannot wrap.
     const char* q = p;
@@ -382,67 +500,69 @@ const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
         return c.input_end;
     }
     const char* stop = p + len;
-    c.charge(len);
-    if (sized_integer && len >= 2 && (*p == 'i' || *p == 'u'))
-        return decode_sized_integer(c, p, len);
-    if (*p == '_' && len >= 9 && std::memcmp(p, "_INTERNAL", 9) == 0) {
-        ia64_emit_literal(c, "[local to ");
-        if (len > 10 && p[9] == '_' && ia64_is_digit(p[10])) {
-            std::uint32_t m = 0;
-            const char* q = p + 10;
-            while (q < stop && ia64_is_digit(*q)) {
-                m = m * 10u + static_cast<std::uint32_t>(*q - '0');
-                if (m > len) break;
-                ++q;
-            }
-            if (q >= stop || *q != '_' || m < 1 || static_cast<size_t>(stop - (q + 1)) < m) {
-                c.fail();
-                return stop;
-            }
-            ia64_emit_chars(c, q + 1, m);
-        } else {
-            ia64_emit_chars(c, p, len);
-        }
-        ia64_emit_char(c, ']');
-        return stop;
+    if ((sized_integer && len >= 2 && (*p == 'i' || *p == 'u')) || *p == '_') {
+        if (const char* special = decode_special_source_name(c, p, len, sized_integer))
+            return special;
     }
-    if (*p == '_' && len >= 11 && std::memcmp(p, "_GLOBAL__N_", 11) == 0) {
-        ia64_emit_literal(c, "<unnamed>");
-        return stop;
-    }
-    bool valid = true;
-    if (c.suppress == 0 && c.overflow == 0 && c.out_len + len < c.out_size && c.exhausted == 0 &&
-        c.work_limit - c.work >= len) {
-        // Checked while copied; a failure discards the text anyway.
-        // Eight characters per step (one load and one store), each checked
-        // against the table without a branch.
-        char* to = c.out + c.out_len;
-        const unsigned char* from = reinterpret_cast<const unsigned char*>(p);
-        const bool* ok = identifier_chars.ok;
-        size_t i = 0;
-        for (; i + 8 <= len; i += 8) {
-            std::memcpy(to + i, p + i, 8);
-            valid &= ok[from[i]] & ok[from[i + 1]] & ok[from[i + 2]] & ok[from[i + 3]] &
-                     ok[from[i + 4]] & ok[from[i + 5]] & ok[from[i + 6]] & ok[from[i + 7]];
-        }
-        for (; i < len; ++i) {
-            to[i] = p[i];
-            valid &= ok[from[i]];
-        }
+    // An identifier is charged once for reading it and once for printing
+    // it; with room for both, and the text printed, the two are one step.
+    if (c.suppress == 0 && c.out_len + len < c.out_size && c.work_limit - c.work >= 2 * len) {
+        const bool valid = copy_identifier(c, c.out + c.out_len, p, len);
+        c.work += valid ? 2 * len : len;
         if (valid) {
             c.out_len += len;
-            c.work += len;
             return stop;
         }
-    } else {
-        for (const char* q = p; q < stop; ++q) valid &= is_identifier_char(*q);
-        if (valid) {
-            ia64_emit_chars(c, p, len);
-            return stop;
-        }
+        c.fail();
+        return stop;
+    }
+    c.charge(len);
+    bool valid = true;
+    for (const char* q = p; q < stop; ++q) valid &= is_identifier_char(*q);
+    if (valid) {
+        ia64_emit_chars(c, p, len);
+        return stop;
     }
     c.fail();
     return stop;
+}
+
+}  // namespace
+
+// <source-name> ::= <positive length number> <identifier>
+// Most source names have a length of one or two digits and an ordinary
+// identifier that is printed: that case is read here, charged exactly as
+// the full reading charges it (the digits, then the identifier once read
+// and once printed), in a routine small enough to cost little to enter.
+// Anything else, or anything near a limit, takes the full reading.
+const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
+                                    int sized_integer) {
+    // p[0] and p[1] are readable at any position; p[2] is when p[1] is a
+    // digit (it then stands before the NUL).
+    const unsigned d0 = static_cast<unsigned char>(p[0]) - unsigned('0');
+    const unsigned d1 = static_cast<unsigned char>(p[1]) - unsigned('0');
+    if (d0 <= 9 && d0 != 0 && c.suppress == 0) {
+        const bool two = d1 <= 9;
+        if (!two || !ia64_is_digit(p[2])) {
+            const size_t digits = two ? 2 : 1;
+            const size_t len = two ? d0 * 10 + d1 : d0;
+            const char* id = p + digits;
+            const char first = *id;
+            // "_INTERNAL..." and "_GLOBAL__N_..." are nine and eleven long.
+            if (static_cast<size_t>(c.input_end - id) >= len && (first != '_' || len < 9) &&
+                first != '\0' && !(sized_integer && len >= 2 && (first == 'i' || first == 'u')) &&
+                c.out_len + len < c.out_size && c.work_limit - c.work >= digits + 2 * len) {
+                const bool valid = copy_identifier(c, c.out + c.out_len, id, len);
+                c.work += digits + (valid ? 2 * len : len);
+                if (valid)
+                    c.out_len += len;
+                else
+                    c.fail();
+                return id + len;
+            }
+        }
+    }
+    return decode_source_name_in_full(c, p, sized_integer);
 }
 
 // [<number>] _   (the index of unnamed types, instances, default

@@ -33,6 +33,84 @@ int base36_digit(char ch) {
     return -1;
 }
 
+// A reference whose entry has no usable remembered text: the entry is
+// decoded again at the reference (recording nothing) and, when printed,
+// remembered for the next one. Out of line: most references copy or skip.
+[[gnu::noinline]] void decode_entry_again(ia64_decode_control_block& c, std::uint32_t index,
+                                          Ia64_type_part part, std::uint32_t cv, int in_declarator,
+                                          int trailing_blank, std::uint32_t key,
+                                          ia64_plain_name* text_out) {
+    const ia64_substitution_entry& entry = c.substitutions.entries[index];
+    const bool bare_form = entry.kind != ia64_sub_type || entry.simple;
+    size_t start = c.out_len;
+    const bool printing = c.suppress == 0 && c.overflow == 0;
+    ia64_plain_name last;
+    size_t bare_end = 0;
+    {
+        Ia64_raise no_record(c.no_substitution);
+        if (bare_form) {
+            decode_ia64_cv_qualifiers(c, cv, 1);
+            start = c.out_len;
+        }
+        switch (entry.kind) {
+        case ia64_sub_unscoped_template: {
+            ia64_name_info info;
+            decode_ia64_unscoped_name(c, entry.text, &info);
+            break;
+        }
+        case ia64_sub_prefix: {
+            std::uint32_t sc = 0, ta = 0;
+            char structor = ' ';
+            decode_ia64_prefix(c, entry.text, entry.components, &sc, &ta, &structor, &last);
+            if (text_out != nullptr) *text_out = last;
+            break;
+        }
+        case ia64_sub_template_prefix: {
+            const char* component = entry.text;
+            if (entry.components != 0) {
+                std::uint32_t sc = 0, ta = 0;
+                char structor = ' ';
+                component = decode_ia64_prefix(c, entry.text, entry.components, &sc, &ta, &structor,
+                                               nullptr);
+                ia64_emit_literal(c, "::");
+            }
+            std::uint32_t conversion = 0;
+            component = decode_ia64_plain_component(c, component, &conversion);
+            decode_ia64_abi_tags(c, component);
+            break;
+        }
+        case ia64_sub_type:
+            if (entry.simple) {
+                // What the simple path of the type prefix prints between the
+                // qualifiers and the trailing blank.
+                decode_ia64_builtin_type(c, entry.text, entry.template_args_allowed);
+                bare_end = c.out_len;
+                if (trailing_blank) ia64_emit_char(c, ' ');
+                break;
+            }
+            if (part != Ia64_type_part::suffix)
+                decode_ia64_type_prefix(c, entry.text, cv, in_declarator, trailing_blank,
+                                        entry.template_args_allowed);
+            if (part != Ia64_type_part::prefix)
+                decode_ia64_type_suffix(c, entry.text, cv, in_declarator);
+            break;
+        case ia64_sub_template_template_param: decode_ia64_template_param(c, entry.text); break;
+        default: c.fail(); break;
+        }
+    }
+    if (printing && c.error == 0 && c.overflow == 0) {
+        ia64_substitution_entry& e = c.substitutions.entries[index];
+        const size_t end_of_text =
+            entry.kind == ia64_sub_type && entry.simple ? bare_end : c.out_len;
+        e.memo_bare = bare_form ? 1 : 0;
+        e.memo_key = bare_form ? 1 : key;
+        e.memo_offset = start;
+        e.memo_len = end_of_text - start;
+        e.memo_last_text = last.text;
+        e.memo_last_abbrev = last.abbrev;
+    }
+}
+
 }  // namespace
 
 ia64_substitution_entry* decode_ia64_grow_substitutions(ia64_decode_control_block& c) {
@@ -159,73 +237,7 @@ const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p
         if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
         return q;
     }
-    size_t start = c.out_len;
-    const bool printing = c.suppress == 0 && c.overflow == 0;
-    ia64_plain_name last;
-    size_t bare_end = 0;
-    {
-        Ia64_raise no_record(c.no_substitution);
-        if (bare_form) {
-            decode_ia64_cv_qualifiers(c, cv, 1);
-            start = c.out_len;
-        }
-        switch (entry.kind) {
-        case ia64_sub_unscoped_template: {
-            ia64_name_info info;
-            decode_ia64_unscoped_name(c, entry.text, &info);
-            break;
-        }
-        case ia64_sub_prefix: {
-            std::uint32_t sc = 0, ta = 0;
-            char structor = ' ';
-            decode_ia64_prefix(c, entry.text, entry.components, &sc, &ta, &structor, &last);
-            if (text_out != nullptr) *text_out = last;
-            break;
-        }
-        case ia64_sub_template_prefix: {
-            const char* component = entry.text;
-            if (entry.components != 0) {
-                std::uint32_t sc = 0, ta = 0;
-                char structor = ' ';
-                component = decode_ia64_prefix(c, entry.text, entry.components, &sc, &ta, &structor,
-                                               nullptr);
-                ia64_emit_literal(c, "::");
-            }
-            std::uint32_t conversion = 0;
-            component = decode_ia64_plain_component(c, component, &conversion);
-            decode_ia64_abi_tags(c, component);
-            break;
-        }
-        case ia64_sub_type:
-            if (entry.simple) {
-                // What the simple path of the type prefix prints between the
-                // qualifiers and the trailing blank.
-                decode_ia64_builtin_type(c, entry.text, entry.template_args_allowed);
-                bare_end = c.out_len;
-                if (trailing_blank) ia64_emit_char(c, ' ');
-                break;
-            }
-            if (part != Ia64_type_part::suffix)
-                decode_ia64_type_prefix(c, entry.text, cv, in_declarator, trailing_blank,
-                                        entry.template_args_allowed);
-            if (part != Ia64_type_part::prefix)
-                decode_ia64_type_suffix(c, entry.text, cv, in_declarator);
-            break;
-        case ia64_sub_template_template_param: decode_ia64_template_param(c, entry.text); break;
-        default: c.fail(); break;
-        }
-    }
-    if (printing && c.error == 0 && c.overflow == 0) {
-        ia64_substitution_entry& e = c.substitutions.entries[index];
-        const size_t end_of_text =
-            entry.kind == ia64_sub_type && entry.simple ? bare_end : c.out_len;
-        e.memo_bare = bare_form ? 1 : 0;
-        e.memo_key = bare_form ? 1 : key;
-        e.memo_offset = start;
-        e.memo_len = end_of_text - start;
-        e.memo_last_text = last.text;
-        e.memo_last_abbrev = last.abbrev;
-    }
+    decode_entry_again(c, index, part, cv, in_declarator, trailing_blank, key, text_out);
     return q;
 }
 

@@ -31,7 +31,8 @@ const Vendor_qualifier_row* find_vendor_qualifier(ia64_decode_control_block& c, 
 }
 
 // <CV-qualifiers> ::= [r] [V] [K]
-const char* read_qualifiers(ia64_decode_control_block& c, const char* p, std::uint32_t* cv) {
+[[gnu::always_inline]] inline const char* read_qualifiers(ia64_decode_control_block& c,
+                                                          const char* p, std::uint32_t* cv) {
     for (;;) {
         char ch = c.at(p);
         if (ch == 'K')
@@ -65,33 +66,46 @@ void record_type(ia64_decode_control_block& c, const char* qualified, const char
         decode_ia64_add_substitution(c, qualified, ia64_sub_type, 0, template_args_allowed);
 }
 
-const char* const lowercase_types[26] = {
-    "signed char",         // a
-    "bool",                // b
-    "char",                // c
-    "double",              // d
-    "long double",         // e
-    "float",               // f
-    nullptr,               // g
-    "unsigned char",       // h
-    "int",                 // i
-    "unsigned int",        // j
-    nullptr,               // k
-    "long",                // l
-    "unsigned long",       // m
-    "__int128",            // n
-    "unsigned __int128",   // o
-    nullptr,               // p
-    nullptr,               // q
-    nullptr,               // r
-    "short",               // s
-    "unsigned short",      // t
-    nullptr,               // u (vendor type, below)
-    "void",                // v
-    "wchar_t",             // w
-    "long long",           // x
-    "unsigned long long",  // y
-    nullptr,               // z
+// A builtin type's spelling with its length, so that printing it needs no
+// measuring.
+struct Builtin_spelling {
+    const char* text;
+    size_t len;
+};
+
+template <size_t N>
+constexpr Builtin_spelling spelled(const char (&text)[N]) {
+    return Builtin_spelling{text, N - 1};
+}
+constexpr Builtin_spelling unspelled{nullptr, 0};
+
+const Builtin_spelling lowercase_types[26] = {
+    spelled("signed char"),         // a
+    spelled("bool"),                // b
+    spelled("char"),                // c
+    spelled("double"),              // d
+    spelled("long double"),         // e
+    spelled("float"),               // f
+    unspelled,                      // g
+    spelled("unsigned char"),       // h
+    spelled("int"),                 // i
+    spelled("unsigned int"),        // j
+    unspelled,                      // k
+    spelled("long"),                // l
+    spelled("unsigned long"),       // m
+    spelled("__int128"),            // n
+    spelled("unsigned __int128"),   // o
+    unspelled,                      // p
+    unspelled,                      // q
+    unspelled,                      // r
+    spelled("short"),               // s
+    spelled("unsigned short"),      // t
+    unspelled,                      // u (vendor type, below)
+    spelled("void"),                // v
+    spelled("wchar_t"),             // w
+    spelled("long long"),           // x
+    spelled("unsigned long long"),  // y
+    unspelled,                      // z
 };
 
 // <array dimension> ::= <number> | <expression>   (up to the '_')
@@ -117,11 +131,13 @@ bool is_ia64_vendor_qualifier(ia64_decode_control_block& c, const char* p) {
     return find_vendor_qualifier(c, p) != nullptr;
 }
 
+namespace {
+
 // <type> ::= <CV-qualifiers> <type> | <builtin-type> | <class-enum-type> | <function-type>
 //        ::= <array-type> | <pointer-to-member-type> | <template-param> | <decltype>
 //        ::= P <type> | R <type> | O <type> | C <type> | Dp <type> | <substitution>
-const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int template_args_allowed,
-                             int pack_expansion) {
+[[gnu::noinline]] const char* decode_type_in_full(ia64_decode_control_block& c, const char* p,
+                                                  int template_args_allowed, int pack_expansion) {
     const char* end = decode_ia64_type_prefix(c, p, 0, 0, 0, template_args_allowed);
     if (c.error) return end;
     if (pack_expansion) ia64_emit_literal(c, "...");
@@ -144,7 +160,45 @@ const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int te
     return end;
 }
 
+}  // namespace
+
+// A builtin type of one letter, the most frequent type of all, is read here
+// without the levels of the general reading when nothing is near a limit:
+// the same charge (one level, then each character printed or dropped), the
+// same text, nothing recorded and nothing after the declarator. This
+// routine makes no call on that path, so entering it costs almost nothing.
+const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int template_args_allowed,
+                             int pack_expansion) {
+    const char first = c.at(p);
+    if (first >= 'a' && first <= 'z') {
+        const Builtin_spelling& type = lowercase_types[first - 'a'];
+        const size_t n = type.len + (pack_expansion ? 3 : 0);
+        if (type.text != nullptr && c.error == 0 && c.depth < decode_depth_limit &&
+            c.work_limit - c.work > n) {
+            if (c.suppress != 0) {
+                c.work += n + 1;
+                return p + 1;
+            }
+            if (c.out_len + n < c.out_size) {
+                char* to = c.out + c.out_len;
+                ia64_copy_short_text(to, type.text, type.len);
+                if (pack_expansion) std::memcpy(to + type.len, "...", 3);
+                c.out_len += n;
+                c.work += n + 1;
+                return p + 1;
+            }
+        }
+    }
+    return decode_type_in_full(c, p, template_args_allowed, pack_expansion);
+}
+
 namespace {
+
+// The rarer forms of the type prefix are kept out of line (`noinline`), so
+// that entering it for the usual ones (names, builtins, pointers, back
+// references) does not save and restore the registers the rare ones need.
+// They take the record by value: built only where one of them is called,
+// it need not be stored on the usual paths.
 
 // What every form of the type prefix needs: the type with its qualifiers
 // (`start`) and after them (`type`), the qualifiers, and how it prints.
@@ -193,8 +247,9 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 
 // <type> ::= U <vendor qualifier> <type>   (handles, tracking references,
 //                                            interior and pinning pointers)
-const char* vendor_qualified_type_prefix(ia64_decode_control_block& c, const Type_prefix& x,
-                                         const Vendor_qualifier_row& vq) {
+[[gnu::noinline]] const char* vendor_qualified_type_prefix(ia64_decode_control_block& c,
+                                                           Type_prefix x,
+                                                           const Vendor_qualifier_row& vq) {
     const char* inner = x.type + std::strlen(vq.mangled);
     const char* q = inner;
     switch (vq.kind) {
@@ -218,7 +273,8 @@ const char* vendor_qualified_type_prefix(ia64_decode_control_block& c, const Typ
 }
 
 // <pointer-to-member-type> ::= M <class type> <member type>
-const char* member_pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+[[gnu::noinline]] const char* member_pointer_type_prefix(ia64_decode_control_block& c,
+                                                         Type_prefix x) {
     const char* member;
     {
         Ia64_raise quiet(c.suppress);
@@ -238,7 +294,7 @@ const char* member_pointer_type_prefix(ia64_decode_control_block& c, const Type_
 
 // <function-type> ::= F [Y] <bare-function-type> [<ref-qualifier>] E
 // The prefix is the return type; the parameters print with the suffix.
-const char* function_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+[[gnu::noinline]] const char* function_type_prefix(ia64_decode_control_block& c, Type_prefix x) {
     const char* q = x.type + 1;
     if (c.at(q) == 'Y') ++q;
     q = decode_ia64_type_prefix(c, q, 0, 0, 1, x.template_args_allowed);
@@ -261,7 +317,7 @@ const char* function_type_prefix(ia64_decode_control_block& c, const Type_prefix
 // <array-type> ::= A <positive dimension number> _ <element type>
 //              ::= A [<dimension expression>] _ <element type>
 // The prefix is the element type; the dimension prints with the suffix.
-const char* array_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
+[[gnu::noinline]] const char* array_type_prefix(ia64_decode_control_block& c, Type_prefix x) {
     const char* q = array_dimension(c, x.type + 1, false);
     if (c.error) return q;
     if (c.at(q) != '_') {
@@ -295,7 +351,14 @@ const char* simple_type_prefix(ia64_decode_control_block& c, const Type_prefix& 
         q = c.skip(q, 1);
     }
     const size_t text_start = c.out_len;
-    q = decode_ia64_builtin_type(c, q, x.template_args_allowed);
+    if (ch == 'N' && c.error == 0) {
+        // A nested class name, the usual class type, goes to the name
+        // reading directly, as the builtin reading would send it.
+        ia64_name_info info;
+        q = decode_ia64_entity_name(c, q, &info, ia64_name_printed);
+    } else {
+        q = decode_ia64_builtin_type(c, q, x.template_args_allowed);
+    }
     const size_t text_end = c.out_len;
     if (x.trailing_blank) ia64_emit_char(c, ' ');
     if (c.error) return q;
@@ -324,6 +387,9 @@ const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p,
     if (c.error) return p;
     const char first = c.at(p);
     const char* t = first == 'K' || first == 'V' || first == 'r' ? read_qualifiers(c, p, &cv) : p;
+    // Read before the record below is built in memory, so that the dispatch
+    // does not wait for its stores.
+    const char ch = c.at(t);
     const Type_prefix x{p,
                         t,
                         cv,
@@ -332,7 +398,6 @@ const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p,
                         template_args_allowed,
                         template_args_allowed ? 1u : 0u,
                         t != p};
-    const char ch = c.at(t);
     if (ch == 'S' && c.at(t, 1) != 't') return substituted_type_prefix(c, x);
     switch (ch) {
     case 'C':
@@ -351,14 +416,77 @@ const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p,
     return simple_type_prefix(c, x);
 }
 
+namespace {
+
+// The suffix of a function type at `p` ('F'): its parameters, qualifiers
+// and reference qualifier. Returns where its return type starts (whose own
+// suffix follows), or null when the suffix ends here. Out of line, as are
+// the rarer type prefixes.
+[[gnu::noinline]] const char* function_type_suffix(ia64_decode_control_block& c, const char* p,
+                                                   std::uint32_t cv, int in_declarator) {
+    if (in_declarator) ia64_emit_char(c, ')');
+    const char* return_type = p + 1;
+    if (c.at(return_type) == 'Y') ++return_type;
+    const char* q;
+    {
+        Ia64_raise quiet(c.suppress);
+        Ia64_raise no_record(c.no_substitution);
+        q = decode_ia64_type(c, return_type, 1, 0);
+    }
+    ia64_emit_char(c, '(');
+    {
+        Ia64_raise no_record(c.no_substitution);
+        q = decode_ia64_parameter_list(c, q);
+    }
+    ia64_emit_char(c, ')');
+    if (c.error) return nullptr;
+    std::uint32_t ref = 0;
+    if (c.at(q) == 'R')
+        ref = 1;
+    else if (c.at(q) == 'O')
+        ref = 2;
+    if (ref) ++q;
+    if (c.at(q) != 'E') {
+        c.fail();
+        return nullptr;
+    }
+    if (cv != 0) {
+        ia64_emit_char(c, ' ');
+        decode_ia64_cv_qualifiers(c, cv, 0);
+    }
+    if (ref) ia64_emit_string(c, ref == 1 ? " &" : " &&");
+    return return_type;
+}
+
+// The suffix of an array type at `p` ('A'): its dimension. Returns where
+// its element type starts, or null when the suffix ends here.
+[[gnu::noinline]] const char* array_type_suffix(ia64_decode_control_block& c, const char* p,
+                                                int in_declarator) {
+    if (in_declarator) ia64_emit_char(c, ')');
+    ia64_emit_char(c, '[');
+    const char* q = array_dimension(c, p + 1, true);
+    if (c.error) return nullptr;
+    if (c.at(q) != '_') {
+        c.fail();
+        return nullptr;
+    }
+    ia64_emit_char(c, ']');
+    return q + 1;
+}
+
+}  // namespace
+
 // <type>, the part after the declarator position: a function's parameters
 // and qualifiers, an array's dimensions
 void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::uint32_t cv,
                              int in_declarator) {
     Ia64_level level(c);
     while (!c.error) {
-        p = read_qualifiers(c, p, &cv);
         char ch = c.at(p);
+        if (ch == 'K' || ch == 'V' || ch == 'r') {
+            p = read_qualifiers(c, p, &cv);
+            ch = c.at(p);
+        }
         switch (ch) {
         case 'S':
             if (c.at(p, 1) != 't')
@@ -389,58 +517,18 @@ void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::u
             cv = 0;
             continue;
         }
-        case 'F': {
-            if (in_declarator) ia64_emit_char(c, ')');
-            const char* return_type = p + 1;
-            if (c.at(return_type) == 'Y') ++return_type;
-            const char* q;
-            {
-                Ia64_raise quiet(c.suppress);
-                Ia64_raise no_record(c.no_substitution);
-                q = decode_ia64_type(c, return_type, 1, 0);
-            }
-            ia64_emit_char(c, '(');
-            {
-                Ia64_raise no_record(c.no_substitution);
-                q = decode_ia64_parameter_list(c, q);
-            }
-            ia64_emit_char(c, ')');
-            if (c.error) return;
-            std::uint32_t ref = 0;
-            if (c.at(q) == 'R')
-                ref = 1;
-            else if (c.at(q) == 'O')
-                ref = 2;
-            if (ref) ++q;
-            if (c.at(q) != 'E') {
-                c.fail();
-                return;
-            }
-            if (cv != 0) {
-                ia64_emit_char(c, ' ');
-                decode_ia64_cv_qualifiers(c, cv, 0);
-            }
-            if (ref) ia64_emit_string(c, ref == 1 ? " &" : " &&");
-            p = return_type;
+        case 'F':
+            p = function_type_suffix(c, p, cv, in_declarator);
+            if (p == nullptr) return;
             in_declarator = 0;
             cv = 0;
             continue;
-        }
-        case 'A': {
-            if (in_declarator) ia64_emit_char(c, ')');
-            ia64_emit_char(c, '[');
-            const char* q = array_dimension(c, p + 1, true);
-            if (c.error) return;
-            if (c.at(q) != '_') {
-                c.fail();
-                return;
-            }
-            ia64_emit_char(c, ']');
-            p = q + 1;
+        case 'A':
+            p = array_type_suffix(c, p, in_declarator);
+            if (p == nullptr) return;
             in_declarator = 0;
             cv = 0;
             continue;
-        }
         default: return;
         }
     }
@@ -458,6 +546,45 @@ const D_simple_row d_simple_types[] = {
     {'c', "decltype(auto)"}, {'i', "char32_t"},  {'s', "char16_t"},
 };
 
+// <builtin-type> ::= Dn | DN | Da | Dc | Di | Ds
+// <decltype> ::= Dt <expression> E | DT <expression> E
+// <type> ::= Dp <type>   (a pack expansion), and the vendor typeof forms
+// The 'D' forms, out of line: the builtin types of one letter and the
+// names are what a type mostly is.
+[[gnu::noinline]] const char* d_builtin_type(ia64_decode_control_block& c, const char* p) {
+    char d = c.at(p, 1);
+    for (const D_simple_row& row : d_simple_types) {
+        if (row.code == d) {
+            ia64_emit_string(c, row.text);
+            return p + 2;
+        }
+    }
+    const char* q = p + 2;
+    switch (d) {
+    case 't':
+    case 'T':
+    case 'Y':
+        ia64_emit_string(c, d == 't' ? "decltype(" : d == 'T' ? "decltype((" : "typeof(");
+        q = decode_ia64_expression(c, q);
+        ia64_emit_string(c, d == 'T' ? "))" : ")");
+        break;
+    case 'y':
+    case 'u':
+        ia64_emit_string(c, d == 'y' ? "typeof(" : "__underlying_type(");
+        q = decode_ia64_type(c, q, 1, 0);
+        ia64_emit_char(c, ')');
+        break;
+    case 'p': return decode_ia64_type(c, q, 1, 1);
+    default: c.fail(); return p;
+    }
+    if (c.error) return q;
+    if (c.at(q) != 'E') {
+        c.fail();
+        return q;
+    }
+    return q + 1;
+}
+
 }  // namespace
 
 // <builtin-type> ::= v | w | b | c | a | h | s | t | i | j | l | m | x | y | n | o
@@ -470,47 +597,15 @@ const char* decode_ia64_builtin_type(ia64_decode_control_block& c, const char* p
     char ch = c.at(p);
     if (ch >= 'a' && ch <= 'z') {
         if (ch == 'u') return decode_ia64_source_name(c, p + 1, 1);
-        const char* text = lowercase_types[ch - 'a'];
-        if (text == nullptr) {
+        const Builtin_spelling& type = lowercase_types[ch - 'a'];
+        if (type.text == nullptr) {
             c.fail();
             return p;
         }
-        ia64_emit_string(c, text);
+        ia64_emit_chars(c, type.text, type.len);
         return p + 1;
     }
-    if (ch == 'D') {
-        char d = c.at(p, 1);
-        for (const D_simple_row& row : d_simple_types) {
-            if (row.code == d) {
-                ia64_emit_string(c, row.text);
-                return p + 2;
-            }
-        }
-        const char* q = p + 2;
-        switch (d) {
-        case 't':
-        case 'T':
-        case 'Y':
-            ia64_emit_string(c, d == 't' ? "decltype(" : d == 'T' ? "decltype((" : "typeof(");
-            q = decode_ia64_expression(c, q);
-            ia64_emit_string(c, d == 'T' ? "))" : ")");
-            break;
-        case 'y':
-        case 'u':
-            ia64_emit_string(c, d == 'y' ? "typeof(" : "__underlying_type(");
-            q = decode_ia64_type(c, q, 1, 0);
-            ia64_emit_char(c, ')');
-            break;
-        case 'p': return decode_ia64_type(c, q, 1, 1);
-        default: c.fail(); return p;
-        }
-        if (c.error) return q;
-        if (c.at(q) != 'E') {
-            c.fail();
-            return q;
-        }
-        return q + 1;
-    }
+    if (ch == 'D') return d_builtin_type(c, p);
     if (ch == 'T') {
         const char* q = decode_ia64_template_param(c, p);
         if (template_args_allowed && !c.error && c.at(q) == 'I') {

@@ -1,9 +1,11 @@
 // Mangled -> demangled tables of the IA-64 decoder, one table per production.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "demangle/decode_driver.h"
 #include "ia64_test_support.h"
 
 using ofs_test::ia64_decode;
@@ -409,6 +411,94 @@ TEST(Ia64Examples, SpecialNames) {
       {"_ZTcv0_n16_h8_N1A1fEv", "Covariant thunk for (offset 0, virtual offset -16) (offset 8) A::f()"},
   });
   expect_failures({"_ZTC1A0_1B", "_ZGR1x_", "_ZGTt1fv", "_ZTh8N1A1fEv", "_ZTcx0_h8_N1A1fEv", "_ZTv0_n24N1A1fEv"});
+}
+
+// An identifier of `len` characters cycling through every kind of
+// identifier character (never a digit first).
+std::string identifier_of(std::size_t len, bool underscore_first = false) {
+  static const char chars[] = "aZ_0$zA9mQ";
+  std::string id = underscore_first ? "_" : "";
+  for (std::size_t i = id.size(); i < len; ++i) id += chars[i % (sizeof chars - 1)];
+  return id;
+}
+
+struct Built_row {
+  std::string mangled;
+  std::string demangled;
+};
+
+// Each row through the decoder into a buffer with room to spare and into
+// one of exactly the text's size, and through the driver with the name's
+// length.
+void expect_built_rows(const std::vector<Built_row>& rows) {
+  for (const Built_row& row : rows) {
+    for (std::size_t out_size : {std::size_t(4096), row.demangled.size() + 1}) {
+      auto r = ia64_decode(row.mangled, 1, out_size);
+      EXPECT_EQ(r.error, 0u) << row.mangled << " into " << out_size;
+      EXPECT_EQ(r.text, row.demangled) << row.mangled << " into " << out_size;
+      EXPECT_EQ(r.required, row.demangled.size() + 1) << row.mangled << " into " << out_size;
+    }
+    std::size_t length = 0;
+    const char* text = ofs::decode_symbol_name(row.mangled.c_str(), row.mangled.size(), true,
+                                               ofs::Cofs_decode_scheme::ia64, &length);
+    ASSERT_NE(text, nullptr) << row.mangled;
+    EXPECT_EQ(std::string(text), row.demangled) << row.mangled << " through the driver";
+    EXPECT_EQ(length, row.demangled.size()) << row.mangled << " through the driver";
+  }
+}
+
+// Identifiers are copied and checked in blocks: every length around the
+// block sizes, at the very end of the name (where no block can be read past
+// the identifier) and inside it, with and without a leading underscore
+// (which a long identifier needs checked for the special prefixes).
+TEST(Ia64Examples, IdentifiersOfEveryLengthAroundTheBlockSizes) {
+  for (std::size_t len = 1; len <= 70; ++len) {
+    for (bool underscore : {false, true}) {
+      const std::string id = identifier_of(len, underscore);
+      const std::string n = std::to_string(len) + id;
+      expect_built_rows({
+          {"_Z" + n, id},
+          {"_ZN" + n + "1fEv", id + "::f()"},
+          {"_ZN1f" + n + "Ev", "f::" + id + "()"},
+          {"_Z1f" + n, "f(" + id + ")"},
+      });
+    }
+  }
+}
+
+// The same lengths with one character that is not an identifier character
+// at each place; the characters next to the ranges of letters and digits
+// and the bytes from 0x80 up included.
+TEST(Ia64Examples, AnyNonIdentifierCharacterFailsTheName) {
+  const char bad[] = {'.', '-', '@', '[', '`', '{', '/', ':', ' ', '\x7f', '\x80', '\xff'};
+  for (std::size_t len = 1; len <= 40; ++len) {
+    for (std::size_t at = 0; at < len; ++at) {
+      for (char ch : bad) {
+        std::string id = identifier_of(len);
+        id[at] = ch;
+        const std::string n = std::to_string(len) + id;
+        for (const std::string& name : {"_Z" + n, "_ZN" + n + "1fEv"}) {
+          auto r = ia64_decode(name);
+          EXPECT_NE(r.error, 0u) << name << " gave " << r.buffer;
+        }
+      }
+    }
+  }
+}
+
+// A return type moves in front of the name in pieces of 128 characters;
+// a back reference to it, printed before the move, is copied from where it
+// went.
+TEST(Ia64Examples, ReturnTypesOfAnyLengthMoveInFrontOfTheName) {
+  for (std::size_t len : {1, 100, 127, 128, 129, 255, 256, 257, 300, 700}) {
+    const std::string id = identifier_of(len);
+    const std::string n = std::to_string(len) + id;
+    expect_built_rows({
+        {"_Z1fIiE" + n + "v", id + " f<int>()"},
+        {"_Z1fIiE" + n + "S0_", id + " f<int>(" + id + ")"},
+        {"_ZN1N1fIiEE" + n + "S1_i", id + " N::f<int>(" + id + ", int)"},
+    });
+  }
 }
 
 }  // namespace
