@@ -5,16 +5,12 @@
 # overrides the count.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-dir=build/fuzz-fileio
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DOFS_BUILD_BENCH=OFF -DOFS_FILEIO_FUZZ=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$dir" -j "${JOBS:-8}" --target ofs_ar_fuzz ofs_zip_fuzz
-rm -rf "$dir/seeds" "$dir/corpus"
-mkdir -p "$dir/corpus/ar" "$dir/corpus/zip"
-python3 tests/fileio/fuzz/make_seeds.py "$dir/seeds/ar" "$dir/seeds/zip"
+scripts/fuzz-build.sh ofs_ar_fuzz ofs_zip_fuzz
+dir=build/fuzz
+work=build/fuzz-fileio
+rm -rf "$work/seeds" "$work/corpus"
+mkdir -p "$work/corpus/ar" "$work/corpus/zip"
+python3 tests/fileio/fuzz/make_seeds.py "$work/seeds/ar" "$work/seeds/zip"
 # The LZMA coder behind the ZIP kit reserves the dictionary a member's header
 # declares (up to 4 GiB) before it decodes a byte; the reservation is virtual
 # and only what the data fills is touched, so single allocations may exceed
@@ -22,5 +18,5 @@ python3 tests/fileio/fuzz/make_seeds.py "$dir/seeds/ar" "$dir/seeds/zip"
 for kind in ar zip; do
   "$dir/bin/ofs_${kind}_fuzz" -runs="${RUNS:-10000}" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
     -malloc_limit_mb=8192 \
-    -seed=1 -print_final_stats=1 "$dir/corpus/$kind" "$dir/seeds/$kind"
+    -seed=1 -print_final_stats=1 "$work/corpus/$kind" "$work/seeds/$kind"
 done
