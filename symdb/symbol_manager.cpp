@@ -45,6 +45,7 @@ Cofs_symbol_manager::~Cofs_symbol_manager() {
     // the file info takes them back.
     std::map<std::uint64_t, Cofs_location*> locations;
     locations.swap(frame_locations);
+    frame_location_uses.clear();
     // Without a host there is no factory to take them back: they are the
     // manager's own then.
     for (auto& entry : locations) {
@@ -71,13 +72,12 @@ void Cofs_symbol_manager::set_symbol_info_cache_kind(std::int32_t kind) {
 void Cofs_symbol_manager_host::recycle_location(Cofs_location* location) { delete location; }
 
 void Cofs_symbol_manager::Location_sink::take_back(Cofs_location* location) {
-    for (const auto& entry : owner.frame_locations)
-        if (entry.second == location) {
-            // Shared with a frame location, which a reused object would
-            // silently change: deleted, as a wrapper always did.
-            delete location;
-            return;
-        }
+    if (owner.is_frame_location(location)) {
+        // Shared with a frame location, which a reused object would
+        // silently change: deleted, as a wrapper always did.
+        delete location;
+        return;
+    }
     if (owner.host)
         owner.host->recycle_location(location);
     else
@@ -253,16 +253,33 @@ void Cofs_symbol_manager::set_frame_location(std::uint64_t handle, Cofs_location
     auto it = frame_locations.find(handle);
     if (it == frame_locations.end()) {
         frame_locations.emplace(handle, location);
+        count_frame_location(location, true);
         return;
     }
     Cofs_location* old = it->second;
+    if (old == location)
+        return;
+    count_frame_location(location, true);
     it->second = location;
-    if (old == nullptr || old == location)
+    count_frame_location(old, false);
+    if (old == nullptr)
         return;
     if (host)
         host->release_location(old);
     else
         delete old;
+}
+
+void Cofs_symbol_manager::count_frame_location(const Cofs_location* location, bool added) {
+    if (location == nullptr)
+        return;
+    if (added) {
+        ++frame_location_uses[location];
+        return;
+    }
+    auto it = frame_location_uses.find(location);
+    if (it != frame_location_uses.end() && --it->second == 0)
+        frame_location_uses.erase(it);
 }
 
 Cofs_location* Cofs_symbol_manager::get_frame_location(std::uint64_t handle) {
@@ -377,9 +394,8 @@ Cofs_symbol_info_wrapper* Cofs_symbol_manager::writable(const Cofs_symbol_info_w
 bool Cofs_symbol_manager::holds_location(const Cofs_location* location) const {
     if (!location)
         return false;
-    for (const auto& entry : frame_locations)
-        if (entry.second == location)
-            return true;
+    if (is_frame_location(location))
+        return true;
     return cache && cache->holds_location(location);
 }
 

@@ -166,6 +166,14 @@ public:
     std::uint32_t excluded_section_count;
     std::uint8_t apply_section_delta;
     std::map<std::uint64_t, Cofs_location*> frame_locations;
+    // How many frame locations each object is, so that asking whether a
+    // location is one costs a look-up, not a walk (a read asks it for every
+    // symbol whose location a wrapper lets go).
+    std::unordered_map<const Cofs_location*, std::uint32_t> frame_location_uses;
+    bool is_frame_location(const Cofs_location* location) const {
+        return frame_location_uses.find(location) != frame_location_uses.end();
+    }
+    void count_frame_location(const Cofs_location* location, bool added);
     std::unordered_map<std::uint64_t, Cofs_function_record> function_records;
     Cofs_file_info* file_info;
     Cofs_globals* globals;

@@ -292,6 +292,29 @@ TEST_F(FileInfoLocations, ManagerGivesFrameLocationsBackOnReset) {
     info().release_location(frame);
 }
 
+TEST_F(FileInfoLocations, ObjectIsHeldWhileAnySymbolHasItAsFrameLocation) {
+    // One object as the frame location of two symbols: replacing it for one
+    // leaves it held by the other, replacing it for both frees it.
+    Cofs_location* shared = info().create_register_location(6, 0, k_all_ones);
+    info().set_sym_frame_location(0x81, shared);
+    info().set_sym_frame_location(0x82, shared);
+    info().set_sym_frame_location(0x81, shared);  // the same again changes nothing
+    Cofs_location* first = info().create_register_location(7, 0, k_all_ones);
+    info().set_sym_frame_location(0x81, first);
+    EXPECT_EQ(pool().count, 0) << "still the frame location of 0x82";
+    info().release_location(shared);
+    EXPECT_EQ(pool().count, 0);
+    EXPECT_EQ(info().get_sym_frame_location(0x82), shared);
+
+    Cofs_location* second = info().create_register_location(8, 0, k_all_ones);
+    info().set_sym_frame_location(0x82, second);
+    EXPECT_EQ(pool().count, 1) << "no symbol has it any more: back in the pool";
+    EXPECT_EQ(info().get_sym_frame_location(0x81), first);
+    EXPECT_EQ(info().get_sym_frame_location(0x82), second);
+    info().release_location(first);
+    EXPECT_EQ(pool().count, 1) << "a frame location in use is not pooled";
+}
+
 TEST_F(FileInfoLocations, RegistersListInNumberOrderAndLookUpWithoutInterning) {
     ofs::Cofs_string_pool* strings = info().get_string_pool();
     info().add_register(13, strings->intern("sp"));
