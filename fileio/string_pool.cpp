@@ -256,12 +256,26 @@ std::uint64_t Cofs_string_hash_table::store(const char* text, std::uint32_t leng
         blocks.reserve(blocks.size() + 1);
         m_bases.reserve(blocks.size() + 1);
         m_bases.push_back(block->data);
+        m_last = block.get();
+        m_last_bits = std::uint64_t(blocks.size()) << 16;
         blocks.push_back(std::move(block));
     }
     COFSStringBlock& last = *blocks.back();
     const std::uint64_t ref = (std::uint64_t(blocks.size() - 1) << 16) | (last.used + 1);
     last.store(text, std::uint64_t(length) + 1);
     return ref;
+}
+
+bool Cofs_string_hash_table::insert_in_place(Narrow_slot* free_slot, const char* text, std::uint32_t length,
+                                             std::uint32_t hash, const char*& stored) {
+    COFSStringBlock* last = m_last;
+    if (last == nullptr || !last->has_room(std::uint64_t(length) + 1) || over_load(m_count + 1, m_slot_count))
+        return false;
+    const std::uint64_t ref = m_last_bits | (last->used + 1);
+    stored = last->store(text, std::uint64_t(length) + 1);
+    *free_slot = Slot{static_cast<std::uint32_t>(ref), hash};
+    ++m_count;
+    return true;
 }
 
 const char* Cofs_string_hash_table::find(const char* text, std::uint32_t length, std::uint32_t hash) const {
@@ -271,6 +285,16 @@ const char* Cofs_string_hash_table::find(const char* text, std::uint32_t length,
 }
 
 const char* Cofs_string_hash_table::intern(const char* text, std::uint32_t length, std::uint32_t hash) {
+    if (m_wide == nullptr) {
+        Slot* narrow = probe(m_narrow, text, length, hash);
+        if (narrow->ref != 0) return text_of(narrow->ref);
+        const char* stored = nullptr;
+        if (insert_in_place(narrow, text, length, hash, stored)) return stored;
+    }
+    return insert_slow(text, length, hash);
+}
+
+const char* Cofs_string_hash_table::insert_slow(const char* text, std::uint32_t length, std::uint32_t hash) {
     Slot* narrow = nullptr;
     Wide_slot* wide = nullptr;
     if (m_wide == nullptr) {

@@ -109,6 +109,12 @@ private:
     // Stores the text in the last block (a new one when it has no room) and
     // answers its reference.
     std::uint64_t store(const char* text, std::uint32_t length);
+    // The insertion of an absent text when it needs no growth, no new block
+    // and no change of slots: the usual case, kept short. False when any of
+    // those is needed (nothing changed then).
+    bool insert_in_place(Narrow_slot* free_slot, const char* text, std::uint32_t length, std::uint32_t hash,
+                         const char*& stored);
+    const char* insert_slow(const char* text, std::uint32_t length, std::uint32_t hash);
     void rehash(std::size_t slot_count);
     void widen();
 
@@ -120,6 +126,10 @@ private:
     std::size_t m_narrow_block_limit;
     // The data of each block of buffer, in the same order.
     std::vector<const char*> m_bases;
+    // The block written now (the buffer's last) and the high bits of its
+    // references.
+    COFSStringBlock* m_last = nullptr;
+    std::uint64_t m_last_bits = 0;
 };
 
 class Cofs_string_pool_impl final : public Cofs_string_pool {

@@ -65,8 +65,6 @@ Cofs_target_reader_interface* Cofs_file_info_impl::reader() const {
     return host ? host->reader() : nullptr;
 }
 
-Cofs_location_pool* Cofs_file_info_impl::location_pool() const { return server_pool; }
-
 const Logging::ILoggerContext* Cofs_file_info_impl::logger_context() const { return log_context; }
 
 bool Cofs_file_info_impl::get_target_endian() { return target_endian != 0; }

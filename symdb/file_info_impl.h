@@ -311,7 +311,7 @@ private:
     };
 
     Cofs_target_reader_interface* reader() const;
-    Cofs_location_pool* location_pool() const;
+    Cofs_location_pool* location_pool() const { return server_pool; }
     const Logging::ILoggerContext* logger_context() const;
     void log_section(const char* prefix, Cofs_section_info* section);
     void build_code_state_ranges();

@@ -201,13 +201,6 @@ void Cofs_priv_location::reset_for_reuse() {
     if (!m_composite_clones.empty()) m_composite_clones.clear();
 }
 
-void Cofs_priv_location::set_values(std::uint64_t value, std::uint64_t offset,
-                                    std::uint32_t indirections) {
-    m_value = value;
-    m_offset = offset;
-    m_indirections = indirections;
-}
-
 void Cofs_priv_location::set_composite(Cofs_location_composite_inf* composite) {
     m_composite_clones.clear();
     m_composite.reset(composite);

@@ -81,7 +81,11 @@ public:
 
     // Used by the location factory on a recycled object.
     void set_kind(Type type) { set_type(type); }
-    void set_values(std::uint64_t value, std::uint64_t offset, std::uint32_t indirections);
+    void set_values(std::uint64_t value, std::uint64_t offset, std::uint32_t indirections) {
+        m_value = value;
+        m_offset = offset;
+        m_indirections = indirections;
+    }
     void set_composite(Cofs_location_composite_inf* composite);
     Constant& get_constant() { return m_constant; }
     const Constant& get_constant() const { return m_constant; }

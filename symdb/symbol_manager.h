@@ -171,7 +171,7 @@ public:
     // symbol whose location a wrapper lets go).
     std::unordered_map<const Cofs_location*, std::uint32_t> frame_location_uses;
     bool is_frame_location(const Cofs_location* location) const {
-        return frame_location_uses.find(location) != frame_location_uses.end();
+        return !frame_location_uses.empty() && frame_location_uses.find(location) != frame_location_uses.end();
     }
     void count_frame_location(const Cofs_location* location, bool added);
     std::unordered_map<std::uint64_t, Cofs_function_record> function_records;
