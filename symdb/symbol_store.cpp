@@ -1,6 +1,8 @@
 #include "symdb/symbol_store.h"
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
 
 #include "platform/log.h"
 
@@ -40,7 +42,13 @@ std::uint64_t take_free_slot(Cofs_symbol_bundle::Bundle& chunk) {
 }  // namespace
 
 Cofs_symbol_bundle::Bundle::Bundle()
-    : records(new Cofs_symbol_record[chunk_size]), free_head(kNoSlot), free_count(0), high_water(0) {}
+    : records(static_cast<Cofs_symbol_record*>(::operator new(chunk_size * sizeof(Cofs_symbol_record)))),
+      free_head(kNoSlot),
+      free_count(0),
+      high_water(0) {
+    static_assert(std::is_trivially_destructible<Cofs_symbol_record>::value,
+                  "chunk storage is freed without destroying its records");
+}
 
 Cofs_symbol_bundle::Bundle::~Bundle() = default;
 
@@ -60,7 +68,7 @@ void Cofs_symbol_bundle::add_record(const Cofs_symbol_record& record) {
         chunk_starts.push_back(start);
     }
     Bundle& last = *chunks.back();
-    last.records[last.high_water] = record;
+    new (&last.records[last.high_water]) Cofs_symbol_record(record);
     ++last.high_water;
     ++count;
 }
@@ -166,10 +174,11 @@ void Cofs_symbol_bundle::compact_chunks(std::size_t& scan) {
                 continue;  // the target's fullness is read again
             }
             --t.free_count;
+            t.records[slot] = top;
         } else {
             slot = t.high_water++;
+            new (&t.records[slot]) Cofs_symbol_record(top);
         }
-        t.records[slot] = top;
         top = Cofs_symbol_record();
         --v.high_water;
     }

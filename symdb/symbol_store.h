@@ -62,7 +62,14 @@ class Cofs_symbol_bundle {
 public:
     static constexpr std::uint64_t chunk_size = 1365;
 
-    // One chunk: a single allocation of chunk_size default records.
+    // Frees a chunk's storage, which holds records only below high_water.
+    struct Storage_free {
+        void operator()(Cofs_symbol_record* records) const { ::operator delete(records); }
+    };
+
+    // One chunk: a single allocation with room for chunk_size records. A
+    // slot becomes a record when it is first written (at high_water), so a
+    // new chunk costs no pass over its memory.
     class Bundle {
     public:
         Bundle();
@@ -73,7 +80,7 @@ public:
         std::uint64_t live() const { return high_water - free_count; }
         bool full() const { return live() == chunk_size; }
 
-        std::unique_ptr<Cofs_symbol_record[]> records;
+        std::unique_ptr<Cofs_symbol_record[], Storage_free> records;
         std::uint64_t free_head;  // chunk_size: no free slot
         std::uint64_t free_count;  // free slots below high_water
         std::uint64_t high_water;  // slots used from the start of records
