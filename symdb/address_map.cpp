@@ -317,7 +317,11 @@ void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>&
     std::uint64_t previous_end = 0;
     std::size_t previous = 0;
     bool any = false, disjoint = true;
+    // The handles are read in the entries' order, out of their own;
+    // asking for them a few entries ahead hides most of the misses.
+    constexpr std::size_t ahead = 16;
     for (std::size_t p = 0; p < entries.size() && disjoint; ++p) {
+        if (p + ahead < keys.size()) __builtin_prefetch(&handles[position_of(keys[p + ahead])]);
         const std::uint64_t hi = is_function(p) ? covered_end(p) : 0;
         if (hi == 0) continue;
         const std::uint64_t lo = entries[p].start;
