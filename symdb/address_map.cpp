@@ -168,16 +168,12 @@ void Cofs_address_map::build(bool unique) {
             if (r->flags & SYMREC_FUNCTION) bits |= k_key_function;
             if ((r->flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == SYMREC_NESTED_KNOWN)
                 bits |= k_key_without_nested;
-            if (r->start != r->end && r->end != k_all_ones) {
-                add(r->start + delta, r->end + delta, r, priority, index, bits);
-                if (index >= first_count) {
-                    extra.clear();
-                    m.get_extra_address_ranges(r->handle, extra);
-                    for (const auto& range : extra)
-                        add(range.first + delta, range.second + delta, r, priority, index, bits);
-                }
-            } else {
-                add(r->start + delta, r->start + delta, r, priority, index, bits);
+            const bool extent = r->start != r->end && r->end != k_all_ones;
+            add(r->start + delta, (extent ? r->end : r->start) + delta, r, priority, index, bits);
+            if (extent && index >= first_count) {
+                extra.clear();
+                m.get_extra_address_ranges(r->handle, extra);
+                for (const auto& range : extra) add(range.first + delta, range.second + delta, r, priority, index, bits);
             }
         };
         // Global indexes run over the first bundle, then the second, up to
@@ -207,8 +203,7 @@ void Cofs_address_map::build(bool unique) {
 // added in increasing index order, and entries equal in all four are copies
 // of one record's range, so this is what a stable sort by (start, class,
 // end) gives. The keys are sorted (stably, by start), runs of one start are
-// ordered by class and end as the gather reaches them, and the entries
-// gathered in the keys' order; entries that came in order are kept where
+// ordered by class and end, and the entries gathered in the keys' order; entries that came in order are kept where
 // they are. The keys end up beside the entries they describe, holding their
 // low bits only. Answers the number of function entries kept.
 std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& keys,
@@ -216,6 +211,16 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
                                             bool unique) {
     const std::size_t n = found.size();
     const std::uint64_t low_mask = (std::uint64_t(1) << k_key_position_shift) - 1;
+    auto start_class_end_less = [&found](std::uint64_t a, std::uint64_t b) {
+        return entry_less(found[position_of(a)], found[position_of(b)]);
+    };
+    // Keys of one start are in position order; each such run is ordered by
+    // class and end once the keys hold positions only.
+    std::size_t run = 0;
+    auto run_ends = [&keys, &run, &start_class_end_less](std::size_t j) {
+        if (j - run > 1) std::stable_sort(keys.begin() + run, keys.begin() + j, start_class_end_less);
+        run = j;
+    };
     if (!sorted) {
         // The start goes above the position when the span of the starts
         // leaves room for it, the usual case; a wider span sorts the
@@ -226,14 +231,27 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
             for (std::size_t p = 0; p < n; ++p) keys[p] |= (found[p].start - lowest_start) << start_shift;
             sort_packed_address_keys(keys, start_shift, start_bits);
             const std::uint64_t position_mask = (std::uint64_t(1) << start_shift) - 1;
-            for (std::uint64_t& k : keys) k &= position_mask;
+            std::uint64_t* k = keys.data();
+            std::uint64_t run_start = k[0] >> start_shift;
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::uint64_t start = k[j] >> start_shift;
+                k[j] &= position_mask;
+                if (start != run_start) {
+                    run_ends(j);
+                    run_start = start;
+                }
+            }
         } else {
             std::vector<Cofs_address_key> wide(n);
             for (std::size_t p = 0; p < n; ++p)
                 wide[p] = {found[p].start, 0, static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(keys[p] & low_mask)};
             sort_address_keys(wide);
-            for (std::size_t j = 0; j < n; ++j) keys[j] = std::uint64_t(wide[j].position) << k_key_position_shift | wide[j].flags;
+            for (std::size_t j = 0; j < n; ++j) {
+                keys[j] = std::uint64_t(wide[j].position) << k_key_position_shift | wide[j].flags;
+                if (wide[j].start != wide[run].start) run_ends(j);
+            }
         }
+        run_ends(n);
     }
     // A run of equal (start, end, class) entries keeps its first, unless the
     // class is 0: symbols that match their section all stay.
@@ -259,25 +277,15 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
         keys.resize(kept);
         return functions;
     }
-    auto start_class_end_less = [&found](std::uint64_t a, std::uint64_t b) {
-        return entry_less(found[position_of(a)], found[position_of(b)]);
-    };
     entries.reserve(n);
     // The gather reads the entries out of order; asking for the lines a few
     // keys ahead hides most of the misses.
     constexpr std::size_t ahead = 16;
-    std::size_t run_end = 0;
+    const std::uint64_t* k = keys.data();
     for (std::size_t j = 0; j < n; ++j) {
-        if (j == run_end) {
-            // Keys of one start are in position order; order the run by class
-            // and end before any of it is gathered.
-            const std::uint64_t start = found[position_of(keys[j])].start;
-            for (run_end = j + 1; run_end < n && found[position_of(keys[run_end])].start == start;) ++run_end;
-            if (run_end - j > 1) std::stable_sort(keys.begin() + j, keys.begin() + run_end, start_class_end_less);
-        }
-        if (j + ahead < n) __builtin_prefetch(&found[position_of(keys[j + ahead])]);
-        const Cofs_address_entry& e = found[position_of(keys[j])];
-        if (!entries.empty() && repeats(e, entries.back())) continue;
+        if (j + ahead < n) __builtin_prefetch(&found[position_of(k[j + ahead])]);
+        const Cofs_address_entry& e = found[position_of(k[j])];
+        if (kept != 0 && repeats(e, entries.back())) continue;
         entries.push_back(e);
         keep(j);
     }
@@ -292,21 +300,26 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
 // its record's handle in handles.
 void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& keys,
                                                const std::vector<std::uint64_t>& handles, std::size_t functions) {
-    auto is_function = [&keys](std::size_t p) { return (keys[p] & k_key_function) != 0; };
-    auto without_nested = [&keys](std::size_t p) { return (keys[p] & k_key_without_nested) != 0; };
-    auto handle_of = [&keys, &handles](std::size_t p) { return handles[position_of(keys[p])]; };
+    // Through plain pointers: the appends could otherwise be taken to
+    // change the vectors' data under the loops.
+    const Cofs_address_entry* const e = entries.data();
+    const std::uint64_t* const key = keys.data();
+    const std::uint64_t* const handle = handles.data();
+    const std::size_t n = entries.size();
+    auto is_function = [key](std::size_t p) { return (key[p] & k_key_function) != 0; };
+    auto without_nested = [key](std::size_t p) { return (key[p] & k_key_without_nested) != 0; };
+    auto handle_of = [key, handle](std::size_t p) { return handle[position_of(key[p])]; };
     // The end of the interval a function entry covers; 0 for one that covers
     // nothing (an inverted extent, or one address past the top).
-    auto covered_end = [this](std::size_t p) -> std::uint64_t {
-        const Cofs_address_entry& e = entries[p];
-        const std::uint64_t hi = e.start == e.end ? e.start + 1 : e.end;
-        return hi <= e.start ? 0 : hi;
+    auto covered_end = [e](std::size_t p) -> std::uint64_t {
+        const std::uint64_t hi = e[p].start == e[p].end ? e[p].start + 1 : e[p].end;
+        return hi <= e[p].start ? 0 : hi;
     };
     // A segment of one address given to a zero-size function reaches up to
     // the next segment; a function that is one byte long (an empty
     // function's return) keeps its one byte.
-    auto reaches_on = [this](std::uint64_t lo, std::uint64_t hi, std::size_t p) {
-        return hi == lo + 1 && entries[p].start == entries[p].end;
+    auto reaches_on = [e](std::uint64_t lo, std::uint64_t hi, std::size_t p) {
+        return hi == lo + 1 && e[p].start == e[p].end;
     };
 
     // Functions that do not overlap (the usual case of a symbol table) are
@@ -314,25 +327,28 @@ void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>&
     // the same.
     if (functions == 0) return;
     segments.reserve(functions);
+    auto append_one = [&](std::size_t p, std::uint64_t hi, std::uint64_t next_lo) {
+        const std::uint64_t lo = e[p].start;
+        segments.append(lo, reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1), handle_of(p),
+                        without_nested(p));
+    };
     std::uint64_t previous_end = 0;
     std::size_t previous = 0;
     bool any = false, disjoint = true;
     // The handles are read in the entries' order, out of their own;
     // asking for them a few entries ahead hides most of the misses.
     constexpr std::size_t ahead = 16;
-    for (std::size_t p = 0; p < entries.size() && disjoint; ++p) {
-        if (p + ahead < keys.size()) __builtin_prefetch(&handles[position_of(keys[p + ahead])]);
+    for (std::size_t p = 0; p < n; ++p) {
+        if (p + ahead < n) __builtin_prefetch(&handle[position_of(key[p + ahead])]);
         const std::uint64_t hi = is_function(p) ? covered_end(p) : 0;
         if (hi == 0) continue;
-        const std::uint64_t lo = entries[p].start;
+        const std::uint64_t lo = e[p].start;
         if (any) {
             if (lo < previous_end) {
                 disjoint = false;
                 break;
             }
-            const std::uint64_t previous_lo = entries[previous].start;
-            segments.append(previous_lo, reaches_on(previous_lo, previous_end, previous) ? lo : previous_end,
-                            static_cast<std::uint32_t>(previous + 1), handle_of(previous), without_nested(previous));
+            append_one(previous, previous_end, lo);
         }
         previous = p;
         previous_end = hi;
@@ -340,10 +356,7 @@ void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>&
     }
     if (disjoint) {
         // Function records whose extents cover nothing leave no segment.
-        if (!any) return;
-        const std::uint64_t previous_lo = entries[previous].start;
-        segments.append(previous_lo, reaches_on(previous_lo, previous_end, previous) ? k_all_ones : previous_end,
-                        static_cast<std::uint32_t>(previous + 1), handle_of(previous), without_nested(previous));
+        if (any) append_one(previous, previous_end, k_all_ones);
         return;
     }
     // The room taken for one segment a function is given back: the sweep
@@ -353,7 +366,7 @@ void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>&
     // Function entries in address order (the map is sorted by start) with
     // the end of the interval each covers.
     std::vector<std::uint32_t> opens;
-    std::vector<std::uint64_t> ends(entries.size());
+    std::vector<std::uint64_t> ends(n);
     opens.reserve(functions);
     for (std::size_t p = 0; p < entries.size(); ++p) {
         if (!is_function(p) || (ends[p] = covered_end(p)) == 0) continue;
