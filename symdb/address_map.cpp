@@ -245,7 +245,11 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
             std::vector<Cofs_address_key> wide(n);
             for (std::size_t p = 0; p < n; ++p)
                 wide[p] = {found[p].start, 0, static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(keys[p] & low_mask)};
+            // The wide keys carry the low bits, so the narrow ones give their
+            // room back while the wide ones are sorted.
+            std::vector<std::uint64_t>().swap(keys);
             sort_address_keys(wide);
+            keys.resize(n);
             for (std::size_t j = 0; j < n; ++j) {
                 keys[j] = std::uint64_t(wide[j].position) << k_key_position_shift | wide[j].flags;
                 if (wide[j].start != wide[run].start) run_ends(j);
