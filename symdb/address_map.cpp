@@ -122,16 +122,18 @@ void Cofs_address_map::build(bool unique) {
         handles.reserve(total);
         bool sorted = true;
         std::uint64_t lowest = k_all_ones, highest = 0;
+        // Inlined: a call for each entry costs as much as the work it does.
         auto add = [&](std::uint64_t start, std::uint64_t end, Cofs_symbol_record* r, std::uint32_t priority,
-                       std::uint32_t i, std::uint64_t bits) {
+                       std::uint32_t i, std::uint64_t bits) __attribute__((always_inline)) {
             // A key names its entry by a 32-bit position; extra ranges come
             // from the reader, so their number is not taken on trust.
-            if (found.size() >= k_none) throw std::length_error("too many address-map entries");
+            const std::uint64_t position = found.size();
+            if (position >= k_none) throw std::length_error("too many address-map entries");
             const Cofs_address_entry e{start, end, r, priority, i};
-            if (sorted && !found.empty() && entry_less(e, found.back())) sorted = false;
+            if (sorted && position != 0 && entry_less(e, found.back())) sorted = false;
             lowest = std::min(lowest, start);
             highest = std::max(highest, start);
-            keys.push_back(std::uint64_t(found.size()) << k_key_position_shift | bits);
+            keys.push_back(position << k_key_position_shift | bits);
             handles.push_back(r->handle);
             found.push_back(e);
         };

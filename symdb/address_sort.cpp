@@ -13,11 +13,11 @@ constexpr unsigned k_max_digit_bits = 11;
 // Below this a comparison sort beats the passes over the counters.
 constexpr std::size_t k_radix_from = 512;
 
-// A stable least significant digit radix sort of keys by the low `bits` bits
-// of order_of(key). The counters of every digit are taken in one read of the
-// keys; a digit all keys share moves nothing.
-template <class Key, class OrderOf>
-void radix_sort(std::vector<Key>& keys, unsigned bits, OrderOf order_of) {
+// A stable least significant digit radix sort of keys by the `bits` bits of
+// value_of(key) from bit `low` up. The counters of every digit are taken
+// before any key moves; a digit all keys share moves nothing.
+template <class Key, class ValueOf>
+void radix_sort(std::vector<Key>& keys, unsigned low, unsigned bits, ValueOf value_of) {
     const std::size_t n = keys.size();
     if (bits == 0) return;
     // Digits of equal width: 22 bits take two passes of 11, 17 two of 9.
@@ -30,8 +30,8 @@ void radix_sort(std::vector<Key>& keys, unsigned bits, OrderOf order_of) {
     // one read that counts every digit.
     for (unsigned d = 0; d < passes; ++d) {
         std::size_t* c = count.data() + d * buckets;
-        const unsigned shift = d * width;
-        for (const Key& k : keys) ++c[(order_of(k) >> shift) & mask];
+        const unsigned shift = low + d * width;
+        for (const Key& k : keys) ++c[(value_of(k) >> shift) & mask];
     }
     // Keys are trivially copyable; the room they move through needs no
     // values of its own.
@@ -47,8 +47,8 @@ void radix_sort(std::vector<Key>& keys, unsigned bits, OrderOf order_of) {
             c[b] = sum;
             sum += here;
         }
-        const unsigned shift = d * width;
-        for (std::size_t i = 0; i < n; ++i) to[c[(order_of(from[i]) >> shift) & mask]++] = from[i];
+        const unsigned shift = low + d * width;
+        for (std::size_t i = 0; i < n; ++i) to[c[(value_of(from[i]) >> shift) & mask]++] = from[i];
         std::swap(from, to);
     }
     if (from != keys.data()) std::copy(from, from + n, keys.data());
@@ -77,7 +77,7 @@ void sort_address_keys(std::vector<Cofs_address_key>& keys) {
     }
     // Only the bits of (start - lowest start) can differ; a span of zero
     // (every start equal) needs no pass at all.
-    radix_sort(keys, address_bit_width(hi - lo), [lo](const Cofs_address_key& k) { return k.start - lo; });
+    radix_sort(keys, 0, address_bit_width(hi - lo), [lo](const Cofs_address_key& k) { return k.start - lo; });
 }
 
 void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits) {
@@ -88,7 +88,7 @@ void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_s
         });
         return;
     }
-    radix_sort(keys, start_bits, [start_shift](std::uint64_t k) { return k >> start_shift; });
+    radix_sort(keys, start_shift, start_bits, [](std::uint64_t k) { return k; });
 }
 
 }  // namespace ofs
