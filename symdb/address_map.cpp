@@ -55,21 +55,34 @@ std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, c
     return is_section_label(name) ? 2 : 1;
 }
 
+// A key's low bits: what the function segments need of the entry's record,
+// then its position before the sort; the sort puts the start above them.
+constexpr std::uint64_t k_key_function = 1;        // the record is a function
+constexpr std::uint64_t k_key_without_nested = 2;  // known to have no nested functions
+constexpr unsigned k_key_position_shift = 2;
+
+std::uint32_t position_of(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key >> k_key_position_shift);
+}
+
+// Visits every record slot of a bundle in position order, as record_at
+// answers them, walking the chunks rather than looking each position up.
+template <class Visit>
+void for_each_slot(const Cofs_symbol_bundle& bundle, std::uint64_t limit, Visit visit) {
+    std::uint64_t position = 0;
+    for (std::size_t c = 0; c < bundle.get_num_chunks() && position < limit; ++c) {
+        const Cofs_symbol_bundle::Bundle& chunk = bundle.get_chunk(c);
+        const std::uint64_t used = std::min<std::uint64_t>(chunk.high_water, limit - position);
+        for (std::uint64_t slot = 0; slot < used; ++slot) visit(chunk.records[slot]);
+        position += chunk.high_water;
+    }
+}
+
 }  // namespace
 
 bool is_code_marker(const char* name) {
     if (name[0] != '$') return false;
     return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
-}
-
-void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, std::uint64_t handle,
-                                    bool without_nested) {
-    if (lo >= hi) return;
-    if (!m_segments.empty() && m_segments.back().hi == lo && m_segments.back().value == value) {
-        m_segments.back().hi = hi;
-        return;
-    }
-    m_segments.push_back({lo, hi, handle, value, without_nested ? 1u : 0u});
 }
 
 const Cofs_function_segments::Segment* Cofs_function_segments::find_segment(std::uint64_t address) const {
@@ -96,20 +109,33 @@ void Cofs_address_map::build(bool unique) {
 
         const std::uint32_t total = m.get_num_records();
         const std::uint64_t first_count = m.first_bundle.get_count();
-        // Entries in index order first; the keys carry what the segments
-        // need of each record, read here while the records are walked in
-        // their own order, so that nothing after the sort reaches into them.
+        // Entries in index order first. Beside each, a key with what the
+        // segments need of its record and the record's handle, read here
+        // while the records are walked in their own order, so that nothing
+        // after the sort reaches into them. The walk also notes the span of
+        // the starts and whether the entries came in order already.
         std::vector<Cofs_address_entry> found;
-        std::vector<Cofs_address_key> keys;
+        std::vector<std::uint64_t> keys;
+        std::vector<std::uint64_t> handles;
         found.reserve(total);
         keys.reserve(total);
+        handles.reserve(total);
+        bool sorted = true;
+        std::uint64_t lowest = k_all_ones, highest = 0;
+        // Inlined: a call for each entry costs as much as the work it does.
         auto add = [&](std::uint64_t start, std::uint64_t end, Cofs_symbol_record* r, std::uint32_t priority,
-                       std::uint32_t i) {
+                       std::uint32_t i, std::uint64_t bits) __attribute__((always_inline)) {
             // A key names its entry by a 32-bit position; extra ranges come
             // from the reader, so their number is not taken on trust.
-            if (found.size() >= k_none) throw std::length_error("too many address-map entries");
-            keys.push_back({start, r->handle, static_cast<std::uint32_t>(found.size()), r->flags});
-            found.push_back({start, end, r, priority, i});
+            const std::uint64_t position = found.size();
+            if (position >= k_none) throw std::length_error("too many address-map entries");
+            const Cofs_address_entry e{start, end, r, priority, i};
+            if (sorted && position != 0 && entry_less(e, found.back())) sorted = false;
+            lowest = std::min(lowest, start);
+            highest = std::max(highest, start);
+            keys.push_back(position << k_key_position_shift | bits);
+            handles.push_back(r->handle);
+            found.push_back(e);
         };
         std::vector<std::pair<std::uint64_t, std::uint64_t>> extra;
         Section_facts facts;
@@ -129,31 +155,41 @@ void Cofs_address_map::build(bool unique) {
             facts.delta = m.apply_section_delta ? std::uint64_t(section->get_address_delta()) : 0;
             return facts;
         };
-        for (std::uint32_t i = 0; i < total; ++i) {
-            Cofs_symbol_record* r = m.record_at_index(i);
-            if (r == nullptr || r->handle == 0 || (r->flags & SYMREC_FLAG_C)) continue;
+        std::uint32_t i = 0;
+        auto visit = [&](Cofs_symbol_record& record) {
+            Cofs_symbol_record* r = &record;
+            const std::uint32_t index = i++;
+            if (r->handle == 0 || (r->flags & SYMREC_FLAG_C)) return;
             const Section_facts& f = facts_of(r->section_number);
-            if (!f.passes || f.excluded) continue;
+            if (!f.passes || f.excluded) return;
             const char* name = r->name ? r->name : "";
-            if (is_code_marker(name)) continue;
+            if (is_code_marker(name)) return;
             const std::uint32_t priority = priority_class_of(*r, name, f);
             const std::uint64_t delta = f.delta;
-            if (r->start != r->end && r->end != k_all_ones) {
-                add(r->start + delta, r->end + delta, r, priority, i);
-                if (i >= first_count) {
-                    extra.clear();
-                    m.get_extra_address_ranges(r->handle, extra);
-                    for (const auto& range : extra) add(range.first + delta, range.second + delta, r, priority, i);
-                }
-            } else {
-                add(r->start + delta, r->start + delta, r, priority, i);
+            std::uint64_t bits = 0;
+            if (r->flags & SYMREC_FUNCTION) bits |= k_key_function;
+            if ((r->flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == SYMREC_NESTED_KNOWN)
+                bits |= k_key_without_nested;
+            const bool extent = r->start != r->end && r->end != k_all_ones;
+            add(r->start + delta, (extent ? r->end : r->start) + delta, r, priority, index, bits);
+            if (extent && index >= first_count) {
+                extra.clear();
+                m.get_extra_address_ranges(r->handle, extra);
+                for (const auto& range : extra) add(range.first + delta, range.second + delta, r, priority, index, bits);
             }
+        };
+        // Global indexes run over the first bundle, then the second, up to
+        // the count the manager answers.
+        for_each_slot(m.first_bundle, std::min<std::uint64_t>(first_count, total), visit);
+        if (first_count < total) {
+            i = static_cast<std::uint32_t>(first_count);
+            for_each_slot(m.second_bundle, total - first_count, visit);
         }
-        order_entries(found, keys, unique);
+        const std::size_t functions = order_entries(found, keys, sorted, lowest, highest, unique);
         // The unsorted entries go before the segments take their room, so
         // that the build holds at most about three arrays at once.
         std::vector<Cofs_address_entry>().swap(found);
-        build_function_segments(keys);
+        build_function_segments(keys, handles, functions);
         stale = false;
     } catch (...) {
         // Out of memory: no entries, and another try on the next query.
@@ -169,88 +205,156 @@ void Cofs_address_map::build(bool unique) {
 // added in increasing index order, and entries equal in all four are copies
 // of one record's range, so this is what a stable sort by (start, class,
 // end) gives. The keys are sorted (stably, by start), runs of one start are
-// ordered by class and end, and the entries gathered in the keys' order;
-// the keys end up beside the entries they describe.
-void Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& found, std::vector<Cofs_address_key>& keys,
-                                     bool unique) {
-    if (!std::is_sorted(found.begin(), found.end(), entry_less)) {
-        sort_address_keys(keys);
-        auto start_class_end_less = [&found](const Cofs_address_key& a, const Cofs_address_key& b) {
-            return entry_less(found[a.position], found[b.position]);
-        };
-        for (std::size_t a = 0; a < keys.size();) {
-            std::size_t b = a + 1;
-            while (b < keys.size() && keys[b].start == keys[a].start) ++b;
-            if (b - a > 1) std::stable_sort(keys.begin() + a, keys.begin() + b, start_class_end_less);
-            a = b;
+// ordered by class and end, and the entries gathered in the keys' order; entries that came in order are kept where
+// they are. The keys end up beside the entries they describe, holding their
+// low bits only. Answers the number of function entries kept.
+std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& keys,
+                                            bool sorted, std::uint64_t lowest_start, std::uint64_t highest_start,
+                                            bool unique) {
+    const std::size_t n = found.size();
+    const std::uint64_t low_mask = (std::uint64_t(1) << k_key_position_shift) - 1;
+    auto start_class_end_less = [&found](std::uint64_t a, std::uint64_t b) {
+        return entry_less(found[position_of(a)], found[position_of(b)]);
+    };
+    // Keys of one start are in position order; each such run is ordered by
+    // class and end once the keys hold positions only.
+    std::size_t run = 0;
+    auto run_ends = [&keys, &run, &start_class_end_less](std::size_t j) {
+        if (j - run > 1) std::stable_sort(keys.begin() + run, keys.begin() + j, start_class_end_less);
+        run = j;
+    };
+    if (!sorted) {
+        // The start goes above the position when the span of the starts
+        // leaves room for it, the usual case; a wider span sorts the
+        // separate starts.
+        const unsigned start_bits = address_bit_width(highest_start - lowest_start);
+        const unsigned start_shift = k_key_position_shift + address_bit_width(n - 1);
+        if (start_bits + start_shift <= 64) {
+            for (std::size_t p = 0; p < n; ++p) keys[p] |= (found[p].start - lowest_start) << start_shift;
+            sort_packed_address_keys(keys, start_shift, start_bits);
+            const std::uint64_t position_mask = (std::uint64_t(1) << start_shift) - 1;
+            std::uint64_t* k = keys.data();
+            std::uint64_t run_start = k[0] >> start_shift;
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::uint64_t start = k[j] >> start_shift;
+                k[j] &= position_mask;
+                if (start != run_start) {
+                    run_ends(j);
+                    run_start = start;
+                }
+            }
+        } else {
+            std::vector<Cofs_address_key> wide(n);
+            for (std::size_t p = 0; p < n; ++p)
+                wide[p] = {found[p].start, 0, static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(keys[p] & low_mask)};
+            // The wide keys carry the low bits, so the narrow ones give their
+            // room back while the wide ones are sorted.
+            std::vector<std::uint64_t>().swap(keys);
+            sort_address_keys(wide);
+            keys.resize(n);
+            for (std::size_t j = 0; j < n; ++j) {
+                keys[j] = std::uint64_t(wide[j].position) << k_key_position_shift | wide[j].flags;
+                if (wide[j].start != wide[run].start) run_ends(j);
+            }
         }
+        run_ends(n);
     }
     // A run of equal (start, end, class) entries keeps its first, unless the
     // class is 0: symbols that match their section all stay.
-    entries.reserve(found.size());
-    std::size_t kept = 0;
+    auto repeats = [unique](const Cofs_address_entry& e, const Cofs_address_entry& kept) {
+        return unique && e.priority_class != 0 && e.start == kept.start && e.end == kept.end &&
+               e.priority_class == kept.priority_class;
+    };
+    std::size_t kept = 0, functions = 0;
+    auto keep = [&keys, &kept, &functions](std::size_t j) {
+        functions += keys[j] & k_key_function;
+        keys[kept++] = keys[j];
+    };
+    if (sorted) {
+        // In order already: the entries stay where they are and only the
+        // repeated ones are squeezed out.
+        entries.swap(found);
+        for (std::size_t j = 0; j < n; ++j) {
+            if (kept != 0 && repeats(entries[j], entries[kept - 1])) continue;
+            entries[kept] = entries[j];
+            keep(j);
+        }
+        entries.resize(kept);
+        keys.resize(kept);
+        return functions;
+    }
+    entries.reserve(n);
     // The gather reads the entries out of order; asking for the lines a few
     // keys ahead hides most of the misses.
     constexpr std::size_t ahead = 16;
-    for (std::size_t j = 0; j < keys.size(); ++j) {
-        if (j + ahead < keys.size()) __builtin_prefetch(&found[keys[j + ahead].position]);
-        const Cofs_address_entry& e = found[keys[j].position];
-        if (unique && !entries.empty()) {
-            const Cofs_address_entry& k = entries.back();
-            if (e.priority_class != 0 && e.start == k.start && e.end == k.end && e.priority_class == k.priority_class)
-                continue;
-        }
+    const std::uint64_t* k = keys.data();
+    for (std::size_t j = 0; j < n; ++j) {
+        if (j + ahead < n) __builtin_prefetch(&found[position_of(k[j + ahead])]);
+        const Cofs_address_entry& e = found[position_of(k[j])];
+        if (kept != 0 && repeats(e, entries.back())) continue;
         entries.push_back(e);
-        keys[kept++] = keys[j];
+        keep(j);
     }
     keys.resize(kept);
+    return functions;
 }
 
 // The segments over which the set of covering functions is constant, each
 // given to its innermost function: the smallest non-zero extent, the lowest
 // position among equal extents, a zero extent only when nothing else covers
-// the segment. keys[p] carries the handle and flags of entries[p].
-void Cofs_address_map::build_function_segments(const std::vector<Cofs_address_key>& keys) {
-    auto is_function = [&keys](std::size_t p) { return (keys[p].flags & SYMREC_FUNCTION) != 0; };
-    auto without_nested = [&keys](std::size_t p) {
-        return (keys[p].flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == SYMREC_NESTED_KNOWN;
-    };
+// the segment. keys[p] carries the flags of entries[p] and the position of
+// its record's handle in handles.
+void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& keys,
+                                               const std::vector<std::uint64_t>& handles, std::size_t functions) {
+    // Through plain pointers: the appends could otherwise be taken to
+    // change the vectors' data under the loops.
+    const Cofs_address_entry* const e = entries.data();
+    const std::uint64_t* const key = keys.data();
+    const std::uint64_t* const handle = handles.data();
+    const std::size_t n = entries.size();
+    auto is_function = [key](std::size_t p) { return (key[p] & k_key_function) != 0; };
+    auto without_nested = [key](std::size_t p) { return (key[p] & k_key_without_nested) != 0; };
+    auto handle_of = [key, handle](std::size_t p) { return handle[position_of(key[p])]; };
     // The end of the interval a function entry covers; 0 for one that covers
     // nothing (an inverted extent, or one address past the top).
-    auto covered_end = [this](std::size_t p) -> std::uint64_t {
-        const Cofs_address_entry& e = entries[p];
-        const std::uint64_t hi = e.start == e.end ? e.start + 1 : e.end;
-        return hi <= e.start ? 0 : hi;
+    auto covered_end = [e](std::size_t p) -> std::uint64_t {
+        const std::uint64_t hi = e[p].start == e[p].end ? e[p].start + 1 : e[p].end;
+        return hi <= e[p].start ? 0 : hi;
     };
     // A segment of one address given to a zero-size function reaches up to
     // the next segment; a function that is one byte long (an empty
     // function's return) keeps its one byte.
-    auto reaches_on = [this](std::uint64_t lo, std::uint64_t hi, std::size_t p) {
-        return hi == lo + 1 && entries[p].start == entries[p].end;
+    auto reaches_on = [e](std::uint64_t lo, std::uint64_t hi, std::size_t p) {
+        return hi == lo + 1 && e[p].start == e[p].end;
     };
 
     // Functions that do not overlap (the usual case of a symbol table) are
     // each a segment of their own, made in one pass; the sweep below gives
     // the same.
-    std::size_t functions = 0;
-    for (std::size_t p = 0; p < keys.size(); ++p) functions += is_function(p);
     if (functions == 0) return;
     segments.reserve(functions);
+    auto append_one = [&](std::size_t p, std::uint64_t hi, std::uint64_t next_lo) {
+        const std::uint64_t lo = e[p].start;
+        segments.append(lo, reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1), handle_of(p),
+                        without_nested(p));
+    };
     std::uint64_t previous_end = 0;
     std::size_t previous = 0;
     bool any = false, disjoint = true;
-    for (std::size_t p = 0; p < entries.size() && disjoint; ++p) {
+    // The handles are read in the entries' order, out of their own;
+    // asking for them a few entries ahead hides most of the misses.
+    constexpr std::size_t ahead = 16;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (p + ahead < n) __builtin_prefetch(&handle[position_of(key[p + ahead])]);
         const std::uint64_t hi = is_function(p) ? covered_end(p) : 0;
         if (hi == 0) continue;
-        const std::uint64_t lo = entries[p].start;
+        const std::uint64_t lo = e[p].start;
         if (any) {
             if (lo < previous_end) {
                 disjoint = false;
                 break;
             }
-            const std::uint64_t previous_lo = entries[previous].start;
-            segments.append(previous_lo, reaches_on(previous_lo, previous_end, previous) ? lo : previous_end,
-                            static_cast<std::uint32_t>(previous + 1), keys[previous].handle, without_nested(previous));
+            append_one(previous, previous_end, lo);
         }
         previous = p;
         previous_end = hi;
@@ -258,10 +362,7 @@ void Cofs_address_map::build_function_segments(const std::vector<Cofs_address_ke
     }
     if (disjoint) {
         // Function records whose extents cover nothing leave no segment.
-        if (!any) return;
-        const std::uint64_t previous_lo = entries[previous].start;
-        segments.append(previous_lo, reaches_on(previous_lo, previous_end, previous) ? k_all_ones : previous_end,
-                        static_cast<std::uint32_t>(previous + 1), keys[previous].handle, without_nested(previous));
+        if (any) append_one(previous, previous_end, k_all_ones);
         return;
     }
     // The room taken for one segment a function is given back: the sweep
@@ -271,7 +372,7 @@ void Cofs_address_map::build_function_segments(const std::vector<Cofs_address_ke
     // Function entries in address order (the map is sorted by start) with
     // the end of the interval each covers.
     std::vector<std::uint32_t> opens;
-    std::vector<std::uint64_t> ends(entries.size());
+    std::vector<std::uint64_t> ends(n);
     opens.reserve(functions);
     for (std::size_t p = 0; p < entries.size(); ++p) {
         if (!is_function(p) || (ends[p] = covered_end(p)) == 0) continue;
@@ -319,7 +420,7 @@ void Cofs_address_map::build_function_segments(const std::vector<Cofs_address_ke
         const std::uint32_t p = chosen[c].position;
         std::uint64_t hi = chosen[c].hi;
         if (reaches_on(chosen[c].lo, hi, p)) hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
-        segments.append(chosen[c].lo, hi, p + 1, keys[p].handle, without_nested(p));
+        segments.append(chosen[c].lo, hi, p + 1, handle_of(p), without_nested(p));
     }
     segments.shrink_to_fit();
 }

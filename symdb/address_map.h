@@ -10,7 +10,6 @@
 namespace ofs {
 
 class Cofs_section_info;
-struct Cofs_address_key;
 class Cofs_symbol_manager;
 struct Cofs_symbol_record;
 
@@ -46,7 +45,14 @@ public:
     // Segments must come in increasing, non-overlapping order; one that
     // touches the previous segment with the same value extends it.
     void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, std::uint64_t handle = 0,
-                bool without_nested = false);
+                bool without_nested = false) {
+        if (lo >= hi) return;
+        if (!m_segments.empty() && m_segments.back().hi == lo && m_segments.back().value == value) {
+            m_segments.back().hi = hi;
+            return;
+        }
+        m_segments.push_back({lo, hi, handle, value, without_nested ? 1u : 0u});
+    }
     // The value of the segment holding the address, 0 when none does.
     std::uint32_t find(std::uint64_t address) const {
         const Segment* s = find_segment(address);
@@ -138,8 +144,10 @@ public:
     static bool entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b);
 
 private:
-    void order_entries(std::vector<Cofs_address_entry>& found, std::vector<Cofs_address_key>& keys, bool unique);
-    void build_function_segments(const std::vector<Cofs_address_key>& keys);
+    std::size_t order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& keys, bool sorted,
+                              std::uint64_t lowest_start, std::uint64_t highest_start, bool unique);
+    void build_function_segments(const std::vector<std::uint64_t>& keys, const std::vector<std::uint64_t>& handles,
+                                 std::size_t functions);
 
     Cofs_symbol_manager& owner;
     std::vector<Cofs_address_entry> entries;

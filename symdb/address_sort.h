@@ -1,5 +1,5 @@
 // Ordering the address map's entries by start without moving the entries
-// themselves: small keys (the start, the entry's position and what the
+// themselves: small keys (the start and the entry's position, with what the
 // function segments need of its record) are sorted, and the entries are
 // gathered once in the keys' order.
 #pragma once
@@ -21,5 +21,15 @@ struct Cofs_address_key {
 // a start. Small inputs use a comparison sort, larger ones a least
 // significant digit radix sort over the bits in which the starts differ.
 void sort_address_keys(std::vector<Cofs_address_key>& keys);
+
+// The same order for keys packed into one word: the bits from start_shift up
+// hold the start less the lowest start (start_bits of them at most), the
+// bits below are the caller's and take no part in the order. A third of the
+// bytes of a Cofs_address_key move in each pass, for any span of starts
+// that leaves room for the caller's bits.
+void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits);
+
+// The number of significant bits of v (0 for 0).
+unsigned address_bit_width(std::uint64_t v);
 
 }  // namespace ofs

@@ -305,66 +305,108 @@ TEST(AddressMapTest, RunsOfSectionsKeepEachSectionsClassAndExclusion) {
     EXPECT_EQ(map.size(), expected);
 }
 
-// Enough symbols, committed out of address order, for the map to take its
-// sort of keys rather than the small comparison sort; symbols share starts in
-// every class so that the order within a start is seen.
-TEST(AddressMapTest, ManySymbolsOutOfOrderSortByStartClassEndAndIndex) {
-    IndexFixture f;
-    const std::uint32_t code = f.add_section(true);
-    const std::uint32_t data = f.add_section(false);
-    std::vector<std::uint32_t> slots(1200);
-    std::iota(slots.begin(), slots.end(), 0u);
-    std::shuffle(slots.begin(), slots.end(), std::mt19937(7));
-    using Want = std::tuple<std::uint64_t, std::uint32_t, std::uint64_t, std::uint32_t>;  // start, class, end, index
-    std::vector<Want> want;
-    std::uint32_t index = 0;
-    auto added = [&](std::uint64_t handle, std::uint64_t start, std::uint32_t priority, std::uint64_t end) {
-        ASSERT_NE(handle, 0u);
-        want.emplace_back(start, priority, end, index++);
+// Enough symbols for the map to take its sort of keys rather than the small
+// comparison sort; symbols share starts in every class so that the order
+// within a start is seen, and every tenth start has a repeated class-1 entry
+// that the unique pass drops. Each row commits them in another order or over
+// another span of addresses: shuffled; by start but not by class and end
+// within a start; exactly in the map's order (nothing to sort); and spread
+// over so wide a span that the start and the position cannot share a key.
+TEST(AddressMapTest, ManySymbolsSortByStartClassEndAndIndexInAnyCommitOrder) {
+    enum class Order { shuffled, by_start, as_the_map, wide_span_shuffled };
+    const struct {
+        const char* what;
+        Order order;
+        std::uint64_t step;  // between the starts of neighbouring groups
+    } rows[] = {
+        {"shuffled", Order::shuffled, 0x1000},
+        {"by start only", Order::by_start, 0x1000},
+        {"in the map's order", Order::as_the_map, 0x1000},
+        {"wide span, shuffled", Order::wide_span_shuffled, std::uint64_t(1) << 50},
+        {"wide span, in the map's order", Order::as_the_map, std::uint64_t(1) << 50},
     };
-    for (std::uint32_t slot : slots) {
-        const std::uint64_t at = 0x400000 + std::uint64_t(slot / 4) * 0x1000;
-        switch (slot % 4) {
-        case 0:
-            added(f.function("long", at, at + 0x40, code), at, 0, at + 0x40);
-            break;
-        case 1:
-            added(f.function("in_data", at, at + 0x10, data), at, 1, at + 0x10);
-            break;
-        case 2: {
-            IndexFixture::Symbol label;
-            label.name = "text";
-            label.symbol_class = 0;
-            label.start = label.end = at;
-            label.section = code;
-            added(f.add(label), at, 2, at);
-            break;
+    constexpr std::uint32_t groups = 300;
+    for (const auto& row : rows) {
+        IndexFixture f;
+        const std::uint32_t code = f.add_section(true);
+        const std::uint32_t data = f.add_section(false);
+        // Slot s is kind s % 5 of group s / 5; the kinds in the map's order
+        // within a group are 3 (short), 0 (long), 1 (in_data), 4 (its
+        // repeat), 2 (label).
+        std::vector<std::uint32_t> slots(groups * 5);
+        std::iota(slots.begin(), slots.end(), 0u);
+        if (row.order == Order::shuffled || row.order == Order::wide_span_shuffled)
+            std::shuffle(slots.begin(), slots.end(), std::mt19937(7));
+        if (row.order == Order::as_the_map) {
+            constexpr std::uint32_t rank[] = {1, 2, 4, 0, 3};
+            std::sort(slots.begin(), slots.end(), [&rank](std::uint32_t a, std::uint32_t b) {
+                return std::make_pair(a / 5, rank[a % 5]) < std::make_pair(b / 5, rank[b % 5]);
+            });
         }
-        default:
-            added(f.function("short", at, at + 0x20, code), at, 0, at + 0x20);
-            break;
+        auto group_start = [&row](std::uint32_t group) { return 0x400000 + std::uint64_t(group) * row.step; };
+        using Want = std::tuple<std::uint64_t, std::uint32_t, std::uint64_t, std::uint32_t>;  // start, class, end, index
+        std::vector<Want> want;
+        std::uint32_t index = 0;
+        auto added = [&](std::uint64_t handle, std::uint64_t start, std::uint32_t priority, std::uint64_t end) {
+            ASSERT_NE(handle, 0u) << row.what;
+            want.emplace_back(start, priority, end, index++);
+        };
+        for (std::uint32_t slot : slots) {
+            const std::uint64_t at = group_start(slot / 5);
+            switch (slot % 5) {
+            case 0:
+                added(f.function("long", at, at + 0x40, code), at, 0, at + 0x40);
+                break;
+            case 1:
+            case 4:
+                if (slot % 5 == 1 || slot / 5 % 10 == 0)
+                    added(f.function("in_data", at, at + 0x10, data), at, 1, at + 0x10);
+                break;
+            case 2: {
+                IndexFixture::Symbol label;
+                label.name = "text";
+                label.symbol_class = 0;
+                label.start = label.end = at;
+                label.section = code;
+                added(f.add(label), at, 2, at);
+                break;
+            }
+            default:
+                added(f.function("short", at, at + 0x20, code), at, 0, at + 0x20);
+                break;
+            }
         }
-    }
-    std::sort(want.begin(), want.end());
-    const std::vector<Cofs_address_entry> map = f.address_entries();
-    ASSERT_EQ(map.size(), want.size());
-    for (std::size_t i = 0; i < map.size(); ++i) {
-        const Want got{map[i].start, map[i].priority_class, map[i].end, map[i].index};
-        ASSERT_EQ(got, want[i]) << "position " << i;
-        EXPECT_EQ(f.manager->record_at_index(map[i].index), map[i].record) << "position " << i;
-    }
-    // Of the functions sharing a start, the shortest covering an address is
-    // the innermost there.
-    auto name_at = [&f](std::uint64_t address) -> std::string {
-        Cofs_address_map& m = f.manager->address_map();
-        const std::uint32_t p = m.find_function(address);
-        return p == Cofs_address_map::k_none ? "" : m.entry(p)->record->name;
-    };
-    for (std::uint64_t at = 0x400000; at < 0x400000 + 300 * 0x1000; at += 0x1000) {
-        EXPECT_EQ(name_at(at + 0x8), "in_data") << std::hex << at;
-        EXPECT_EQ(name_at(at + 0x1F), "short") << std::hex << at;
-        EXPECT_EQ(name_at(at + 0x3F), "long") << std::hex << at;
-        EXPECT_EQ(name_at(at + 0x40), "") << std::hex << at;
+        // Of two class-1 entries alike in start and end the lower index
+        // stays.
+        std::sort(want.begin(), want.end());
+        want.erase(std::unique(want.begin(), want.end(),
+                               [](const Want& kept, const Want& w) {
+                                   return std::get<1>(w) != 0 && std::get<0>(kept) == std::get<0>(w) &&
+                                          std::get<1>(kept) == std::get<1>(w) && std::get<2>(kept) == std::get<2>(w);
+                               }),
+                   want.end());
+        ASSERT_EQ(want.size(), groups * 4) << row.what << ": the repeats were made";
+        const std::vector<Cofs_address_entry> map = f.address_entries();
+        ASSERT_EQ(map.size(), want.size()) << row.what;
+        for (std::size_t i = 0; i < map.size(); ++i) {
+            const Want got{map[i].start, map[i].priority_class, map[i].end, map[i].index};
+            ASSERT_EQ(got, want[i]) << row.what << ", position " << i;
+            EXPECT_EQ(f.manager->record_at_index(map[i].index), map[i].record) << row.what << ", position " << i;
+        }
+        // Of the functions sharing a start, the shortest covering an address
+        // is the innermost there.
+        auto name_at = [&f](std::uint64_t address) -> std::string {
+            Cofs_address_map& m = f.manager->address_map();
+            const std::uint32_t p = m.find_function(address);
+            return p == Cofs_address_map::k_none ? "" : m.entry(p)->record->name;
+        };
+        for (std::uint32_t group = 0; group < groups; ++group) {
+            const std::uint64_t at = group_start(group);
+            EXPECT_EQ(name_at(at + 0x8), "in_data") << row.what << std::hex << " at " << at;
+            EXPECT_EQ(name_at(at + 0x1F), "short") << row.what << std::hex << " at " << at;
+            EXPECT_EQ(name_at(at + 0x3F), "long") << row.what << std::hex << " at " << at;
+            EXPECT_EQ(name_at(at + 0x40), "") << row.what << std::hex << " at " << at;
+        }
     }
 }
 
