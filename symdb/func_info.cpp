@@ -33,11 +33,6 @@ Cofs_symbol_func_info::~Cofs_symbol_func_info() {
     register_location.reset();
 }
 
-const Cofs_symbol_func_info* Cofs_symbol_func_info::get_default() {
-    static const Cofs_symbol_func_info instance(nullptr);
-    return &instance;
-}
-
 void Cofs_symbol_func_info::clear_frame_block() {
     last_priority = 0;
     cached_address = kAllOnes;

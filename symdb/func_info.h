@@ -107,7 +107,10 @@ public:
 
     // The empty information of every symbol without one; made when the
     // library loads, never changed.
-    static const Cofs_symbol_func_info* get_default();
+    static const Cofs_symbol_func_info* get_default() {
+        static const Cofs_symbol_func_info instance(nullptr);
+        return &instance;
+    }
 
     // Restores every field but owner and register_location.
     void reset();

@@ -162,6 +162,8 @@ bool Cofs_symbol_manager::select_symbol_info(std::uint64_t handle) {
 }
 
 const Cofs_symbol_info_wrapper* Cofs_symbol_manager::symbol_info_of(std::uint64_t handle) {
+    // The usual case of a read: the symbol just described is asked for.
+    if (handle != 0 && current != nullptr && current->key == handle) return current;
     if (handle != 0 && select_symbol_info(handle)) {
         if (!current)
             current = cache->get_default();
