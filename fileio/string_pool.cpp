@@ -122,7 +122,7 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
 // The hash of a text of `length` bytes, sixteen bytes a step in two
 // independent lanes; it reads only the text's own bytes (the last words
 // overlap the ones before them).
-std::uint32_t hash_of(const char* text, std::size_t length) {
+inline std::uint32_t hash_of(const char* text, std::size_t length) {
     constexpr std::uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull,
                             k2 = 0x8ebc6af09c88c6e3ull;
     std::uint64_t h = length ^ k0;
@@ -151,6 +151,14 @@ std::uint32_t hash_of(const char* text, std::size_t length) {
 // A table at most three quarters full keeps linear probing short.
 bool over_load(std::size_t count, std::size_t slots) { return count * 4 >= slots * 3; }
 
+// The smallest count that is over the load of a table of that many slots.
+std::size_t grow_at(std::size_t slots) {
+    std::size_t count = slots * 3 / 4;
+    while (count > 0 && over_load(count - 1, slots)) --count;
+    while (!over_load(count, slots)) ++count;
+    return count;
+}
+
 // The table sizes: powers of two up to `k_doubling_slots` (2 MB; tables that
 // small cost little memory, and doubling rehashes least often), then steps
 // of one and a half and four thirds (393216, 524288, 786432, ...), which
@@ -174,6 +182,7 @@ Cofs_string_hash_table::Cofs_string_hash_table(std::size_t narrow_block_limit)
       m_narrow_block_limit(std::min(narrow_block_limit, k_narrow_blocks)) {
     m_narrow = take_slot_array(k_first_slots);
     m_slot_count = k_first_slots;
+    m_grow_at = grow_at(k_first_slots);
 }
 
 Cofs_string_hash_table::~Cofs_string_hash_table() {
@@ -230,6 +239,7 @@ void Cofs_string_hash_table::rehash(std::size_t slot_count) {
         m_narrow = slots;
     }
     m_slot_count = slot_count;
+    m_grow_at = grow_at(slot_count);
 }
 
 void Cofs_string_hash_table::widen() {
@@ -266,18 +276,6 @@ std::uint64_t Cofs_string_hash_table::store(const char* text, std::uint32_t leng
     return ref;
 }
 
-bool Cofs_string_hash_table::insert_in_place(Narrow_slot* free_slot, const char* text, std::uint32_t length,
-                                             std::uint32_t hash, const char*& stored) {
-    COFSStringBlock* last = m_last;
-    if (last == nullptr || !last->has_room(std::uint64_t(length) + 1) || over_load(m_count + 1, m_slot_count))
-        return false;
-    const std::uint64_t ref = m_last_bits | (last->used + 1);
-    stored = last->store(text, std::uint64_t(length) + 1);
-    *free_slot = Slot{static_cast<std::uint32_t>(ref), hash};
-    ++m_count;
-    return true;
-}
-
 const char* Cofs_string_hash_table::find(const char* text, std::uint32_t length, std::uint32_t hash) const {
     const std::uint64_t ref = m_wide != nullptr ? probe(m_wide, text, length, hash)->ref
                                                 : probe(m_narrow, text, length, hash)->ref;
@@ -286,10 +284,25 @@ const char* Cofs_string_hash_table::find(const char* text, std::uint32_t length,
 
 const char* Cofs_string_hash_table::intern(const char* text, std::uint32_t length, std::uint32_t hash) {
     if (m_wide == nullptr) {
-        Slot* narrow = probe(m_narrow, text, length, hash);
-        if (narrow->ref != 0) return text_of(narrow->ref);
-        const char* stored = nullptr;
-        if (insert_in_place(narrow, text, length, hash, stored)) return stored;
+        // The probe and, for an absent text that needs no growth, no new
+        // block and no change of slots, the insertion: the usual case, in
+        // one piece.
+        Slot* const slots = m_narrow;
+        const std::size_t count = m_slot_count;
+        std::size_t at = home_of(hash, count);
+        for (;; at = at + 1 == count ? 0 : at + 1) {
+            const Slot& slot = slots[at];
+            if (slot.ref == 0) break;
+            if (slot.hash == hash && holds(slot.ref, text, length)) return text_of(slot.ref);
+        }
+        COFSStringBlock* const last = m_last;
+        if (last != nullptr && last->has_room(std::uint64_t(length) + 1) && m_count + 1 < m_grow_at) {
+            const std::uint64_t ref = m_last_bits | (last->used + 1);
+            const char* stored = last->store(text, std::uint64_t(length) + 1);
+            slots[at] = Slot{static_cast<std::uint32_t>(ref), hash};
+            ++m_count;
+            return stored;
+        }
     }
     return insert_slow(text, length, hash);
 }
@@ -345,21 +358,30 @@ Cofs_string Cofs_string_pool_impl::find(const char* text) {
     return Cofs_string(hash_table->find(text, size, hash_of(text, length)));
 }
 
-Cofs_string Cofs_string_pool_impl::intern(const char* text) {
-    if (text == nullptr || *text == '\0') return Cofs_string();
-    return intern(text, std::strlen(text));
-}
+namespace {
 
-Cofs_string Cofs_string_pool_impl::intern(const char* text, std::size_t length) {
-    if (text == nullptr || length == 0) return Cofs_string();
+// Both interning entries in one body, so that neither calls the other.
+inline Cofs_string intern_in(Cofs_string_hash_table& table, const char* text, std::size_t length) {
     // A text that no block could hold is refused before a block is started.
     if (length >= COFSStringBlock::capacity) return Cofs_string();
     try {
         const auto size = static_cast<std::uint32_t>(length);
-        return Cofs_string(hash_table->intern(text, size, hash_of(text, length)));
+        return Cofs_string(table.intern(text, size, hash_of(text, length)));
     } catch (...) {
         return Cofs_string();  // out of memory: no text, as for any text the pool cannot hold
     }
+}
+
+}  // namespace
+
+Cofs_string Cofs_string_pool_impl::intern(const char* text) {
+    if (text == nullptr || *text == '\0') return Cofs_string();
+    return intern_in(*hash_table, text, std::strlen(text));
+}
+
+Cofs_string Cofs_string_pool_impl::intern(const char* text, std::size_t length) {
+    if (text == nullptr || length == 0) return Cofs_string();
+    return intern_in(*hash_table, text, length);
 }
 
 Cofs_string Cofs_string_pool_impl::get_unknown() {

@@ -109,11 +109,6 @@ private:
     // Stores the text in the last block (a new one when it has no room) and
     // answers its reference.
     std::uint64_t store(const char* text, std::uint32_t length);
-    // The insertion of an absent text when it needs no growth, no new block
-    // and no change of slots: the usual case, kept short. False when any of
-    // those is needed (nothing changed then).
-    bool insert_in_place(Narrow_slot* free_slot, const char* text, std::uint32_t length, std::uint32_t hash,
-                         const char*& stored);
     const char* insert_slow(const char* text, std::uint32_t length, std::uint32_t hash);
     void rehash(std::size_t slot_count);
     void widen();
@@ -123,6 +118,7 @@ private:
     Wide_slot* m_wide = nullptr;
     std::size_t m_slot_count = 0;
     std::size_t m_count = 0;
+    std::size_t m_grow_at = 0;  // the count at which the table grows
     std::size_t m_narrow_block_limit;
     // The data of each block of buffer, in the same order.
     std::vector<const char*> m_bases;
