@@ -203,8 +203,8 @@ bool Cofs_string_hash_table::holds(std::uint64_t ref, const char* text, std::uin
 }
 
 template <typename Slot>
-Slot* Cofs_string_hash_table::probe(Slot* slots, const char* text, std::uint32_t length,
-                                    std::uint32_t hash) const {
+inline Slot* Cofs_string_hash_table::probe(Slot* slots, const char* text, std::uint32_t length,
+                                           std::uint32_t hash) const {
     for (std::size_t at = home_of(hash, m_slot_count);; at = at + 1 == m_slot_count ? 0 : at + 1) {
         Slot& slot = slots[at];
         if (slot.ref == 0) return &slot;
@@ -257,22 +257,23 @@ void Cofs_string_hash_table::reserve(std::size_t count) {
     if (slots != m_slot_count) rehash(slots);
 }
 
-std::uint64_t Cofs_string_hash_table::store(const char* text, std::uint32_t length) {
+void Cofs_string_hash_table::start_block() {
     auto& blocks = buffer->blocks;
-    if (blocks.empty() || !blocks.back()->has_room(std::uint64_t(length) + 1)) {
-        // References of a block past the narrow limit need the wide slots.
-        if (m_narrow != nullptr && blocks.size() >= m_narrow_block_limit) widen();
-        std::unique_ptr<COFSStringBlock> block(new COFSStringBlock());
-        blocks.reserve(blocks.size() + 1);
-        m_bases.reserve(blocks.size() + 1);
-        m_bases.push_back(block->data);
-        m_last = block.get();
-        m_last_bits = std::uint64_t(blocks.size()) << 16;
-        blocks.push_back(std::move(block));
-    }
-    COFSStringBlock& last = *blocks.back();
-    const std::uint64_t ref = (std::uint64_t(blocks.size() - 1) << 16) | (last.used + 1);
-    last.store(text, std::uint64_t(length) + 1);
+    // References of a block past the narrow limit need the wide slots.
+    if (m_narrow != nullptr && blocks.size() >= m_narrow_block_limit) widen();
+    std::unique_ptr<COFSStringBlock> block(new COFSStringBlock());
+    blocks.reserve(blocks.size() + 1);
+    m_bases.reserve(blocks.size() + 1);
+    m_bases.push_back(block->data);
+    m_last = block.get();
+    m_last_bits = std::uint64_t(blocks.size()) << 16;
+    blocks.push_back(std::move(block));
+}
+
+inline std::uint64_t Cofs_string_hash_table::store(const char* text, std::uint32_t length) {
+    if (needs_block(length)) start_block();
+    const std::uint64_t ref = m_last_bits | (m_last->used + 1);
+    m_last->store(text, std::uint64_t(length) + 1);
     return ref;
 }
 
@@ -284,24 +285,16 @@ const char* Cofs_string_hash_table::find(const char* text, std::uint32_t length,
 
 const char* Cofs_string_hash_table::intern(const char* text, std::uint32_t length, std::uint32_t hash) {
     if (m_wide == nullptr) {
-        // The probe and, for an absent text that needs no growth, no new
-        // block and no change of slots, the insertion: the usual case, in
-        // one piece.
-        Slot* const slots = m_narrow;
-        const std::size_t count = m_slot_count;
-        std::size_t at = home_of(hash, count);
-        for (;; at = at + 1 == count ? 0 : at + 1) {
-            const Slot& slot = slots[at];
-            if (slot.ref == 0) break;
-            if (slot.hash == hash && holds(slot.ref, text, length)) return text_of(slot.ref);
-        }
-        COFSStringBlock* const last = m_last;
-        if (last != nullptr && last->has_room(std::uint64_t(length) + 1) && m_count + 1 < m_grow_at) {
-            const std::uint64_t ref = m_last_bits | (last->used + 1);
-            const char* stored = last->store(text, std::uint64_t(length) + 1);
-            slots[at] = Slot{static_cast<std::uint32_t>(ref), hash};
+        // The usual case in one piece: the probe and, for an absent text
+        // that needs neither growth nor a new block (so the slots stay as
+        // they are), the insertion into the free slot the probe found.
+        Slot* slot = probe(m_narrow, text, length, hash);
+        if (slot->ref != 0) return text_of(slot->ref);
+        if (m_count + 1 < m_grow_at && !needs_block(length)) {
+            const std::uint64_t ref = store(text, length);
+            *slot = Slot{static_cast<std::uint32_t>(ref), hash};
             ++m_count;
-            return stored;
+            return text_of(ref);
         }
     }
     return insert_slow(text, length, hash);
@@ -321,7 +314,7 @@ const char* Cofs_string_hash_table::insert_slow(const char* text, std::uint32_t 
     // as it was (a text stored without a slot is only lost space). The free
     // slot found stays good unless the table grew or widened meanwhile.
     bool moved = false;
-    if (over_load(m_count + 1, m_slot_count)) {
+    if (m_count + 1 >= m_grow_at) {
         rehash(next_size(m_slot_count));
         moved = true;
     }

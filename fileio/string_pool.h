@@ -109,6 +109,12 @@ private:
     // Stores the text in the last block (a new one when it has no room) and
     // answers its reference.
     std::uint64_t store(const char* text, std::uint32_t length);
+    // Whether storing a text of that length starts a block (which may change
+    // the slots to wide ones).
+    bool needs_block(std::uint32_t length) const {
+        return m_last == nullptr || !m_last->has_room(std::uint64_t(length) + 1);
+    }
+    void start_block();
     const char* insert_slow(const char* text, std::uint32_t length, std::uint32_t hash);
     void rehash(std::size_t slot_count);
     void widen();

@@ -65,19 +65,6 @@ std::uint32_t position_of(std::uint64_t key) {
     return static_cast<std::uint32_t>(key >> k_key_position_shift);
 }
 
-// Visits every record slot of a bundle in position order, as record_at
-// answers them, walking the chunks rather than looking each position up.
-template <class Visit>
-void for_each_slot(const Cofs_symbol_bundle& bundle, std::uint64_t limit, Visit visit) {
-    std::uint64_t position = 0;
-    for (std::size_t c = 0; c < bundle.get_num_chunks() && position < limit; ++c) {
-        const Cofs_symbol_bundle::Bundle& chunk = bundle.get_chunk(c);
-        const std::uint64_t used = std::min<std::uint64_t>(chunk.high_water, limit - position);
-        for (std::uint64_t slot = 0; slot < used; ++slot) visit(chunk.records[slot]);
-        position += chunk.high_water;
-    }
-}
-
 }  // namespace
 
 bool is_code_marker(const char* name) {
@@ -156,7 +143,7 @@ void Cofs_address_map::build(bool unique) {
             return facts;
         };
         std::uint32_t i = 0;
-        auto visit = [&](Cofs_symbol_record& record) {
+        auto visit = [&](Cofs_symbol_record& record) __attribute__((always_inline)) {
             Cofs_symbol_record* r = &record;
             const std::uint32_t index = i++;
             if (r->handle == 0 || (r->flags & SYMREC_FLAG_C)) return;
@@ -180,10 +167,10 @@ void Cofs_address_map::build(bool unique) {
         };
         // Global indexes run over the first bundle, then the second, up to
         // the count the manager answers.
-        for_each_slot(m.first_bundle, std::min<std::uint64_t>(first_count, total), visit);
+        m.first_bundle.for_each_slot(std::min<std::uint64_t>(first_count, total), visit);
         if (first_count < total) {
             i = static_cast<std::uint32_t>(first_count);
-            for_each_slot(m.second_bundle, total - first_count, visit);
+            m.second_bundle.for_each_slot(total - first_count, visit);
         }
         const std::size_t functions = order_entries(found, keys, sorted, lowest, highest, unique);
         // The unsorted entries go before the segments take their room, so

@@ -239,9 +239,8 @@ void Cofs_symbol_bundle::rebuild_index() {
 
     std::size_t records = 0;
     for (const auto& chunk : chunks) records += static_cast<std::size_t>(chunk->high_water);
-    handle_index.assign(records, [this](auto&& add) {
-        for (auto& chunk : chunks)
-            for (std::uint64_t s = 0; s < chunk->high_water; ++s) add(chunk->records[s].handle, &chunk->records[s]);
+    handle_index.assign(records, [this, records](auto&& add) {
+        for_each_slot(records, [&add](Cofs_symbol_record& r) { add(r.handle, &r); });
     });
 
     recompute_positions();

@@ -2,6 +2,7 @@
 // chunked store that holds those records for the symbol manager.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -119,6 +120,20 @@ public:
     // One compaction step of rebuild_index; scan is the chunk where the
     // search for a chunk with room starts, carried over between steps.
     void compact_chunks(std::size_t& scan);
+
+    // Visits the slots at positions 0 to limit - 1 (fewer when the chunks
+    // end first) in position order, as record_at answers them, walking the
+    // chunks rather than looking each position up.
+    template <class Visit>
+    void for_each_slot(std::uint64_t limit, Visit visit) const {
+        std::uint64_t position = 0;
+        for (std::size_t c = 0; c < chunks.size() && position < limit; ++c) {
+            const Bundle& chunk = *chunks[c];
+            const std::uint64_t used = std::min<std::uint64_t>(chunk.high_water, limit - position);
+            for (std::uint64_t slot = 0; slot < used; ++slot) visit(chunk.records[slot]);
+            position += chunk.high_water;
+        }
+    }
 
     std::uint64_t get_count() const { return count; }
     std::size_t get_num_chunks() const { return chunks.size(); }
