@@ -1,6 +1,7 @@
 #include "symdb/symbol_info_cache.h"
 
 #include "fileio/lru_cache.h"
+#include "symdb/location.h"
 
 namespace ofs {
 
@@ -36,6 +37,13 @@ bool Cofs_symbol_info_cache_single::holds_location(const Cofs_location* location
     return wrapper && wrapper->owns_location(location);
 }
 
+void Cofs_symbol_info_cache_multi::release_location(Cofs_location* location) {
+    if (location_sink)
+        location_sink->take_back(location);
+    else
+        delete location;
+}
+
 struct Cofs_symbol_info_cache_multi::Lru : Cofs_LRU_cache<std::uint64_t, Cofs_symbol_info_wrapper*> {};
 
 Cofs_symbol_info_cache_multi::Cofs_symbol_info_cache_multi(std::uint32_t capacity) : lru(new Lru) {
@@ -52,10 +60,11 @@ void Cofs_symbol_info_cache_multi::fill(const Cofs_symbol_description& descripti
                                         const Cofs_symbol_location_range& first, std::uint64_t bias) {
     if (Cofs_symbol_info_wrapper* w = lru->find_and_touch(description.handle)) {
         if (w->key == description.handle && w->type_id == description.type_id) {
-            // The reader describes a held symbol again, from its first range
-            // on: start over, or the given location would be lost and the
-            // ranges that follow would be added to the old ones.
-            w->init_from_description(description, first, bias, location_sink);
+            // A held symbol described again with the same type keeps what it
+            // holds, ranges included. The location handed in then belongs to
+            // nobody, unless it is one the wrapper already holds.
+            if (first.location && !w->owns_location(first.location))
+                release_location(first.location);
         } else {
             w->refill_from_description(description, first, bias, location_sink);
         }

@@ -73,6 +73,8 @@ public:
     std::size_t size() const;
 
 private:
+    void release_location(Cofs_location* location);
+
     // The least-recently-used table (Boost.MultiIndex) stays out of this
     // header, which most of the symbol database includes.
     struct Lru;

@@ -193,24 +193,44 @@ TEST(SymbolInfoCacheSingle, HoldsOneWrapperAndAnswersOthersWithTheDefault) {
     EXPECT_EQ(cache.get(2), cache.get_default());
 }
 
-TEST(SymbolInfoCacheMulti, SameTypeHitStartsOverWithTheGivenRange) {
+TEST(SymbolInfoCacheMulti, SameTypeHitChangesNothingAndReleasesTheGivenLocation) {
     int deaths = 0;
     Cofs_symbol_info_cache_multi cache;
-    cache.fill(describe(1, 4, 9), range_of(0, 4, address_location(0x10, &deaths)), 0);
+    auto* first = address_location(0x10, &deaths);
+    cache.fill(describe(1, 4, 9), range_of(0, 4, first), 0);
     Cofs_symbol_info_wrapper* w = cache.held(1);
-    w->add_location_range(range_of(4, 8, address_location(0x14, &deaths)));
-    w->set_func_info(new Cofs_symbol_func_info(some_owner()));
+    auto* second = address_location(0x14, &deaths);
+    w->add_location_range(range_of(4, 8, second));
+    auto* info = new Cofs_symbol_func_info(some_owner());
+    w->set_func_info(info);
     w->file_table_index = 5;
-    auto* again = address_location(0x40, &deaths);
-    cache.fill(describe(1, 4, 9), range_of(0x40, 0x44, again), 0);
+    w->counted = 1;
+    cache.fill(describe(1, 4, 9), range_of(0x40, 0x44, address_location(0x40, &deaths)), 0x1000);
     EXPECT_EQ(cache.held(1), w);
-    EXPECT_EQ(deaths, 2) << "the old ranges' locations are released";
-    ASSERT_EQ(w->location_ranges.size(), 1u) << "no duplicated ranges";
-    EXPECT_EQ(w->location_ranges[0].location, again);
-    EXPECT_EQ(w->func_info.get(), nullptr);
-    EXPECT_EQ(w->file_table_index, 0xFFFFFFFFu);
+    EXPECT_EQ(deaths, 1) << "the location handed in belongs to nobody and is released";
+    ASSERT_EQ(w->location_ranges.size(), 2u) << "the ranges stay as they were";
+    EXPECT_EQ(w->location_ranges[0].location, first);
+    EXPECT_EQ(w->location_ranges[0].low, 0u);
+    EXPECT_EQ(w->location_ranges[1].location, second);
+    EXPECT_EQ(w->address_bias, 0u) << "the new bias is not applied";
+    EXPECT_EQ(w->func_info.get(), info);
+    EXPECT_EQ(w->file_table_index, 5u);
+    EXPECT_EQ(w->counted, 1);
     cache.clear();
     EXPECT_EQ(deaths, 3);
+}
+
+TEST(SymbolInfoCacheMulti, SameTypeHitWithAHeldLocationKeepsIt) {
+    int deaths = 0;
+    Cofs_symbol_info_cache_multi cache;
+    auto* first = address_location(0x10, &deaths);
+    cache.fill(describe(1, 4, 9), range_of(0, 4, first), 0);
+    cache.fill(describe(1, 4, 9), range_of(0, 4, first), 0);
+    EXPECT_EQ(deaths, 0) << "a location the wrapper holds is not released";
+    ASSERT_EQ(cache.held(1)->location_ranges.size(), 1u);
+    EXPECT_EQ(cache.held(1)->location_ranges[0].location, first);
+    cache.clear();
+    EXPECT_EQ(deaths, 1);
 }
 
 TEST(SymbolInfoCacheMulti, OtherTypeHitRefillsKeepingRangesAndFunctionInformation) {

@@ -441,7 +441,9 @@ TEST_F(SymbolManagerSorted, ParentAndNestedWalksStopOnLoops) {
     auto link = [this](std::uint64_t h, std::uint64_t parent, std::vector<std::uint64_t> nested) {
         manager->store_symbol_info(describe(h, 4), range_of(0, 4, nullptr));
         Cofs_symbol_info_wrapper* w = manager->current_for_update();
-        w->set_func_info(new Cofs_symbol_func_info(some_owner()));
+        // Describing a held symbol again keeps its function information, so
+        // a relink replaces it outright.
+        w->func_info.reset(new Cofs_symbol_func_info(some_owner()));
         w->func_info->parent = parent;
         for (std::uint64_t n : nested)
             w->func_info->add_nested_function(n);
