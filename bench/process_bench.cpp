@@ -5,6 +5,8 @@
 //    executable and answering one address, against llvm-symbolizer-14 on the
 //    same file and address (the file has no debug information, so it answers
 //    from the symbol table).
+//  - BM_SymbolizeRealBinary/I: the same on real binaries of the machine
+//    (the node executable without its debug sections, libLLVM-14.so.1).
 //  - BM_ListSymbols/N: ofs-inspect reading a generated relocatable file of N
 //    functions (and printing its counts), against nm and llvm-nm-14 listing
 //    the same file.
@@ -226,6 +228,55 @@ void BM_Symbolize(benchmark::State& state) {
             static_cast<double>(PROCESS_BENCH_FUNCTIONS));
 }
 BENCHMARK(BM_Symbolize)->Unit(benchmark::kMillisecond)->Iterations(11)->UseRealTime();
+
+// Real binaries of the machine, as a user meets them: the node executable
+// with its debug sections removed (written once per run with objcopy), and
+// the LLVM shared library, which has only a dynamic symbol table. The
+// address asked is the first function either symbol table lists.
+struct RealBinary {
+    const char* label;
+    const char* path;
+    bool strip_debug;
+    const char* nm_flags;
+};
+constexpr RealBinary k_real_binaries[] = {
+    {"node-without-debug", "/usr/bin/node", true, "--defined-only"},
+    {"libLLVM-14", "/usr/lib/x86_64-linux-gnu/libLLVM-14.so.1", false, "-D --defined-only"},
+};
+
+std::string first_line_of(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char line[512];
+        if (std::fgets(line, sizeof line, p) != nullptr) out = line;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+void BM_SymbolizeRealBinary(benchmark::State& state) {
+    const RealBinary& binary = k_real_binaries[state.range(0)];
+    state.SetLabel(binary.label);
+    if (!std::filesystem::exists(binary.path)) return state.SkipWithError("the binary is not on this machine");
+    std::string file = binary.path;
+    if (binary.strip_debug) {
+        file = inputs().dir + "/" + binary.label;
+        if (!std::filesystem::exists(file) &&
+            std::system(("objcopy --strip-debug " + std::string(binary.path) + " " + file).c_str()) != 0)
+            return state.SkipWithError("objcopy failed");
+    }
+    const std::string address = first_line_of("nm " + std::string(binary.nm_flags) + " " + file +
+                                              " | awk '$2 == \"T\" { print \"0x\" $1; exit }'");
+    if (address.empty()) return state.SkipWithError("no function in the binary's symbol table");
+    const double functions = std::atof(
+        first_line_of("nm " + std::string(binary.nm_flags) + " " + file + " | awk '$2 ~ /[Tt]/' | wc -l").c_str());
+    compare(state,
+            {{"ours", {PROCESS_BENCH_INSPECT, file, address}},
+             {"llvm_symbolizer", {"llvm-symbolizer-14", "--obj=" + file, address}}},
+            functions > 0 ? functions : 1);
+}
+BENCHMARK(BM_SymbolizeRealBinary)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
 void BM_ListSymbols(benchmark::State& state) {
     const std::size_t count = static_cast<std::size_t>(state.range(0));
