@@ -289,4 +289,37 @@ TEST(SharedObjectFileTest, AnObjectBeingHandedToAThreadOutlivesAnotherThreadsLas
     EXPECT_EQ(lib.reads() - before, 1u);
 }
 
+// The hand-out of a thread that opened an object is its own: it does not
+// make the thread a second holder, its release gives the hand-out back with
+// the reference, and a thread that ends without taking a reference leaves
+// nothing behind.
+TEST(SharedObjectFileTest, AThreadsOwnOpensCountAsNoHolderAndEndWithTheThread) {
+    StagedLibrary& lib = StagedLibrary::get();
+    const std::string reopened = lib.write_file("reopened.o", tally_text(2));
+    const std::string evicted = lib.write_file("evicted.o", tally_text(2));
+    std::thread([&] {
+        for (const std::string& file : {reopened, evicted}) {
+            IObjectFile* object = lib.open(file);
+            if (object == nullptr) return;
+            object->add_ref();
+            EXPECT_EQ(lib.open(file), object) << file;
+            if (file == evicted) {
+                EXPECT_TRUE(object->evict_from_cache());
+            }
+            object->release();
+        }
+    }).join();
+    const std::string abandoned = lib.write_file("abandoned.o", tally_text(2));
+    IObjectFile* opened = nullptr;
+    std::thread([&] { opened = lib.open(abandoned); }).join();
+    EXPECT_NE(opened, nullptr);
+
+    // The objects went with their last reference: each file is read anew.
+    for (const std::string& file : {reopened, evicted, abandoned}) {
+        const unsigned long before = lib.reads();
+        Held hold(lib.open(file));
+        EXPECT_EQ(lib.reads() - before, 1u) << file;
+    }
+}
+
 }  // namespace
