@@ -202,6 +202,7 @@ TEST(SharedObjectFileTest, OpensRaceChangesOfTheFilesWriteTime) {
     std::atomic<int> wrong{0};
     std::atomic<int> right{0};
     std::atomic<int> finished{0};
+    std::atomic<int> opens{0};
     std::atomic<int> touches{0};
     StartLine start(k_threads);
     std::vector<std::thread> threads;
@@ -223,24 +224,28 @@ TEST(SharedObjectFileTest, OpensRaceChangesOfTheFilesWriteTime) {
                     ++wrong;
                 if ((round + t) % 11 == 0) (void)object->evict_from_cache();
                 object->release();
+                ++opens;
             }
             ++finished;
         });
     }
     // A rebuild, again and again: the write time moves on among a few values,
-    // so that keys come back after their objects went.
+    // so that keys come back after their objects went. Between two touches
+    // the openers finish twice as many opens as there are openers, so that
+    // reads begun after a touch mostly end before the next one.
     threads.emplace_back([&] {
         start.arrive_and_wait();
         for (int k = 1; finished.load() < openers; ++k) {
+            const int seen = opens.load();
             if (!set_write_time(file, base + k % 4)) ++wrong;
             ++touches;
-            std::this_thread::yield();
+            while (opens.load() < seen + 2 * openers && finished.load() < openers) std::this_thread::yield();
         }
     });
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_GT(right.load(), 0);
-    EXPECT_GT(touches.load(), 1);
+    EXPECT_GT(touches.load(), 10);
 
     // Nothing is left over: the file is read anew, once, and shared again.
     const unsigned long before = lib.reads();
