@@ -14,8 +14,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,10 +107,31 @@ std::string sub_program_at(ISubPrograms* programs, std::uint64_t address, int se
     return answer;
 }
 
-TEST(SharedObjectFileTest, EightThreadsAskAFreshObjectForEveryFunctionAtOnce) {
+struct ReadRow {
+    const char* what;
+    const char* mem_max_size;  // QZ_WX_OFS_USE_MEM_MAX_SIZE; null: unset
+};
+
+// Test names show the row, never its pointers.
+void PrintTo(const ReadRow& row, std::ostream* out) { *out << row.what; }
+
+class SharedObjectFileReadTest : public ::testing::TestWithParam<ReadRow> {};
+
+// Set for the test, before its threads start: the read takes it from the
+// environment.
+class ScopedMemMaxSize {
+public:
+    explicit ScopedMemMaxSize(const char* value) {
+        if (value != nullptr) setenv("QZ_WX_OFS_USE_MEM_MAX_SIZE", value, 1);
+    }
+    ~ScopedMemMaxSize() { unsetenv("QZ_WX_OFS_USE_MEM_MAX_SIZE"); }
+};
+
+TEST_P(SharedObjectFileReadTest, EightThreadsAskAFreshObjectForEveryFunctionAtOnce) {
     StagedLibrary& lib = StagedLibrary::get();
     const std::string script = many_functions_script();
     const std::string file = lib.write_file("functions.o", script);
+    ScopedMemMaxSize read_as(GetParam().mem_max_size);
     StartLine start(k_threads);
     std::atomic<int> wrong{0};
     std::vector<std::string> first_wrong(k_threads);
@@ -159,6 +182,11 @@ TEST(SharedObjectFileTest, EightThreadsAskAFreshObjectForEveryFunctionAtOnce) {
     EXPECT_EQ(wrong.load(), 0);
     for (int t = 0; t < k_threads; ++t) EXPECT_EQ(first_wrong[t], "") << "thread " << t;
 }
+
+// A small file is read whole; with a limit of one byte its pages are mapped
+// as the threads ask for them.
+INSTANTIATE_TEST_SUITE_P(Reads, SharedObjectFileReadTest,
+                         ::testing::Values(ReadRow{"read whole", nullptr}, ReadRow{"paged", "1"}));
 
 std::string tally_text(std::size_t sections) {
     std::string text = "OFS-TALLY\n";
