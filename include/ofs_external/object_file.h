@@ -12,14 +12,15 @@
 //   tables once. A thread may call the interface again on the same object
 //   from a callback of that object (a reader's or logger's), but must not
 //   wait there for another thread that uses the object.
-// - What an operation answers (a block, a text, a section's bytes, a
-//   subprogram) stays valid as long as the object does, whichever thread
-//   asked; the bytes of a block until some thread calls release_data on it,
-//   so threads that read them agree among themselves when to let them go.
+// - What an operation answers (a block, a text) stays valid as long as the
+//   object does, whichever thread asked; a subprogram as long as both it and
+//   the object do; the bytes of a block until some thread calls release_data
+//   on it, so threads that read them agree among themselves when to let
+//   them go.
 // - References may be taken and given back on any thread (the count is
 //   atomic). A thread that opened a cached object through GetOFSObjectFile
 //   may take its first reference after the call returns without fear: until
-//   it does (or gives one back, or ends), no other thread's release deletes
+//   it takes one, gives one back or ends, no other thread's release deletes
 //   the object, and evict_from_cache on another thread counts it as a
 //   holder. So the thread that opened an object should take its first
 //   reference itself, before it ends, unless another thread already holds
