@@ -5,6 +5,8 @@
 // CI as well as in the normal test run).
 #include "staged_library.h"
 
+#include "support/native_build.h"
+
 #include <gtest/gtest.h>
 
 #include <utime.h>
@@ -353,6 +355,54 @@ TEST(SharedObjectFileTest, AThreadsOwnOpensCountAsNoHolderAndEndWithTheThread) {
         Held hold(lib.open(file));
         EXPECT_EQ(lib.reads() - before, 1u) << file;
     }
+}
+
+const char k_program[] =
+    "static int scale(int x) { return x * 7 + 3; }\n"
+    "int table[16] = {1, 2, 3};\n"
+    "int add_scaled(int a, int b) { return scale(a) + scale(b) + table[a & 15]; }\n"
+    "int walk(int n) { int s = 0; for (int i = 0; i < n; ++i) s += add_scaled(i, n); return s; }\n"
+    "static int mix(int x) { return x ^ (x >> 3); }\n"
+    "long accumulate(const int* v, int n) { long s = 0; while (n-- > 0) s += mix(*v++); return s; }\n"
+    "int main(void) { return walk(3) + (int)accumulate(table, 4); }\n";
+
+// A program built here, read by the ELF reader: half of the threads share
+// the cached object, the others read private objects of the same file at
+// the same time, and all of them look up every function.
+TEST(SharedObjectFileTest, ThreadsOnACompiledProgramSharedAndPrivateAtOnce) {
+    StagedLibrary& lib = StagedLibrary::elf_only();
+    ofs_test::TempDir dir;
+    const std::string program = dir.path() + "/subject";
+    ASSERT_TRUE(ofs_test::compile_source(k_program, program, "-O1 -fno-inline"));
+    const std::vector<ofs_test::NmSymbol> functions = ofs_test::nm_text_symbols(program);
+    ASSERT_GE(functions.size(), 5u);
+    StartLine start(k_threads);
+    std::atomic<int> wrong{0};
+    std::vector<std::string> first_wrong(k_threads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k_threads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            IObjectFile* object = lib.open(program, t % 2 == 1);
+            if (object == nullptr) {
+                ++wrong;
+                return;
+            }
+            Held hold(object);
+            ISubPrograms* programs = object->get_symbol_package()->get_sub_programs();
+            for (int round = 0; round < 20; ++round) {
+                for (const ofs_test::NmSymbol& f : functions) {
+                    const std::string got = sub_program_at(programs, f.address, -2);
+                    if (got.substr(0, got.find('|')) == f.name) continue;
+                    ++wrong;
+                    if (first_wrong[t].empty()) first_wrong[t] = got + " for " + f.name;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (int t = 0; t < k_threads; ++t) EXPECT_EQ(first_wrong[t], "") << "thread " << t;
 }
 
 }  // namespace
