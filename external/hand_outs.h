@@ -6,7 +6,10 @@
 // the thread (a hand-out), taken under the cache's lock, and the thread's
 // own add_ref takes it over instead of adding to the count. Its release, or
 // the end of the thread, gives it back. A thread keeps at most one hand-out
-// of an object.
+// of an object. So the counts a host sees stay those of the interface (a
+// reference of the cache's own would instead keep every object alive until
+// evicted, and one taken for the caller would leak with every host that
+// takes its first reference as the interface asks).
 //
 // All of it is the calling thread's own state: nothing here is locked.
 #pragma once
