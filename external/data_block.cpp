@@ -4,31 +4,60 @@
 
 namespace ofs_external {
 
-// Sections answer their own queries without throwing; nothing to guard.
+// The section answers are forwarded under the object's lock: a section maps
+// its bytes and fills its caches on first use.
 const char* SymbolFileDataBlock::get_name() {
-    const char* name = m_section->get_name();
-    return name ? name : "";
+    return serialised<const char*>(m_lock, "", [this] {
+        const char* name = m_section->get_name();
+        return name ? name : "";
+    });
 }
-std::uint64_t SymbolFileDataBlock::get_size() { return m_section->get_size(); }
-const void* SymbolFileDataBlock::get_data() { return m_section->get_data(); }
-void SymbolFileDataBlock::release_data() { m_section->release_data(); }
-Debugger::Address SymbolFileDataBlock::get_run_address() { return m_section->get_run_address(); }
-Debugger::Address SymbolFileDataBlock::get_load_address() { return m_section->get_load_address(); }
-int SymbolFileDataBlock::get_memory_page() { return m_section->get_memory_page(); }
-std::uint32_t SymbolFileDataBlock::get_attr_4() { return m_section->get_attr_4(); }
-bool SymbolFileDataBlock::is_data_memory() { return m_section->is_data_memory(); }
-bool SymbolFileDataBlock::is_code() { return m_section->is_code(); }
-bool SymbolFileDataBlock::is_loaded() { return m_section->is_loaded(); }
-bool SymbolFileDataBlock::is_data() { return m_section->is_data(); }
-std::uint64_t SymbolFileDataBlock::get_flags() { return m_section->get_flags(); }
-std::uint32_t SymbolFileDataBlock::get_attr_1() { return m_section->get_attr_1(); }
+std::uint64_t SymbolFileDataBlock::get_size() {
+    return serialised<std::uint64_t>(m_lock, 0, [this] { return m_section->get_size(); });
+}
+const void* SymbolFileDataBlock::get_data() {
+    return serialised<const void*>(m_lock, nullptr, [this] { return m_section->get_data(); });
+}
+void SymbolFileDataBlock::release_data() {
+    serialised(m_lock, [this] { m_section->release_data(); });
+}
+Debugger::Address SymbolFileDataBlock::get_run_address() {
+    return serialised(m_lock, Debugger::Address(), [this] { return m_section->get_run_address(); });
+}
+Debugger::Address SymbolFileDataBlock::get_load_address() {
+    return serialised(m_lock, Debugger::Address(), [this] { return m_section->get_load_address(); });
+}
+int SymbolFileDataBlock::get_memory_page() {
+    return serialised(m_lock, 0, [this] { return m_section->get_memory_page(); });
+}
+std::uint32_t SymbolFileDataBlock::get_attr_4() {
+    return serialised<std::uint32_t>(m_lock, 0, [this] { return m_section->get_attr_4(); });
+}
+bool SymbolFileDataBlock::is_data_memory() {
+    return serialised(m_lock, false, [this] { return m_section->is_data_memory(); });
+}
+bool SymbolFileDataBlock::is_code() {
+    return serialised(m_lock, false, [this] { return m_section->is_code(); });
+}
+bool SymbolFileDataBlock::is_loaded() {
+    return serialised(m_lock, false, [this] { return m_section->is_loaded(); });
+}
+bool SymbolFileDataBlock::is_data() {
+    return serialised(m_lock, false, [this] { return m_section->is_data(); });
+}
+std::uint64_t SymbolFileDataBlock::get_flags() {
+    return serialised<std::uint64_t>(m_lock, 0, [this] { return m_section->get_flags(); });
+}
+std::uint32_t SymbolFileDataBlock::get_attr_1() {
+    return serialised<std::uint32_t>(m_lock, 0, [this] { return m_section->get_attr_1(); });
+}
 
 ISymbolFileDataBlock* SymbolFileDataBlocks::get_block(std::size_t index) {
     return index < m_blocks.size() ? m_blocks[index].get() : nullptr;
 }
 
 void SymbolFileDataBlocks::add(ofs::Cofs_section_info* section, std::uint64_t index) {
-    if (section != nullptr) m_blocks.push_back(std::make_unique<SymbolFileDataBlock>(section, index));
+    if (section != nullptr) m_blocks.push_back(std::make_unique<SymbolFileDataBlock>(section, index, m_lock));
 }
 
 }  // namespace ofs_external

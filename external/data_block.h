@@ -1,7 +1,10 @@
 // One section of an external object file as a data block, and the lists of
-// them an object file owns. A block borrows its section from the file info;
-// it lives as long as its list, that is as long as the object file.
+// them an object file owns. A block borrows its section from the file info
+// and the lock from its object file; it lives as long as its list, that is as
+// long as the object file. Every section operation runs under that lock.
 #pragma once
+
+#include "external/object_lock.h"
 
 #include <ofs_external/data_blocks.h>
 
@@ -18,7 +21,8 @@ namespace ofs_external {
 class SymbolFileDataBlock final : public ISymbolFileDataBlock {
 public:
     // section is never null.
-    SymbolFileDataBlock(ofs::Cofs_section_info* section, std::uint64_t index) : m_section(section), m_index(index) {}
+    SymbolFileDataBlock(ofs::Cofs_section_info* section, std::uint64_t index, ObjectLock& lock)
+        : m_section(section), m_index(index), m_lock(lock) {}
 
     const char* get_name() override;
     std::uint64_t get_size() override;
@@ -39,10 +43,15 @@ public:
 private:
     ofs::Cofs_section_info* m_section;
     std::uint64_t m_index;
+    ObjectLock& m_lock;
 };
 
+// Filled once while its object file is built, before anyone else sees it,
+// and never changed afterwards: reading the list needs no lock.
 class SymbolFileDataBlocks final : public ISymbolFileDataBlocks {
 public:
+    explicit SymbolFileDataBlocks(ObjectLock& lock) : m_lock(lock) {}
+
     ISymbolFileDataBlock* get_block(std::size_t index) override;
     std::size_t get_num_blocks() override { return m_blocks.size(); }
 
@@ -50,6 +59,7 @@ public:
     void add(ofs::Cofs_section_info* section, std::uint64_t index);
 
 private:
+    ObjectLock& m_lock;
     std::vector<std::unique_ptr<SymbolFileDataBlock>> m_blocks;
 };
 

@@ -26,8 +26,8 @@ OFS_API ofs_external::IObjectFile* GetOFSObjectFile(const char* path, bool targe
         const ObjectFileCacheKey key = MakeObjectFileCacheKey(ofs::parse_archive_member_path(path));
         if (!key.is_cacheable())
             return GetReservedOFSObjectFile(path, target_endian, private_object, context, listener);
-        // The cached object is answered without a reference of its own; see
-        // the header for what that asks of a host that shares objects.
+        // The object is answered without a reference for the caller, as the
+        // interface says, but handed to this thread until it takes one.
         return ObjectFileCache::instance().find_or_make(
             key, [&] { return CreateObjectFile(path, target_endian, false, context, listener, key); });
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "external/object_file.h"
 
+#include "external/hand_outs.h"
 #include "external/object_file_cache.h"
 #include "platform/log.h"
 
@@ -22,7 +23,9 @@ ISymbolFileDataBlock* block_at(SymbolFileDataBlocks& blocks, int index) {
 }  // namespace
 
 ObjectFile::ObjectFile(ObjectFileCacheKey key, std::unique_ptr<ofs::Cobject_file_server> server)
-    : m_sub_programs(file_info_of(server)),
+    : m_load_blocks(m_lock),
+      m_section_blocks(m_lock),
+      m_sub_programs(file_info_of(server), m_lock),
       m_file_info(file_info_of(server)),
       m_server(std::move(server)),
       m_key(std::move(key)) {
@@ -39,6 +42,22 @@ ObjectFile::~ObjectFile() {
         // Only taking the lock can throw; no exception may leave a release.
         OFS_LOG(nullptr, 5, "Internal error in %s", "~ObjectFile");
     }
+}
+
+void ObjectFile::add_ref() {
+    if (!ThreadHandOuts::take(this)) RefCounted::add_ref();
+}
+
+void ObjectFile::release() { release_count(ThreadHandOuts::take(this) ? 2 : 1); }
+
+bool ObjectFile::hand_to_this_thread(bool just_made) noexcept {
+    if (ThreadHandOuts::holds(this)) return true;
+    if (just_made)
+        RefCounted::add_ref();
+    else if (!add_ref_unless_released())
+        return false;
+    ThreadHandOuts::add(this);
+    return true;
 }
 
 void ObjectFile::build_data_blocks() {
@@ -58,32 +77,50 @@ void ObjectFile::build_data_blocks() {
 }
 
 ISymbolFileDataBlock* ObjectFile::find_load_section_block_by_address(Debugger::Address load_address) {
-    return m_file_info ? block_at(m_load_blocks, m_file_info->find_load_section_index(load_address)) : nullptr;
+    if (m_file_info == nullptr) return nullptr;
+    return serialised<ISymbolFileDataBlock*>(m_lock, nullptr, [&] {
+        return block_at(m_load_blocks, m_file_info->find_load_section_index(load_address));
+    });
 }
 
 ISymbolFileDataBlock* ObjectFile::find_load_section_block_by_name(const char* name) {
-    return m_file_info ? block_at(m_load_blocks, m_file_info->get_load_section_index(name)) : nullptr;
+    if (m_file_info == nullptr) return nullptr;
+    return serialised<ISymbolFileDataBlock*>(
+        m_lock, nullptr, [&] { return block_at(m_load_blocks, m_file_info->get_load_section_index(name)); });
 }
 
 ISymbolFileDataBlock* ObjectFile::find_section_block_by_name(const char* name) {
-    return m_file_info ? block_at(m_section_blocks, m_file_info->get_section_index(name)) : nullptr;
+    if (m_file_info == nullptr) return nullptr;
+    return serialised<ISymbolFileDataBlock*>(
+        m_lock, nullptr, [&] { return block_at(m_section_blocks, m_file_info->get_section_index(name)); });
 }
 
 const char* ObjectFile::get_memory_page_string_2(int page) {
-    return m_file_info ? m_file_info->get_page_string2(page) : nullptr;
+    if (m_file_info == nullptr) return nullptr;
+    return serialised<const char*>(m_lock, nullptr, [&] { return m_file_info->get_page_string2(page); });
 }
 
 const char* ObjectFile::get_memory_page_string_1(int page) {
-    return m_file_info ? m_file_info->get_page_string1(page) : nullptr;
+    if (m_file_info == nullptr) return nullptr;
+    return serialised<const char*>(m_lock, nullptr, [&] { return m_file_info->get_page_string1(page); });
 }
 
-bool ObjectFile::get_target_endian() { return m_file_info ? m_file_info->get_target_endian() : false; }
+bool ObjectFile::get_target_endian() {
+    if (m_file_info == nullptr) return false;
+    return serialised(m_lock, false, [&] { return m_file_info->get_target_endian(); });
+}
 
-std::uint32_t ObjectFile::get_target_id() { return m_file_info ? m_file_info->get_target_magic() : 0xFFFFFFFFu; }
+std::uint32_t ObjectFile::get_target_id() {
+    if (m_file_info == nullptr) return 0xFFFFFFFFu;
+    return serialised<std::uint32_t>(m_lock, 0xFFFFFFFFu, [&] { return m_file_info->get_target_magic(); });
+}
 
 bool ObjectFile::evict_from_cache() {
     try {
-        return ObjectFileCache::instance().erase_own_entry(m_key, this, [this] { return get_ref_count() <= 1; });
+        // The caller's own hand-out is not a holder; another thread's is: that
+        // thread is about to take its reference.
+        return ObjectFileCache::instance().erase_own_entry(
+            m_key, this, [this] { return get_ref_count() - (ThreadHandOuts::holds(this) ? 1 : 0) <= 1; });
     } catch (...) {
         OFS_LOG(nullptr, 5, "Internal error in %s", "evict_from_cache");
         return false;

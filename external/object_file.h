@@ -1,9 +1,11 @@
 // An external object file: the server that read the file, views of its
-// sections as data blocks, its subprograms, and its cache key.
+// sections as data blocks, its subprograms, its cache key and the lock that
+// serialises everything reaching the file info.
 #pragma once
 
 #include "external/cache_key.h"
 #include "external/data_block.h"
+#include "external/object_lock.h"
 #include "external/ref_counted.h"
 #include "external/sub_program.h"
 
@@ -35,9 +37,11 @@ public:
     // the server, then the blocks that pointed into its sections.
     ~ObjectFile() override;
 
-    // Both bases count on the one count of RefCounted.
-    void add_ref() override { RefCounted::add_ref(); }
-    void release() override { RefCounted::release(); }
+    // Both bases count on the one count of RefCounted. The calling thread's
+    // first add_ref after a cached open takes over its hand-out (see
+    // hand_outs.h), and its release gives the hand-out back too.
+    void add_ref() override;
+    void release() override;
 
     ISymbolFileDataBlocks* get_load_section_blocks() override { return &m_load_blocks; }
     ISymbolFileDataBlocks* get_section_blocks() override { return &m_section_blocks; }
@@ -57,9 +61,19 @@ public:
     const ObjectFileCacheKey& get_key() const { return m_key; }
     bool has_load_sections() const { return m_has_load_sections; }
 
+    // Under the cache's lock, after ThreadHandOuts::reserve: counts a
+    // hand-out for the calling thread unless it holds one already. False,
+    // counting nothing, when the last release is deleting the object; an
+    // object just made (count 0) is always handed out.
+    bool hand_to_this_thread(bool just_made) noexcept;
+    // The thread ends without having taken its reference.
+    void give_back_hand_out() { release_count(1); }
+
 private:
     void build_data_blocks();
 
+    // First, so that it outlives the blocks and subprograms that borrow it.
+    ObjectLock m_lock;
     SymbolFileDataBlocks m_load_blocks;
     SymbolFileDataBlocks m_section_blocks;
     SubPrograms m_sub_programs;

@@ -1,7 +1,7 @@
 // The one reference count behind every counted object of the external
-// interface. It is atomic because cached objects are handed to any thread of
-// the host; the values and the deletion rule are those of the interface:
-// a new object counts 0, and the release that leaves 0 or less deletes it.
+// interface. It is atomic because hosts share objects between threads; the
+// values and the deletion rule are those of the interface: a new object
+// counts 0, and the release that leaves 0 or less deletes it.
 #pragma once
 
 #include <ofs_external/ref_counted.h>
@@ -21,6 +21,13 @@ protected:
     RefCounted() = default;
     RefCounted(const RefCounted&) = delete;
     RefCounted& operator=(const RefCounted&) = delete;
+
+    // Adds 1 unless the count is already 0 or less, that is unless the last
+    // release is deleting the object; answers whether it added.
+    bool add_ref_unless_released();
+    // Subtracts count at once; the object is deleted when that leaves 0 or
+    // less.
+    void release_count(std::int32_t count);
 
 private:
     std::atomic<std::int32_t> m_count{0};

@@ -38,16 +38,20 @@ ISubProgram* make_sub_program(ofs::ofs_sym function, ofs::Cofs_file_info* file_i
 
 ISubProgram* SubPrograms::find_sub_program_in_section(Debugger::Address address, int section) {
     if (m_file_info == nullptr) return nullptr;
-    ofs::Cofs_symbol_lookup* lookup = m_file_info->get_symbol_lookup();
-    if (lookup == nullptr) return nullptr;
-    return make_sub_program(lookup->find_function_in_section(address, section), m_file_info);
+    return serialised<ISubProgram*>(m_lock, nullptr, [&]() -> ISubProgram* {
+        ofs::Cofs_symbol_lookup* lookup = m_file_info->get_symbol_lookup();
+        if (lookup == nullptr) return nullptr;
+        return make_sub_program(lookup->find_function_in_section(address, section), m_file_info);
+    });
 }
 
 ISubProgram* SubPrograms::find_sub_program(Debugger::Address address) {
     if (m_file_info == nullptr) return nullptr;
-    ofs::Cofs_symbol_lookup* lookup = m_file_info->get_symbol_lookup();
-    if (lookup == nullptr) return nullptr;
-    return make_sub_program(lookup->find_function(address), m_file_info);
+    return serialised<ISubProgram*>(m_lock, nullptr, [&]() -> ISubProgram* {
+        ofs::Cofs_symbol_lookup* lookup = m_file_info->get_symbol_lookup();
+        if (lookup == nullptr) return nullptr;
+        return make_sub_program(lookup->find_function(address), m_file_info);
+    });
 }
 
 }  // namespace ofs_external

@@ -1,8 +1,11 @@
 // Functions of an external object file: the subprograms found by address
 // through the file info's symbol look-up. Both borrow the file info, which
-// lives as long as the object file.
+// lives as long as the object file; the search also borrows the object's
+// lock, under which it runs (the look-up keeps a memo and builds its tables
+// on first use). A subprogram asks the file info only while it is made.
 #pragma once
 
+#include "external/object_lock.h"
 #include "external/ref_counted.h"
 
 #include <ofs_external/sub_programs.h>
@@ -36,13 +39,14 @@ private:
 class SubPrograms final : public ISubPrograms {
 public:
     // file_info may be null (the read never began): every search answers null.
-    explicit SubPrograms(ofs::Cofs_file_info* file_info) : m_file_info(file_info) {}
+    SubPrograms(ofs::Cofs_file_info* file_info, ObjectLock& lock) : m_file_info(file_info), m_lock(lock) {}
 
     ISubProgram* find_sub_program_in_section(Debugger::Address address, int section) override;
     ISubProgram* find_sub_program(Debugger::Address address) override;
 
 private:
     ofs::Cofs_file_info* m_file_info;
+    ObjectLock& m_lock;
 };
 
 }  // namespace ofs_external

@@ -1,6 +1,7 @@
 // The sections of an external object file as data blocks: thin views made
 // once with the object file and owned by it. A block or list must not be used
-// after the last reference to its object file is given back.
+// after the last reference to its object file is given back. Threads may use
+// them as they use the object file (object_file.h).
 //
 // The order of the virtual operations of both interfaces is part of the
 // binary contract with hosts built apart: never reorder, insert or remove.

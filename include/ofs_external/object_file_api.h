@@ -6,8 +6,8 @@
 // the object alive (and not evicted), every call answers the same object
 // without reading again. With private true, or for a path that does not exist,
 // it answers a new object of its own, which is never cached. Reads through
-// GetOFSObjectFile run one at a time in the process. See object_file.h for
-// what a host must do when it shares an object between threads.
+// GetOFSObjectFile run one at a time in the process. Both may be called from
+// any threads at once; see object_file.h for sharing an object between them.
 //
 // GetReservedOFSObjectFile always answers a new, uncached object.
 //

@@ -1,7 +1,8 @@
 // Functions of an external object file as subprograms. A subprogram is made
 // anew on every request and is reference counted (it starts with no
 // reference); it must not be used after the last reference to the object
-// file that made it is given back.
+// file that made it is given back. Threads may search and use subprograms as
+// they use the object file (object_file.h).
 //
 // The order of the virtual operations of every interface here is part of the
 // binary contract with hosts built apart: never reorder, insert or remove.

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -25,15 +26,21 @@ Function symbol_or_throw(void* handle, const char* name) {
 }  // namespace
 
 StagedLibrary& StagedLibrary::get() {
-    static StagedLibrary library;
+    static StagedLibrary library({"elf", "rename", "script", "tally"});
     return library;
 }
 
-StagedLibrary::StagedLibrary() : m_staging({"elf", "rename", "script", "tally"}) {
+StagedLibrary& StagedLibrary::elf_only() {
+    static StagedLibrary library({"elf"});
+    return library;
+}
+
+StagedLibrary::StagedLibrary(const std::vector<std::string>& readers) : m_staging(readers) {
     void* library = open_or_throw(m_staging.dir() + "/libqzofr11.so");
     m_open = symbol_or_throw<OpenFunction>(library, "GetOFSObjectFile");
     m_reserved = symbol_or_throw<OpenFunction>(library, "GetReservedOFSObjectFile");
     m_version = symbol_or_throw<int (*)()>(library, "GetOFSAPIVersionNumber");
+    if (std::find(readers.begin(), readers.end(), "tally") == readers.end()) return;
     // Kept loaded, so that its count survives the servers that unload it.
     void* tally = open_or_throw(m_staging.dir() + "/qzofr_tally.dll");
     m_reads = symbol_or_throw<unsigned long (*)()>(tally, "ofs_tally_reads");

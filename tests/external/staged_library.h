@@ -9,6 +9,7 @@
 #include <ofs_external/ofs_external.h>
 
 #include <string>
+#include <vector>
 
 namespace ofs_test {
 
@@ -19,6 +20,10 @@ public:
 
     // Staged with the readers "elf", "rename", "script" and "tally".
     static StagedLibrary& get();
+    // A second copy staged with the reader "elf" alone, whose reader objects
+    // are each server's own: threads may read files through it at once.
+    // Without the tally reader it counts no reads.
+    static StagedLibrary& elf_only();
 
     ofs_external::IObjectFile* open(const char* path, bool private_object = false,
                                     ofs::Cofs_loading_status_listener* listener = nullptr) const {
@@ -34,14 +39,14 @@ public:
     ofs_external::IObjectFile* open_reserved(const std::string& path) const { return open_reserved(path.c_str()); }
     int version() const { return m_version(); }
     // Reads the server began in this process (the tally reader's count).
-    unsigned long reads() const { return m_reads(); }
+    unsigned long reads() const { return m_reads ? m_reads() : 0; }
 
     // A new file in the staging directory, its name made unique by a prefix.
     std::string write_file(const std::string& name, const std::string& contents) const;
     const std::string& dir() const { return m_staging.dir(); }
 
 private:
-    StagedLibrary();
+    explicit StagedLibrary(const std::vector<std::string>& readers);
 
     Staging m_staging;
     OpenFunction m_open = nullptr;

@@ -1,9 +1,8 @@
 // Eight host threads open, share, evict and give back objects of a few files
-// at once (run under ThreadSanitizer in CI). They keep the sharing rule of
-// the interface: a thread takes its own reference of a cached object, and
-// gives it back, while holding the host's lock for that file, so that no
-// object is handed out while its last reference goes; extra references,
-// queries and evictions run unlocked.
+// at once (run under ThreadSanitizer in CI). Here a thread takes its own
+// reference of a cached object, and gives it back, while holding a host lock
+// for that file, as a cautious host may; extra references, queries and
+// evictions run unlocked. Hosts without any lock: shared_objects_test.cpp.
 #include "staged_library.h"
 
 #include <gtest/gtest.h>
