@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <random>
 #include <string>
 #include <thread>
@@ -166,6 +168,18 @@ void write_bytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+struct timespec write_time_of(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return timespec{0, 0};
+    return info.st_mtim;
+}
+
+// To the nanosecond, as a copy that keeps the times does.
+bool set_write_time(const std::string& path, const struct timespec& when) {
+    const struct timespec times[2] = {when, when};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 // A file replaced by one of the same size whose write time is set back (a
 // copy that keeps the times, a reproducible build), while a server holds
 // the old one: the next server reads the new bytes, from a new paged file
@@ -185,7 +199,7 @@ TEST_F(RegistryTest, FileReplacedWithTheSameSizeAndWriteTimeIsReadAnew) {
     };
     for (const auto& row : rows) {
         const std::string path = dir.write_file("replaced.bin", old_bytes);
-        const std::time_t then = boost::filesystem::last_write_time(path);
+        const struct timespec then = write_time_of(path);
         RawFileReader old_raw(nullptr, archive_member_path{path, ""});
         PagedFileReader old_paged(nullptr, path);
         ASSERT_FALSE(old_raw.is_bad()) << row.how;
@@ -194,12 +208,13 @@ TEST_F(RegistryTest, FileReplacedWithTheSameSizeAndWriteTimeIsReadAnew) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const std::string target = row.by_rename ? dir.path() + "/replacement.bin" : path;
         write_bytes(target, new_bytes);
-        boost::filesystem::last_write_time(target, then);
+        ASSERT_TRUE(set_write_time(target, then)) << row.how;
         if (row.by_rename) {
             ASSERT_EQ(std::rename(target.c_str(), path.c_str()), 0) << row.how;
         }
         ASSERT_EQ(boost::filesystem::file_size(path), size);
-        ASSERT_EQ(boost::filesystem::last_write_time(path), then);
+        ASSERT_EQ(write_time_of(path).tv_sec, then.tv_sec);
+        ASSERT_EQ(write_time_of(path).tv_nsec, then.tv_nsec);
         std::string got(static_cast<std::size_t>(size), '?');
         if (row.paged) {
             PagedFileReader reader(nullptr, path);
