@@ -88,7 +88,8 @@ boost::shared_ptr<Cofs_raw_file> read_whole_file(const Logging::ILoggerContext* 
     if (size > Cofs_file_registry::k_max_whole_size) return boost::shared_ptr<Cofs_raw_file>();
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]);
     if (!buffer) return boost::shared_ptr<Cofs_raw_file>();
-    if (!file->read_exact(0, size, buffer.get()) || file->stamp() != stamp) return changed_while_read(context, path);
+    if (!file->read_exact(0, size, buffer.get()) || !file->stamp().same_contents(stamp))
+        return changed_while_read(context, path);
     return boost::shared_ptr<Cofs_raw_file>(new Cofs_raw_file(std::move(buffer), size));
 }
 

@@ -154,7 +154,8 @@ void Cofs_paged_file_impl::fill_segment(std::uint64_t offset, std::uint64_t size
         const std::uint64_t length = std::min(group_bytes, file_size - from);
         // The segment holds one version of the file: bytes of a later one
         // are not mixed in.
-        if (file_mapping->stamp() != opened_stamp) throw std::runtime_error("the file changed since it was opened");
+        if (!file_mapping->stamp().same_contents(opened_stamp))
+            throw std::runtime_error("the file changed since it was opened");
         bool complete = false;
         try {
             complete = segment->fill(from, length, *file_mapping);
@@ -189,9 +190,11 @@ std::unique_ptr<ofs_platform::mapped_view> Cofs_paged_file_impl::copy_view(std::
                                                                            std::uint64_t size) {
     // As with the segment: one version of the file, the one opened. A change
     // while the bytes are read shows in the stamp afterwards.
-    if (file_mapping->stamp() != opened_stamp) throw std::runtime_error("the file changed since it was opened");
+    if (!file_mapping->stamp().same_contents(opened_stamp))
+        throw std::runtime_error("the file changed since it was opened");
     std::unique_ptr<ofs_platform::mapped_view> view = file_mapping->copy(offset, size);
-    if (file_mapping->stamp() != opened_stamp) throw std::runtime_error("the file changed since it was opened");
+    if (!file_mapping->stamp().same_contents(opened_stamp))
+        throw std::runtime_error("the file changed since it was opened");
     return view;
 }
 

@@ -160,8 +160,8 @@ private:
     // file no longer holds their bytes. Turns to private copies when their
     // memory cannot be reserved.
     void fill_segment(std::uint64_t offset, std::uint64_t size);
-    // Lock held. Removes the segment; the pages are read into private memory
-    // from now on.
+    // Lock held (or constructing). Removes the segment; the pages are read
+    // into private memory from now on.
     void give_up_segment(const char* what);
     // Lock held. The range read into private memory, of the version of the
     // file that was opened; throws when the file changed or shrank.

@@ -30,6 +30,14 @@ struct file_stamp {
                change_nanoseconds == other.change_nanoseconds;
     }
     bool operator!=(const file_stamp& other) const { return !(*this == other); }
+    // The same bytes, as far as a stamp tells, of one open file (whose device
+    // and inode cannot change): write time and size. Its change time also
+    // moves when it is renamed, linked, unlinked (a linker renaming a new
+    // output over it) or given other permissions, none of which touch its
+    // bytes.
+    bool same_contents(const file_stamp& other) const {
+        return seconds == other.seconds && nanoseconds == other.nanoseconds && size == other.size;
+    }
 };
 
 // The stamp of the file at path; throws std::runtime_error when the file

@@ -1,6 +1,7 @@
 // One read-only mapped byte range of an open file or shared-memory segment,
-// or private memory holding a copy of one: the one view type of all three, so the rest of the tree holds views without caring
-// where their bytes come from.
+// or private memory holding a copy of one: the one view type of all three,
+// so the rest of the tree holds views without caring where their bytes come
+// from.
 #pragma once
 
 #include <cstdint>

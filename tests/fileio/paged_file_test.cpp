@@ -8,7 +8,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -392,6 +394,54 @@ TEST_F(PagedFileTest, SharedMemoryIsUsedAgainOnceItCanBeHad) {
     EXPECT_TRUE(holds_pattern(page, kPage, kPage));
     EXPECT_TRUE(file.uses_shared_memory());
     EXPECT_FALSE(file.uses_private_copies());
+}
+
+// What moves a file's change time without touching its bytes (a linker
+// renaming its new output over it, a hard link, other permissions) leaves
+// the pages of a paged file open on it readable, from a segment or from
+// private copies alike.
+TEST_F(PagedFileTest, RenamingOrLinkingTheFileLeavesItsPagesReadable) {
+    const std::uint64_t group = Cofs_paged_file_impl::k_pages_per_view;
+    const std::uint64_t size = 2 * group * kPage + 10;
+    const struct {
+        const char* change;
+        ofs_platform::segment_failure failure;
+    } rows[] = {
+        {"replaced by rename", ofs_platform::segment_failure::none},
+        {"linked", ofs_platform::segment_failure::none},
+        {"made read-only", ofs_platform::segment_failure::none},
+        {"replaced by rename", ofs_platform::segment_failure::create},
+        {"linked", ofs_platform::segment_failure::create},
+    };
+    for (const auto& row : rows) {
+        const std::string label = std::string(row.change) + (row.failure == ofs_platform::segment_failure::none
+                                                                 ? ", shared memory"
+                                                                 : ", private copies");
+        const std::string path = make(unique_name("moved"), size);
+        FailingSegments failing(row.failure);
+        Cofs_paged_file_impl file(nullptr, path, true);
+        ASSERT_TRUE(file.is_open()) << label;
+        Region first;
+        file.get_page(first, 0);
+        ASSERT_TRUE(holds_pattern(first, 0, kPage)) << label;
+        // Change times have the clock's granularity, a few milliseconds.
+        ::usleep(20000);
+        const std::string other = path + ".link";
+        if (std::string(row.change) == "replaced by rename") {
+            const std::string fresh = dir.write_file("fresh.out", "a new output");
+            ASSERT_EQ(std::rename(fresh.c_str(), path.c_str()), 0) << label;
+        } else if (std::string(row.change) == "linked") {
+            ASSERT_EQ(::link(path.c_str(), other.c_str()), 0) << label;
+        } else {
+            ASSERT_EQ(::chmod(path.c_str(), 0400), 0) << label;
+        }
+        Region page;
+        file.get_page(page, group + 1);
+        EXPECT_TRUE(holds_pattern(page, (group + 1) * kPage, kPage)) << label;
+        file.map_region(page, 2 * group * kPage, 10);
+        EXPECT_TRUE(holds_pattern(page, 2 * group * kPage, 10)) << label;
+        ::unlink(other.c_str());
+    }
 }
 
 TEST_F(PagedFileTest, TraceLineWhenAsked) {
