@@ -249,7 +249,11 @@ void Cofs_paged_file_impl::get_page(boost::shared_ptr<Cofs_mapped_region>& out, 
             const std::uint64_t group_offset = group * k_pages_per_view * page_size;
             boost::shared_ptr<ofs_platform::mapped_view> view = page_views[static_cast<std::size_t>(group)].lock();
             const std::uint64_t offset = n * page_size;
-            if (!view) {
+            if (!view && private_copies) {
+                // A copy is read, not mapped: the page alone costs a sixteenth
+                // of its group, and the copies follow the cache limit.
+                out.reset(new Cofs_mapped_region_boost_impl(offset, map_view(offset, get_page_size(n))));
+            } else if (!view) {
                 const std::uint64_t group_size = std::min(k_pages_per_view * page_size, file_size - group_offset);
                 try {
                     view.reset(map_view(group_offset, group_size).release());

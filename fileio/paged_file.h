@@ -84,6 +84,7 @@ public:
     // file page by page costs one mapping per group, not one per page. The
     // cache limit counts pages; the address space mapped for them is up to
     // this many times larger (the bytes themselves are read in as touched).
+    // Pages read into private memory are read one by one.
     static constexpr std::uint64_t k_pages_per_view = 16;
 
     virtual bool is_open() const = 0;
@@ -111,9 +112,9 @@ public:
 // When shared memory was allowed but a segment cannot be had (it cannot be
 // created, sized, filled or mapped: a full or missing memory file system),
 // the file does not turn to a mapping of itself, which a truncation would
-// make fault under a caller holding its bytes: from then on each group of
-// pages, and each range, is read into private memory when it is mapped, with
-// the same checks, and lives while it is cached or held. Views handed out
+// make fault under a caller holding its bytes: from then on each page, and
+// each range, is read into private memory when it is asked for, with the
+// same checks, and lives while it is cached or held. Views handed out
 // from the segment before stay valid. Only a file whose opener, or the
 // QZ_WX_OFS_USE_SHM=0 setting, keeps shared memory out is served from a
 // mapping of the file.
