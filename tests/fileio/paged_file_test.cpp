@@ -192,6 +192,9 @@ TEST_F(PagedFileTest, SharedMemoryFollowsTheSwitchAndTheOpener) {
             Cofs_paged_file_impl file(nullptr, path, row.allowed);
             ASSERT_TRUE(file.is_open());
             EXPECT_EQ(file.uses_shared_memory(), row.shm) << (row.env ? row.env : "unset") << " " << row.allowed;
+            // Kept out of shared memory by choice, the file is mapped, not
+            // copied.
+            EXPECT_FALSE(file.uses_private_copies()) << (row.env ? row.env : "unset") << " " << row.allowed;
             name = file.get_segment_name();
             EXPECT_EQ(!name.empty(), row.shm);
             if (row.shm) {
