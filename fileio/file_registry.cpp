@@ -1,12 +1,14 @@
 #include "fileio/file_registry.h"
 
 #include "fileio/paged_file.h"
-#include "platform/zip_archive.h"
+#include "platform/environment.h"
 #include "platform/log.h"
+#include "platform/zip_archive.h"
 
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -25,13 +27,17 @@ bool entry_matches(const Cofs_file_registry_entry& entry, const archive_member_p
     return paths_equivalent(archive_member_path{entry.path, entry.member}, request);
 }
 
-// Lock held.
+bool entry_unheld(const Cofs_file_registry_entry& entry) {
+    return entry.paged_file.expired() && entry.raw_file.expired();
+}
+
+// Lock held. Entries no reader holds any longer (files closed, rewritten or
+// gone) are dropped first, keeping the order of the others: the vector
+// follows the files in use, not every file or version ever opened.
 Cofs_file_registry_entry& find_or_add_entry(const archive_member_path& request, const ofs_platform::file_stamp& now) {
-    for (auto it = g_entries.begin(); it != g_entries.end(); ++it) {
-        if (!entry_matches(*it, request, now)) continue;
-        if (!it->paged_file.expired() || !it->raw_file.expired()) return *it;
-        g_entries.erase(it);
-        break;
+    g_entries.erase(std::remove_if(g_entries.begin(), g_entries.end(), entry_unheld), g_entries.end());
+    for (Cofs_file_registry_entry& entry : g_entries) {
+        if (entry_matches(entry, request, now)) return entry;
     }
     Cofs_file_registry_entry entry;
     entry.path = request.file_path;
@@ -82,14 +88,23 @@ boost::shared_ptr<Cofs_raw_file> read_whole_file(const Logging::ILoggerContext* 
     if (size > Cofs_file_registry::k_max_whole_size) return boost::shared_ptr<Cofs_raw_file>();
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]);
     if (!buffer) return boost::shared_ptr<Cofs_raw_file>();
-    if (!file->read_exact(0, size, buffer.get()) || file->stamp() != stamp) return changed_while_read(context, path);
+    if (!file->read_exact(0, size, buffer.get()) || !file->stamp().same_contents(stamp))
+        return changed_while_read(context, path);
     return boost::shared_ptr<Cofs_raw_file>(new Cofs_raw_file(std::move(buffer), size));
+}
+
+std::string member_refusal(std::uint64_t size, std::uint64_t limit) {
+    return "member of " + std::to_string(size) + " bytes exceeds the limit of " + std::to_string(limit) +
+           " bytes (QZ_WX_OFS_ZIP_MAX_SIZE)";
 }
 
 // A member of a ZIP archive, decompressed whole. A member that cannot be
 // had in full (missing, encrypted, cut short, running past its recorded
 // size, failing its check, 4 GiB or more) gives null rather than a buffer
-// with a tail nobody wrote.
+// with a tail nobody wrote. So does one larger than the bound, found before
+// anything is allocated for it, and one that inflates far more than its
+// compressed bytes would let a real file, found as it inflates: a small
+// archive cannot make the host spend gigabytes and seconds on it.
 boost::shared_ptr<Cofs_raw_file> extract_zip_member(const Logging::ILoggerContext* context,
                                                     const archive_member_path& path,
                                                     const ofs_platform::file_stamp& stamp) {
@@ -98,13 +113,22 @@ boost::shared_ptr<Cofs_raw_file> extract_zip_member(const Logging::ILoggerContex
         if (!archive.find_entry(path.member_name)) return boost::shared_ptr<Cofs_raw_file>();
         const std::uint64_t size = archive.entry_size();
         if (size > Cofs_file_registry::k_max_whole_size) throw std::runtime_error("member too large to read whole");
+        const std::uint64_t limit =
+            ofs_platform::env_number("QZ_WX_OFS_ZIP_MAX_SIZE", Cofs_file_registry::k_default_member_limit);
+        if (size > limit) throw std::runtime_error(member_refusal(size, limit));
+        const ofs_platform::zip_archive::inflation_limit inflation{Cofs_file_registry::k_max_inflation_ratio,
+                                                                   Cofs_file_registry::k_inflation_grace};
         std::unique_ptr<unsigned char[]> buffer;
-        switch (archive.read_entry(buffer, size)) {
+        switch (archive.read_entry(buffer, size, inflation)) {
             case ofs_platform::zip_archive::read_result::ok:
                 if (ofs_platform::stamp_of(path.file_path) != stamp) return changed_while_read(context, path.file_path);
                 return boost::shared_ptr<Cofs_raw_file>(new Cofs_raw_file(std::move(buffer), size));
             case ofs_platform::zip_archive::read_result::no_stream:
                 return boost::shared_ptr<Cofs_raw_file>();
+            case ofs_platform::zip_archive::read_result::inflates_too_far:
+                throw std::runtime_error("member inflates to more than " +
+                                         std::to_string(Cofs_file_registry::k_max_inflation_ratio) +
+                                         " times its compressed size");
             case ofs_platform::zip_archive::read_result::failed:
                 break;
         }
@@ -189,6 +213,14 @@ void Cofs_file_registry::get_raw_file(boost::shared_ptr<Cofs_raw_file>& out, con
 }
 
 std::size_t Cofs_file_registry::get_num_entries() {
+    boost::mutex::scoped_lock guard(g_lock);
+    return static_cast<std::size_t>(
+        std::count_if(g_entries.begin(), g_entries.end(), [](const Cofs_file_registry_entry& entry) {
+            return !entry_unheld(entry);
+        }));
+}
+
+std::size_t Cofs_file_registry::get_num_stored_entries() {
     boost::mutex::scoped_lock guard(g_lock);
     return g_entries.size();
 }

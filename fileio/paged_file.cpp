@@ -75,7 +75,11 @@ Cofs_paged_file_impl::Cofs_paged_file_impl(const Logging::ILoggerContext* logger
                 static_cast<unsigned>(cache_limit), use_shm ? "on" : "off");
 
     if (!allow_shared_memory) use_shm = false;
-    if (use_shm) use_shm = create_segment() && size_segment();
+    if (use_shm && !create_segment()) {
+        use_shm = false;
+        private_copies = true;
+    }
+    if (use_shm) size_segment();
     open = true;
 }
 
@@ -138,6 +142,7 @@ void Cofs_paged_file_impl::give_up_segment(const char* what) {
     ofs_platform::shared_segment::remove(segment->name());
     segment.reset();
     use_shm = false;
+    private_copies = true;
 }
 
 void Cofs_paged_file_impl::fill_segment(std::uint64_t offset, std::uint64_t size) {
@@ -149,7 +154,8 @@ void Cofs_paged_file_impl::fill_segment(std::uint64_t offset, std::uint64_t size
         const std::uint64_t length = std::min(group_bytes, file_size - from);
         // The segment holds one version of the file: bytes of a later one
         // are not mixed in.
-        if (file_mapping->stamp() != opened_stamp) throw std::runtime_error("the file changed since it was opened");
+        if (!file_mapping->stamp().same_contents(opened_stamp))
+            throw std::runtime_error("the file changed since it was opened");
         bool complete = false;
         try {
             complete = segment->fill(from, length, *file_mapping);
@@ -169,8 +175,27 @@ std::unique_ptr<ofs_platform::mapped_view> Cofs_paged_file_impl::map_view(std::u
     if (!open || size == 0 || !range_within(offset, size, file_size))
         throw std::runtime_error("range lies outside the file");
     if (use_shm) fill_segment(offset, size);
-    if (use_shm) return segment->map(offset, size);
+    if (use_shm) {
+        try {
+            return segment->map(offset, size);
+        } catch (const std::exception& e) {
+            give_up_segment(e.what());
+        }
+    }
+    if (private_copies) return copy_view(offset, size);
     return file_mapping->map(offset, size);
+}
+
+std::unique_ptr<ofs_platform::mapped_view> Cofs_paged_file_impl::copy_view(std::uint64_t offset,
+                                                                           std::uint64_t size) {
+    // As with the segment: one version of the file, the one opened. A change
+    // while the bytes are read shows in the stamp afterwards.
+    if (!file_mapping->stamp().same_contents(opened_stamp))
+        throw std::runtime_error("the file changed since it was opened");
+    std::unique_ptr<ofs_platform::mapped_view> view = file_mapping->copy(offset, size);
+    if (!file_mapping->stamp().same_contents(opened_stamp))
+        throw std::runtime_error("the file changed since it was opened");
+    return view;
 }
 
 void Cofs_paged_file_impl::map_region(boost::shared_ptr<Cofs_mapped_region>& out, std::uint64_t offset,
@@ -224,7 +249,11 @@ void Cofs_paged_file_impl::get_page(boost::shared_ptr<Cofs_mapped_region>& out, 
             const std::uint64_t group_offset = group * k_pages_per_view * page_size;
             boost::shared_ptr<ofs_platform::mapped_view> view = page_views[static_cast<std::size_t>(group)].lock();
             const std::uint64_t offset = n * page_size;
-            if (!view) {
+            if (!view && private_copies) {
+                // A copy is read, not mapped: the page alone costs a sixteenth
+                // of its group, and the copies follow the cache limit.
+                out.reset(new Cofs_mapped_region_boost_impl(offset, map_view(offset, get_page_size(n))));
+            } else if (!view) {
                 const std::uint64_t group_size = std::min(k_pages_per_view * page_size, file_size - group_offset);
                 try {
                     view.reset(map_view(group_offset, group_size).release());
@@ -262,6 +291,11 @@ void Cofs_paged_file_impl::set_cache_percent(std::uint64_t percent) {
 bool Cofs_paged_file_impl::uses_shared_memory() const {
     boost::mutex::scoped_lock guard(m_lock);
     return use_shm;
+}
+
+bool Cofs_paged_file_impl::uses_private_copies() const {
+    boost::mutex::scoped_lock guard(m_lock);
+    return private_copies;
 }
 
 std::string Cofs_paged_file_impl::get_segment_name() const {

@@ -2,7 +2,9 @@
 // regions, a 64 KiB page at a time from a small per-file cache of recently
 // used pages, or an arbitrary range at once. Pages come from a copy of the
 // file in a named shared-memory segment, filled from the file as its pages
-// are first used, or from a read-only mapping of the file itself.
+// are first used; from copies read into private memory when the segment
+// cannot be had; or, when shared memory is not to be used, from a read-only
+// mapping of the file itself.
 #pragma once
 
 #include "fileio/page_table.h"
@@ -82,6 +84,7 @@ public:
     // file page by page costs one mapping per group, not one per page. The
     // cache limit counts pages; the address space mapped for them is up to
     // this many times larger (the bytes themselves are read in as touched).
+    // Pages read into private memory are read one by one.
     static constexpr std::uint64_t k_pages_per_view = 16;
 
     virtual bool is_open() const = 0;
@@ -104,8 +107,17 @@ public:
 // range of the group is first asked for; the file stays open for that. Bytes
 // are copied with reads, never through a mapping of the file, so a file that
 // shrank or changed since it was opened fails the page (logged) instead of
-// faulting; a group whose memory cannot be reserved turns the whole file over
-// to a read-only mapping of the file.
+// faulting.
+//
+// When shared memory was allowed but a segment cannot be had (it cannot be
+// created, sized, filled or mapped: a full or missing memory file system),
+// the file does not turn to a mapping of itself, which a truncation would
+// make fault under a caller holding its bytes: from then on each page, and
+// each range, is read into private memory when it is asked for, with the
+// same checks, and lives while it is cached or held. Views handed out
+// from the segment before stay valid. Only a file whose opener, or the
+// QZ_WX_OFS_USE_SHM=0 setting, keeps shared memory out is served from a
+// mapping of the file.
 //
 // Segments are named "OFS_<file name>_<n>", n = process id * 1000000 + a
 // number counted per process, so no two live processes choose one name and a
@@ -129,6 +141,9 @@ public:
     void set_cache_percent(std::uint64_t percent) override;
 
     bool uses_shared_memory() const;
+    // The pages are read into private memory: shared memory was allowed but
+    // could not be had.
+    bool uses_private_copies() const;
     // Empty unless the pages come from a segment.
     std::string get_segment_name() const;
     // The cached page numbers, most recently used first.
@@ -143,10 +158,15 @@ private:
     bool create_segment();
     bool size_segment();
     // Lock held. Fills the groups of the range not yet filled; throws when the
-    // file no longer holds their bytes. Turns to the file mapping when their
+    // file no longer holds their bytes. Turns to private copies when their
     // memory cannot be reserved.
     void fill_segment(std::uint64_t offset, std::uint64_t size);
+    // Lock held (or constructing). Removes the segment; the pages are read
+    // into private memory from now on.
     void give_up_segment(const char* what);
+    // Lock held. The range read into private memory, of the version of the
+    // file that was opened; throws when the file changed or shrank.
+    std::unique_ptr<ofs_platform::mapped_view> copy_view(std::uint64_t offset, std::uint64_t size);
     std::unique_ptr<ofs_platform::mapped_view> map_view(std::uint64_t offset, std::uint64_t size);
 
     const std::uint64_t page_size = k_page_size;
@@ -161,6 +181,8 @@ private:
     std::unique_ptr<ofs_platform::shared_segment> segment;
     bool open = false;
     bool use_shm = false;
+    // Shared memory was allowed and could not be had: pages are copied.
+    bool private_copies = false;
     bool trace = false;
     Cofs_page_table page_table;
     std::map<std::pair<std::uint64_t, std::uint64_t>, boost::weak_ptr<Cofs_mapped_region>> regions;

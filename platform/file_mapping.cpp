@@ -16,6 +16,10 @@ file_stamp stamp_from(const struct stat& info) {
     stamp.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
     stamp.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
     stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.change_seconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
+    stamp.change_nanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
     return stamp;
 }
 
@@ -48,6 +52,12 @@ std::unique_ptr<mapped_view> read_only_file::map(std::uint64_t offset, std::uint
     const std::uint64_t end = current_size();
     if (size == 0 || offset > end || size > end - offset) throw std::runtime_error("range lies outside the file");
     return std::unique_ptr<mapped_view>(new mapped_view(m_descriptor, offset, size));
+}
+
+std::unique_ptr<mapped_view> read_only_file::copy(std::uint64_t offset, std::uint64_t size) const {
+    return std::unique_ptr<mapped_view>(new mapped_view(size, [&](unsigned char* destination) {
+        if (!read_exact(offset, size, destination)) throw std::runtime_error("the file no longer holds the range");
+    }));
 }
 
 bool read_only_file::read_exact(std::uint64_t offset, std::uint64_t size, unsigned char* destination) const {

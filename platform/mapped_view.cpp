@@ -24,6 +24,25 @@ mapped_view::mapped_view(int descriptor, std::uint64_t offset, std::uint64_t siz
     m_size = size;
 }
 
+mapped_view::mapped_view(std::uint64_t size, const std::function<void(unsigned char*)>& fill) {
+    if (size == 0) throw std::runtime_error("cannot map an empty range");
+    if (size > SIZE_MAX) throw std::runtime_error("range too large to map");
+    void* base = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) throw std::runtime_error(std::string("cannot map: ") + std::strerror(errno));
+    try {
+        fill(static_cast<unsigned char*>(base));
+    } catch (...) {
+        ::munmap(base, static_cast<std::size_t>(size));
+        throw;
+    }
+    ::mprotect(base, static_cast<std::size_t>(size), PROT_READ);
+    m_base = base;
+    m_length = size;
+    m_address = static_cast<unsigned char*>(base);
+    m_size = size;
+}
+
 mapped_view::~mapped_view() { ::munmap(m_base, static_cast<std::size_t>(m_length)); }
 
 }  // namespace ofs_platform

@@ -1,9 +1,11 @@
-// One read-only mapped byte range of an open file or shared-memory segment:
-// the one view type of both, so the rest of the tree holds views without caring
-// where their bytes come from.
+// One read-only mapped byte range of an open file or shared-memory segment,
+// or private memory holding a copy of one: the one view type of all three,
+// so the rest of the tree holds views without caring where their bytes come
+// from.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace ofs_platform {
 
@@ -15,6 +17,11 @@ public:
     // descriptor may be closed afterwards; the view keeps the bytes mapped
     // until it is destroyed.
     mapped_view(int descriptor, std::uint64_t offset, std::uint64_t size);
+    // size bytes of private memory that fill writes once; read-only
+    // afterwards. Throws std::runtime_error when the range is empty or the
+    // memory cannot be had, and lets what fill throws through (the memory is
+    // given back).
+    mapped_view(std::uint64_t size, const std::function<void(unsigned char*)>& fill);
     ~mapped_view();
     mapped_view(const mapped_view&) = delete;
     mapped_view& operator=(const mapped_view&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/shared_memory.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -24,6 +25,13 @@ std::runtime_error failure(const char* what, int error) {
     return std::runtime_error(std::string(what) + ": " + std::strerror(error));
 }
 
+std::atomic<segment_failure> g_failure{segment_failure::none};
+
+// The error a test asked for at that step, as the system would report it.
+void fail_if_asked(segment_failure step, const char* what, int error) {
+    if (g_failure.load(std::memory_order_relaxed) == step) throw failure(what, error);
+}
+
 }  // namespace
 
 void shared_segment::remove(const std::string& name) { ::shm_unlink(object_name(name).c_str()); }
@@ -46,7 +54,10 @@ std::vector<std::string> shared_segment::names_starting_with(const std::string& 
     return names;
 }
 
+void fail_segments_for_testing(segment_failure step) { g_failure.store(step); }
+
 shared_segment::shared_segment(const std::string& name) : m_name(name) {
+    fail_if_asked(segment_failure::create, "cannot create shared memory", ENOSPC);
     m_descriptor = ::shm_open(object_name(name).c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (m_descriptor < 0) throw failure("cannot create shared memory", errno);
     // The process umask may have narrowed the mode further; never widen it.
@@ -56,12 +67,14 @@ shared_segment::shared_segment(const std::string& name) : m_name(name) {
 shared_segment::~shared_segment() { ::close(m_descriptor); }
 
 void shared_segment::resize(std::uint64_t size) {
+    fail_if_asked(segment_failure::resize, "cannot size shared memory", EFBIG);
     if (::ftruncate(m_descriptor, static_cast<off_t>(size)) != 0) throw failure("cannot size shared memory", errno);
     m_size = size;
 }
 
 bool shared_segment::fill(std::uint64_t offset, std::uint64_t size, const read_only_file& source) {
     if (offset > m_size || size > m_size - offset) throw std::runtime_error("range lies outside the shared memory segment");
+    fail_if_asked(segment_failure::fill, "cannot fill shared memory", ENOSPC);
     if (::lseek(m_descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) throw failure("cannot fill shared memory", errno);
     off_t from = static_cast<off_t>(offset);
     while (size != 0) {
@@ -78,6 +91,7 @@ bool shared_segment::fill(std::uint64_t offset, std::uint64_t size, const read_o
 std::unique_ptr<mapped_view> shared_segment::map(std::uint64_t offset, std::uint64_t size) const {
     if (size == 0 || offset > m_size || size > m_size - offset)
         throw std::runtime_error("range lies outside the shared memory segment");
+    fail_if_asked(segment_failure::map, "cannot map", ENOMEM);
     return std::unique_ptr<mapped_view>(new mapped_view(m_descriptor, offset, size));
 }
 

@@ -50,6 +50,12 @@ private:
     std::uint64_t m_size = 0;
 };
 
+// For tests: from now on every segment of this process fails at that step
+// as a memory file system that is full or missing would (none: segments work
+// again). Nothing but a test calls it; no variable or setting reaches it.
+enum class segment_failure { none, create, resize, fill, map };
+void fail_segments_for_testing(segment_failure step);
+
 // The id of this process, and whether a process of that id is alive (one
 // that exists but belongs to another user counts as alive).
 long current_process_id();

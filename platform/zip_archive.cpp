@@ -3,6 +3,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,6 +20,8 @@ const std::uint64_t k_first_room = 1 << 20;
 struct zip_archive::state {
     struct archive* handle = nullptr;
     struct archive_entry* entry = nullptr;
+    // Where the found entry's data starts among the archive's bytes.
+    la_int64_t data_start = 0;
     ~state() {
         if (handle != nullptr) archive_read_free(handle);
     }
@@ -48,6 +52,7 @@ bool zip_archive::find_entry(const std::string& name) {
         if (entry_name != nullptr && std::strlen(entry_name) == name.size() &&
             std::memcmp(entry_name, name.data(), name.size()) == 0) {
             m_state->entry = entry;
+            m_state->data_start = archive_filter_bytes(m_state->handle, -1);
             return true;
         }
     }
@@ -59,7 +64,18 @@ std::uint64_t zip_archive::entry_size() const {
     return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
-zip_archive::read_result zip_archive::read_entry(std::unique_ptr<unsigned char[]>& buffer, std::uint64_t size) {
+bool zip_archive::inflated_too_far(std::uint64_t got, inflation_limit limit) const {
+    // The position among the archive's bytes moves by what the decompressor
+    // took from them, so it counts the entry's compressed bytes read so far.
+    const la_int64_t now = archive_filter_bytes(m_state->handle, -1);
+    const std::uint64_t taken = now > m_state->data_start ? static_cast<std::uint64_t>(now - m_state->data_start) : 0;
+    const std::uint64_t allowed = taken > (UINT64_MAX - limit.grace) / limit.ratio ? UINT64_MAX
+                                                                                   : taken * limit.ratio + limit.grace;
+    return got > allowed;
+}
+
+zip_archive::read_result zip_archive::read_entry(std::unique_ptr<unsigned char[]>& buffer, std::uint64_t size,
+                                                 inflation_limit limit) {
     buffer.reset();
     if (m_state->entry == nullptr) return read_result::no_stream;
     if (archive_entry_is_encrypted(m_state->entry)) return read_result::no_stream;
@@ -91,6 +107,10 @@ zip_archive::read_result zip_archive::read_entry(std::unique_ptr<unsigned char[]
         }
         if (got >= size) break;
         got += static_cast<std::uint64_t>(n);
+        if (limit.ratio != 0 && inflated_too_far(got, limit)) {
+            buffer.reset();
+            return read_result::inflates_too_far;
+        }
     }
     buffer.reset();
     return read_result::failed;

@@ -16,6 +16,15 @@ public:
         ok,
         no_stream,  // the entry cannot be decompressed (encrypted, unknown method)
         failed,     // the stream ended early, ran long or failed its check
+        inflates_too_far,  // more out than the inflation limit allows
+    };
+
+    // Stops an entry once its bytes out exceed ratio times the compressed
+    // bytes read for it, plus grace (so that small entries of few distinct
+    // bytes pass); a ratio of 0 checks nothing.
+    struct inflation_limit {
+        std::uint64_t ratio;
+        std::uint64_t grace;
     };
 
     // Throws std::runtime_error("cannot open zip file") when the file cannot
@@ -33,10 +42,14 @@ public:
     // Decompresses the found entry into a buffer of exactly size bytes (the
     // recorded size), made here. Anything but exactly that many good bytes
     // fails. The buffer grows as the bytes arrive, so a recorded size that
-    // lies costs no more memory than the data really there.
-    read_result read_entry(std::unique_ptr<unsigned char[]>& buffer, std::uint64_t size);
+    // lies costs no more memory than the data really there. The limit is
+    // checked after each block that comes out.
+    read_result read_entry(std::unique_ptr<unsigned char[]>& buffer, std::uint64_t size,
+                           inflation_limit limit = inflation_limit{0, 0});
 
 private:
+    bool inflated_too_far(std::uint64_t got, inflation_limit limit) const;
+
     struct state;
     std::unique_ptr<state> m_state;
 };

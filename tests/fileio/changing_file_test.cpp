@@ -3,6 +3,7 @@
 #include "fileio/file_reader.h"
 #include "fileio/file_registry.h"
 #include "fileio_test_util.h"
+#include "platform/shared_memory.h"
 #include "support/staging.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,15 @@ using namespace ofs;
 using ofs_test::ScopedEnv;
 
 const std::uint64_t kPage = 0x10000;
+
+// Makes shared memory fail at one step for the life of the object.
+class FailingSegments {
+public:
+    explicit FailingSegments(ofs_platform::segment_failure step) { ofs_platform::fail_segments_for_testing(step); }
+    ~FailingSegments() { ofs_platform::fail_segments_for_testing(ofs_platform::segment_failure::none); }
+    FailingSegments(const FailingSegments&) = delete;
+    FailingSegments& operator=(const FailingSegments&) = delete;
+};
 
 void set_write_time(const std::string& path, long seconds, long nanoseconds) {
     struct timespec times[2];
@@ -71,13 +81,20 @@ TEST(ChangingFileTest, RewriteWithinOneSecondIsReadAnew) {
 // number of versions; the reader goes on until it is done, and once more
 // over the file at rest.
 TEST(ChangingFileTest, FilesTruncatedWhileReadNeverFault) {
+    using ofs_platform::segment_failure;
     const struct {
         const char* kind;
         const char* shm;
         bool paged;
-    } rows[] = {{"whole", nullptr, false}, {"paged in shared memory", "1", true}};
+        segment_failure failure;
+    } rows[] = {
+        {"whole", nullptr, false, segment_failure::none},
+        {"paged in shared memory", "1", true, segment_failure::none},
+        {"paged, shared memory failing", "1", true, segment_failure::fill},
+    };
     for (const auto& row : rows) {
         ScopedEnv shm{"QZ_WX_OFS_USE_SHM", row.shm};
+        FailingSegments failing(row.failure);
         ofs_test::TempDir dir;
         const std::size_t size = 40 * kPage;
         const std::string path = dir.write_file("moving.bin", std::string(size, '\x01'));
@@ -117,6 +134,32 @@ TEST(ChangingFileTest, FilesTruncatedWhileReadNeverFault) {
         writer.join();
         EXPECT_GT(reads, 0u) << row.kind;
         EXPECT_EQ(bad_bytes, 0u) << row.kind << ": bytes of no version";
+    }
+}
+
+// The bytes a server holds of a file whose shared memory fails (a full
+// /dev/shm) are a copy: the file truncated under it leaves them intact, where
+// a mapping of the file would end the host with a bus error.
+TEST(ChangingFileTest, HeldBytesOfAFileWhoseSharedMemoryFailsSurviveATruncation) {
+    using ofs_platform::segment_failure;
+    ScopedEnv shm{"QZ_WX_OFS_USE_SHM", nullptr};
+    for (segment_failure failure : {segment_failure::create, segment_failure::fill, segment_failure::map}) {
+        const std::string label = "step " + std::to_string(static_cast<int>(failure));
+        ofs_test::TempDir dir;
+        const std::uint64_t size = 40 * kPage + 7;
+        const std::string path = dir.write_file("held.bin", ofs_test::patterned(size));
+        FailingSegments failing(failure);
+        PagedFileReader reader(nullptr, path);
+        ASSERT_FALSE(reader.is_bad()) << label;
+        const std::uint64_t offset = 3 * kPage + 5, length = 20 * kPage;
+        const unsigned char* section = reader.get_file_data_a(offset, length);
+        ASSERT_NE(section, nullptr) << label;
+        ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+        std::size_t wrong = 0;
+        for (std::uint64_t i = 0; i < length; ++i) wrong += section[i] != ofs_test::pattern_byte(offset + i) ? 1 : 0;
+        EXPECT_EQ(wrong, 0u) << label;
+        unsigned char byte = 0;
+        EXPECT_TRUE(reader.read_data(30 * kPage, 1, &byte)) << label << ": bytes the file no longer holds";
     }
 }
 

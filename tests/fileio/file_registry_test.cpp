@@ -9,7 +9,13 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <random>
 #include <string>
 #include <thread>
@@ -155,6 +161,110 @@ TEST_F(RegistryTest, FilesOf4GiBOrMoreAreNotReadWhole) {
     unsigned char last[4] = {1, 1, 1, 1};
     EXPECT_FALSE(paged.read_data(0x100000000ull - 4, 4, last));
     EXPECT_EQ(last[3], 0);
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+struct timespec write_time_of(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return timespec{0, 0};
+    return info.st_mtim;
+}
+
+// To the nanosecond, as a copy that keeps the times does.
+bool set_write_time(const std::string& path, const struct timespec& when) {
+    const struct timespec times[2] = {when, when};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+// A file replaced by one of the same size whose write time is set back (a
+// copy that keeps the times, a reproducible build), while a server holds
+// the old one: the next server reads the new bytes, from a new paged file
+// or buffer. In place, only the change time tells; renamed over, the inode.
+TEST_F(RegistryTest, FileReplacedWithTheSameSizeAndWriteTimeIsReadAnew) {
+    const std::uint64_t size = 3 * kPage;
+    const std::string old_bytes(size, 'o');
+    const std::string new_bytes(size, 'n');
+    const struct {
+        const char* how;
+        bool by_rename, paged;
+    } rows[] = {
+        {"rewritten in place, whole", false, false},
+        {"renamed over, whole", true, false},
+        {"rewritten in place, paged", false, true},
+        {"renamed over, paged", true, true},
+    };
+    for (const auto& row : rows) {
+        const std::string path = dir.write_file("replaced.bin", old_bytes);
+        const struct timespec then = write_time_of(path);
+        RawFileReader old_raw(nullptr, archive_member_path{path, ""});
+        PagedFileReader old_paged(nullptr, path);
+        ASSERT_FALSE(old_raw.is_bad()) << row.how;
+        ASSERT_FALSE(old_paged.is_bad()) << row.how;
+        // Change times have the clock's granularity, a few milliseconds.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string target = row.by_rename ? dir.path() + "/replacement.bin" : path;
+        write_bytes(target, new_bytes);
+        ASSERT_TRUE(set_write_time(target, then)) << row.how;
+        if (row.by_rename) {
+            ASSERT_EQ(std::rename(target.c_str(), path.c_str()), 0) << row.how;
+        }
+        ASSERT_EQ(boost::filesystem::file_size(path), size);
+        ASSERT_EQ(write_time_of(path).tv_sec, then.tv_sec);
+        ASSERT_EQ(write_time_of(path).tv_nsec, then.tv_nsec);
+        std::string got(static_cast<std::size_t>(size), '?');
+        if (row.paged) {
+            PagedFileReader reader(nullptr, path);
+            ASSERT_FALSE(reader.is_bad()) << row.how;
+            EXPECT_NE(reader.get_paged_file().get(), old_paged.get_paged_file().get()) << row.how;
+            EXPECT_FALSE(reader.read_data(0, size, &got[0])) << row.how;
+        } else {
+            RawFileReader reader(nullptr, archive_member_path{path, ""});
+            ASSERT_FALSE(reader.is_bad()) << row.how;
+            EXPECT_NE(reader.get_entire_data(), old_raw.get_entire_data()) << row.how;
+            got.assign(reinterpret_cast<const char*>(reader.get_entire_data()), static_cast<std::size_t>(size));
+        }
+        EXPECT_EQ(got, new_bytes) << row.how;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(old_raw.get_entire_data()), size), old_bytes)
+            << row.how << ": the old buffer is the old file's";
+    }
+}
+
+// The registry keeps the entries its readers hold, not one per file or
+// version ever opened: 10 000 files opened and closed one after another,
+// and one file rewritten 1 000 times, leave it the size of the files in use.
+TEST_F(RegistryTest, EntriesNoReaderHoldsGo) {
+    const std::size_t in_use = Cofs_file_registry::get_num_entries();
+    const std::string kept_path = dir.write_file("kept.bin", patterned(100));
+    RawFileReader kept(nullptr, archive_member_path{kept_path, ""});
+    ASSERT_FALSE(kept.is_bad());
+    std::size_t most = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string path = dir.write_file("f" + std::to_string(i), patterned(100 + i % 7));
+        if (i % 10 == 0) {
+            PagedFileReader reader(nullptr, path);
+            ASSERT_FALSE(reader.is_bad()) << i;
+        } else {
+            RawFileReader reader(nullptr, archive_member_path{path, ""});
+            ASSERT_FALSE(reader.is_bad()) << i;
+        }
+        most = std::max(most, Cofs_file_registry::get_num_stored_entries());
+    }
+    const std::string rewritten = dir.write_file("rewritten.bin", patterned(100));
+    const std::time_t then = boost::filesystem::last_write_time(rewritten);
+    for (int i = 0; i < 1000; ++i) {
+        boost::filesystem::last_write_time(rewritten, then + i);
+        RawFileReader reader(nullptr, archive_member_path{rewritten, ""});
+        ASSERT_FALSE(reader.is_bad()) << i;
+        most = std::max(most, Cofs_file_registry::get_num_stored_entries());
+    }
+    EXPECT_LE(most, in_use + 2) << "entries kept at most, the held one and the one just closed among them";
+    EXPECT_EQ(Cofs_file_registry::get_num_entries(), in_use + 1);
+    RawFileReader again(nullptr, archive_member_path{kept_path, ""});
+    EXPECT_EQ(again.get_entire_data(), kept.get_entire_data()) << "the held entry is still shared";
 }
 
 // Two servers on two threads read one file through one shared paged file,

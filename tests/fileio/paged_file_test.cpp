@@ -8,7 +8,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -190,6 +192,9 @@ TEST_F(PagedFileTest, SharedMemoryFollowsTheSwitchAndTheOpener) {
             Cofs_paged_file_impl file(nullptr, path, row.allowed);
             ASSERT_TRUE(file.is_open());
             EXPECT_EQ(file.uses_shared_memory(), row.shm) << (row.env ? row.env : "unset") << " " << row.allowed;
+            // Kept out of shared memory by choice, the file is mapped, not
+            // copied.
+            EXPECT_FALSE(file.uses_private_copies()) << (row.env ? row.env : "unset") << " " << row.allowed;
             name = file.get_segment_name();
             EXPECT_EQ(!name.empty(), row.shm);
             if (row.shm) {
@@ -298,6 +303,147 @@ TEST_F(PagedFileTest, SegmentPagesOfAFileChangedSinceOpeningFailInsteadOfFaultin
         file.map_region(page, (2 * group) * kPage, 10);
         EXPECT_EQ(page->address, nullptr) << row.change;
         EXPECT_TRUE(logger.has_format("Paged file: failed to get page  file=%s page num=%u  what=%s")) << row.change;
+    }
+}
+
+// Makes shared memory fail at one step for the life of the object.
+class FailingSegments {
+public:
+    explicit FailingSegments(ofs_platform::segment_failure step) { ofs_platform::fail_segments_for_testing(step); }
+    ~FailingSegments() { ofs_platform::fail_segments_for_testing(ofs_platform::segment_failure::none); }
+    FailingSegments(const FailingSegments&) = delete;
+    FailingSegments& operator=(const FailingSegments&) = delete;
+};
+
+bool holds_pattern(const Region& region, std::uint64_t offset, std::uint64_t size) {
+    if (!region || region->address == nullptr || region->offset != offset || region->size != size) return false;
+    for (std::uint64_t i = 0; i < size; ++i)
+        if (region->address[i] != pattern_byte(offset + i)) return false;
+    return true;
+}
+
+// Shared memory allowed but not to be had, at whichever step: the pages are
+// read into private memory, not mapped from the file, so the file truncated
+// while a caller holds its bytes leaves them intact (a mapping of the file
+// would fault on the first read), and what is asked for afterwards fails
+// instead of faulting.
+TEST_F(PagedFileTest, PagesOfAFileWhoseSharedMemoryFailsSurviveATruncation) {
+    using ofs_platform::segment_failure;
+    const char* const given_up = "Paged file: cannot reserve shm %s what=%s => pages come from the file";
+    const struct {
+        segment_failure step;
+        const char* logged;
+    } rows[] = {
+        {segment_failure::create, "Paged file: too many failures in creating shm => give up using shm"},
+        {segment_failure::resize, given_up},
+        {segment_failure::fill, given_up},
+        {segment_failure::map, given_up},
+    };
+    const std::uint64_t group = Cofs_paged_file_impl::k_pages_per_view;
+    const std::uint64_t size = 3 * group * kPage + 10;
+    for (const auto& row : rows) {
+        const std::string label = "step " + std::to_string(static_cast<int>(row.step));
+        ofs_test::CaptureLogger logger;
+        const std::string base = unique_name("noshm");
+        const std::string path = make(base, size);
+        FailingSegments failing(row.step);
+        Cofs_paged_file_impl file(nullptr, path, true);
+        ASSERT_TRUE(file.is_open()) << label;
+        Region page, section, last;
+        file.get_page(page, 1);
+        file.map_region(section, group * kPage - 100, 2 * kPage);  // across two groups
+        file.get_page(last, 3 * group);
+        ASSERT_TRUE(holds_pattern(page, kPage, kPage)) << label;
+        ASSERT_TRUE(holds_pattern(section, group * kPage - 100, 2 * kPage)) << label;
+        ASSERT_TRUE(holds_pattern(last, 3 * group * kPage, 10)) << label;
+        EXPECT_FALSE(file.uses_shared_memory()) << label;
+        EXPECT_TRUE(file.uses_private_copies()) << label;
+        EXPECT_EQ(file.get_segment_name(), "") << label;
+        EXPECT_TRUE(logger.has_format(row.logged)) << label;
+        EXPECT_TRUE(ofs_platform::shared_segment::names_starting_with("OFS_" + base + "_").empty())
+            << label << ": a segment given up stays behind";
+
+        boost::filesystem::resize_file(path, 0);
+        EXPECT_TRUE(holds_pattern(page, kPage, kPage)) << label;
+        EXPECT_TRUE(holds_pattern(section, group * kPage - 100, 2 * kPage)) << label;
+        EXPECT_TRUE(holds_pattern(last, 3 * group * kPage, 10)) << label;
+        Region again;
+        file.get_page(again, 1);  // still cached
+        EXPECT_TRUE(holds_pattern(again, kPage, kPage)) << label;
+        file.get_page(again, 2 * group);
+        EXPECT_FALSE(again) << label << ": a page the truncated file no longer holds";
+        file.map_region(again, 10, 20);
+        ASSERT_TRUE(again) << label;
+        EXPECT_EQ(again->address, nullptr) << label;
+        EXPECT_TRUE(logger.has_format("Paged file: failed to get page  file=%s page num=%u  what=%s")) << label;
+    }
+}
+
+// A file whose segment works keeps it: the failure of one file's shared
+// memory is no switch for the others.
+TEST_F(PagedFileTest, SharedMemoryIsUsedAgainOnceItCanBeHad) {
+    const std::string path = make(unique_name("again"), 2 * kPage);
+    {
+        FailingSegments failing(ofs_platform::segment_failure::fill);
+        Cofs_paged_file_impl file(nullptr, path, true);
+        Region page;
+        file.get_page(page, 0);
+        EXPECT_TRUE(holds_pattern(page, 0, kPage));
+        EXPECT_TRUE(file.uses_private_copies());
+    }
+    Cofs_paged_file_impl file(nullptr, path, true);
+    Region page;
+    file.get_page(page, 1);
+    EXPECT_TRUE(holds_pattern(page, kPage, kPage));
+    EXPECT_TRUE(file.uses_shared_memory());
+    EXPECT_FALSE(file.uses_private_copies());
+}
+
+// What moves a file's change time without touching its bytes (a linker
+// renaming its new output over it, a hard link, other permissions) leaves
+// the pages of a paged file open on it readable, from a segment or from
+// private copies alike.
+TEST_F(PagedFileTest, RenamingOrLinkingTheFileLeavesItsPagesReadable) {
+    const std::uint64_t group = Cofs_paged_file_impl::k_pages_per_view;
+    const std::uint64_t size = 2 * group * kPage + 10;
+    const struct {
+        const char* change;
+        ofs_platform::segment_failure failure;
+    } rows[] = {
+        {"replaced by rename", ofs_platform::segment_failure::none},
+        {"linked", ofs_platform::segment_failure::none},
+        {"made read-only", ofs_platform::segment_failure::none},
+        {"replaced by rename", ofs_platform::segment_failure::create},
+        {"linked", ofs_platform::segment_failure::create},
+    };
+    for (const auto& row : rows) {
+        const std::string label = std::string(row.change) + (row.failure == ofs_platform::segment_failure::none
+                                                                 ? ", shared memory"
+                                                                 : ", private copies");
+        const std::string path = make(unique_name("moved"), size);
+        FailingSegments failing(row.failure);
+        Cofs_paged_file_impl file(nullptr, path, true);
+        ASSERT_TRUE(file.is_open()) << label;
+        Region first;
+        file.get_page(first, 0);
+        ASSERT_TRUE(holds_pattern(first, 0, kPage)) << label;
+        // Change times have the clock's granularity, a few milliseconds.
+        ::usleep(20000);
+        const std::string other = path + ".link";
+        if (std::string(row.change) == "replaced by rename") {
+            const std::string fresh = dir.write_file("fresh.out", "a new output");
+            ASSERT_EQ(std::rename(fresh.c_str(), path.c_str()), 0) << label;
+        } else if (std::string(row.change) == "linked") {
+            ASSERT_EQ(::link(path.c_str(), other.c_str()), 0) << label;
+        } else {
+            ASSERT_EQ(::chmod(path.c_str(), 0400), 0) << label;
+        }
+        Region page;
+        file.get_page(page, group + 1);
+        EXPECT_TRUE(holds_pattern(page, (group + 1) * kPage, kPage)) << label;
+        file.map_region(page, 2 * group * kPage, 10);
+        EXPECT_TRUE(holds_pattern(page, 2 * group * kPage, 10)) << label;
+        ::unlink(other.c_str());
     }
 }
 

@@ -185,7 +185,7 @@ TEST_F(SegmentProcessTest, OpeningRemovesExactlyTheSegmentsOfProcessesThatAreGon
 }
 
 TEST_F(SegmentProcessTest, FullSharedMemoryServesThePagesFromTheFile) {
-    enum { ok = 0, not_open, wrong_bytes, held_page_changed, not_logged, still_shared };
+    enum { ok = 0, not_open, wrong_bytes, held_page_changed, not_logged, still_shared, lost_to_truncation };
     const std::uint64_t size = 6 * Cofs_paged_file_impl::k_pages_per_view * kPage + 123;
     const std::string path = dir.write_file(base, patterned(size));
     const int status = with_private_shm("size=2m", [&] {
@@ -207,10 +207,15 @@ TEST_F(SegmentProcessTest, FullSharedMemoryServesThePagesFromTheFile) {
         if (!logger.has_format("Paged file: cannot reserve shm %s what=%s => pages come from the file"))
             return int(not_logged);
         if (file.uses_shared_memory()) return int(still_shared);
+        // The pages come from copies, not from a mapping of the file: the
+        // bytes held survive the file being truncated (a mapping faults).
+        if (::truncate(path.c_str(), 0) != 0) return int(lost_to_truncation);
+        if (!page_holds(whole, 0, pattern_byte) || !page_holds(first, 0, pattern_byte)) return int(lost_to_truncation);
         return int(ok);
     });
     if (status == kSkipped) GTEST_SKIP() << kNoNamespace;
-    EXPECT_EQ(status, ok) << "2: not open, 3: wrong bytes, 4: a held page changed, 5: not logged, 6: still shared";
+    EXPECT_EQ(status, ok) << "2: not open, 3: wrong bytes, 4: a held page changed, 5: not logged, 6: still shared, "
+                             "7: held bytes lost to a truncation";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // ZIP archives for the tests, written at test time by python3's zipfile
 // (which writes the stored, deflate, bzip2 and LZMA methods) into a
 // temporary directory: methods.zip with a member per method, damaged
-// copies of plain.zip, and liar.zip, whose 2 MiB member claims 0xFFFF0000.
+// copies of plain.zip, liar.zip, whose 2 MiB member claims 0xFFFF0000, and
+// bombs.zip, 16 MiB of zeros in every method and in one member whose headers
+// claim 1000 bytes.
 #pragma once
 
 #include "support/staging.h"
@@ -82,6 +84,20 @@ def liar(data):
     for kind, pos in headers(data, 'big.o'):
         struct.pack_into('<I', data, pos + (22 if kind == 'local' else 24), 0xFFFF0000)
 patch(out + '/big.zip', out + '/liar.zip', liar)
+
+# Zeros inflate about 1000 times their deflated size, and far more under
+# bzip2 and LZMA.
+zeros = bytes(16 << 20)
+with zipfile.ZipFile(out + '/bombs.zip', 'w') as z:
+    z.writestr('stored.o', zeros, compress_type=zipfile.ZIP_STORED)
+    z.writestr('deflate.o', zeros, compress_type=zipfile.ZIP_DEFLATED)
+    z.writestr('bzip2.o', zeros, compress_type=zipfile.ZIP_BZIP2)
+    z.writestr('lzma.o', zeros, compress_type=zipfile.ZIP_LZMA)
+    z.writestr('small.o', zeros, compress_type=zipfile.ZIP_DEFLATED)
+def small_claim(data):
+    for kind, pos in headers(data, 'small.o'):
+        struct.pack_into('<I', data, pos + (22 if kind == 'local' else 24), 1000)
+patch(out + '/bombs.zip', out + '/bombs.zip', small_claim)
 )PY";
 
 // Writes make.py and the archives into dir; false when python3 failed.

@@ -53,6 +53,14 @@ TEST_F(ZipMemberTest, MembersThatCannotBeHadGiveNoBuffer) {
         {"short.zip", "short.o", "member data is damaged or incomplete"},
         {"make.py", "x.o", "cannot open zip file"},  // not a ZIP archive
         {"absent.zip", "x.o", nullptr},           // the registry asks the file first
+        // Larger than the default bound of 1 GiB: refused before inflating.
+        {"liar.zip", "big.o",
+         "member of 4294901760 bytes exceeds the limit of 1073741824 bytes (QZ_WX_OFS_ZIP_MAX_SIZE)"},
+        // Within the bound, but inflating thousands of times their size.
+        {"bombs.zip", "bzip2.o", "member inflates to more than 2048 times its compressed size"},
+        {"bombs.zip", "lzma.o", "member inflates to more than 2048 times its compressed size"},
+        // Claims 1000 bytes and inflates to 16 MiB.
+        {"bombs.zip", "small.o", "member data is damaged or incomplete"},
     };
     for (const auto& row : rows) {
         ofs_test::CaptureLogger logger;
@@ -67,6 +75,48 @@ TEST_F(ZipMemberTest, MembersThatCannotBeHadGiveNoBuffer) {
         EXPECT_EQ(line->text, std::string("Exception extracting ") + row.member + " from " + at(row.archive) + ": " +
                                   row.logged);
         EXPECT_EQ(line->level, 5u);
+    }
+}
+
+// The bound on a member's size is a setting: a member above it is refused
+// with the whole-file reader's error and a log line, one within it reads.
+// Zeros under deflate come closest to the inflation ratio a real file may
+// have and still read.
+TEST_F(ZipMemberTest, MembersAboveTheBoundAreRefusedWithTheWholeFileError) {
+    const std::uint64_t zeros = 16u << 20;
+    const struct {
+        const char* bound;
+        const char* member;
+        bool read;
+    } rows[] = {
+        {"8388608", "deflate.o", false}, {"16777215", "stored.o", false}, {"16777216", "deflate.o", true},
+        {"16777216", "stored.o", true},  {nullptr, "deflate.o", true},    {"0", "deflate.o", false},
+    };
+    for (const auto& row : rows) {
+        const std::string label = std::string(row.bound ? row.bound : "unset") + " " + row.member;
+        ofs_test::ScopedEnv bound{"QZ_WX_OFS_ZIP_MAX_SIZE", row.bound};
+        ofs_test::CaptureLogger logger;
+        Cobject_file_server server;
+        Cofs_globals_impl& globals = *server.impl()->globals;
+        ASSERT_TRUE(globals.read_in_file((at("bombs.zip") + "!" + row.member).c_str())) << label;
+        EXPECT_EQ(globals.set_file_reader(0), row.read) << label;
+        EXPECT_EQ(globals.get_error_code(), row.read ? OFS_NO_ERROR : OFS_ENTIRE_FILE_ALLOCATION_ERROR) << label;
+        const ofs_test::LogLine* line = logger.find_format("Exception extracting %s from %s: %s");
+        if (row.read) {
+            EXPECT_EQ(line, nullptr) << label;
+            ASSERT_EQ(globals.get_file_size(), zeros) << label;
+            const void* data = nullptr;
+            ASSERT_TRUE(globals.get_entire_file_data(data)) << label;
+            const std::string expected(static_cast<std::size_t>(zeros), '\0');
+            EXPECT_EQ(std::memcmp(data, expected.data(), expected.size()), 0) << label;
+            continue;
+        }
+        ASSERT_NE(line, nullptr) << label;
+        EXPECT_EQ(line->level, 5u);
+        EXPECT_NE(line->text.find("member of 16777216 bytes exceeds the limit of " +
+                                  std::string(row.bound) + " bytes (QZ_WX_OFS_ZIP_MAX_SIZE)"),
+                  std::string::npos)
+            << label << ": " << line->text;
     }
 }
 

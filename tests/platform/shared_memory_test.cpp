@@ -6,6 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -67,6 +68,50 @@ TEST_F(SharedSegmentTest, FillFromAFileThatEndsEarlyFails) {
     EXPECT_THROW(segment.fill(2 * 4096, 4097, file), std::runtime_error);
     EXPECT_EQ(segment.map(4999, 1)->address()[0], 'y');
     shared_segment::remove(name);
+}
+
+// The tests' way of making shared memory fail: each step fails alone, as the
+// system would report it, and none makes segments work again.
+TEST_F(SharedSegmentTest, TestFailuresFailTheStepAskedFor) {
+    using ofs_platform::segment_failure;
+    const std::string file_path = dir.write_file("source.bin", std::string(4096, 's'));
+    const ofs_platform::read_only_file file(file_path);
+    // How many steps succeed before the one that fails: create, resize, fill,
+    // map.
+    const struct {
+        segment_failure step;
+        int succeeding;
+    } rows[] = {{segment_failure::create, 0}, {segment_failure::resize, 1}, {segment_failure::fill, 2},
+                {segment_failure::map, 3},    {segment_failure::none, 4}};
+    for (const auto& row : rows) {
+        const segment_failure step = row.step;
+        const std::string name = segment_name("failing");
+        shared_segment::remove(name);
+        ofs_platform::fail_segments_for_testing(step);
+        const int failed_at = [&] {
+            std::unique_ptr<shared_segment> segment;
+            try {
+                segment.reset(new shared_segment(name));
+            } catch (const std::exception&) {
+                return 0;
+            }
+            int at = 1;
+            try {
+                segment->resize(4096);
+                ++at;
+                segment->fill(0, 4096, file);
+                ++at;
+                EXPECT_EQ(segment->map(0, 4096)->address()[4095], 's');
+                ++at;
+            } catch (const std::exception&) {
+            }
+            shared_segment::remove(name);
+            return at;
+        }();
+        ofs_platform::fail_segments_for_testing(segment_failure::none);
+        EXPECT_EQ(failed_at, row.succeeding) << "step " << static_cast<int>(step);
+        EXPECT_FALSE(shared_segment::exists(name));
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST_F(ZipArchiveTest, EntriesAnswerByTheirState) {
         {"encrypted.zip", "secret.o", true, 100, Result::no_stream},
         {"badcrc.zip", "crc.o", true, 1200, Result::failed},
         {"short.zip", "short.o", true, 150010, Result::failed},
+        {"bombs.zip", "small.o", true, 1000, Result::failed},  // inflates far past its claim
     };
     for (const auto& row : rows) {
         zip_archive archive(at(row.archive));
@@ -51,6 +52,37 @@ TEST_F(ZipArchiveTest, StreamLongerThanTheBufferFails) {
     std::unique_ptr<unsigned char[]> buffer;
     EXPECT_EQ(archive.read_entry(buffer, 100), Result::failed);
     EXPECT_EQ(buffer, nullptr);
+}
+
+// The inflation limit counts the entry's compressed bytes as they are read:
+// zeros inflate about 1000 times under deflate and far more under bzip2 and
+// LZMA (16 MiB each); a stored entry inflates not at all.
+TEST_F(ZipArchiveTest, InflationLimitStopsAnEntryAsItInflates) {
+    const std::uint64_t zeros = 16u << 20;
+    const struct {
+        const char* entry;
+        std::uint64_t ratio, grace;
+        Result result;
+    } rows[] = {
+        {"deflate.o", 2048, 1 << 20, Result::ok},
+        {"deflate.o", 100, 1 << 20, Result::inflates_too_far},
+        {"deflate.o", 100, 32u << 20, Result::ok},  // the grace covers the whole entry
+        {"bzip2.o", 2048, 1 << 20, Result::inflates_too_far},
+        {"lzma.o", 2048, 1 << 20, Result::inflates_too_far},
+        {"bzip2.o", 0, 0, Result::ok},  // no limit
+        // Bytes of a stored entry are counted as read when the next block is
+        // asked for: the grace covers that one block.
+        {"stored.o", 1, 1 << 20, Result::ok},
+    };
+    for (const auto& row : rows) {
+        zip_archive archive(at("bombs.zip"));
+        ASSERT_TRUE(archive.find_entry(row.entry)) << row.entry;
+        ASSERT_EQ(archive.entry_size(), zeros) << row.entry;
+        std::unique_ptr<unsigned char[]> buffer;
+        EXPECT_EQ(archive.read_entry(buffer, zeros, zip_archive::inflation_limit{row.ratio, row.grace}), row.result)
+            << row.entry << " ratio " << row.ratio << " grace " << row.grace;
+        EXPECT_EQ(buffer != nullptr, row.result == Result::ok) << row.entry;
+    }
 }
 
 TEST_F(ZipArchiveTest, WhatIsNoZipArchiveCannotBeOpened) {

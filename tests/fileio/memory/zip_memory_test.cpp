@@ -2,6 +2,7 @@
 // the size its headers claim. Every allocation through operator new is
 // counted here (the whole-file buffers are made that way).
 #include "fileio/file_registry.h"
+#include "fileio_test_util.h"
 #include "zip_fixture.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,9 @@ namespace {
 using ZipMemoryTest = ofs_test::ZipFixtureTest;
 
 TEST_F(ZipMemoryTest, PeakMemoryFollowsTheRealDataNotTheClaimedSize) {
+    // The claim of liar.zip lies above the default bound of a member; with
+    // the bound at its highest the claim is believed and the bytes decide.
+    ofs_test::ScopedEnv bound{"QZ_WX_OFS_ZIP_MAX_SIZE", "4294967295"};
     const std::uint64_t real = 2u << 20;
     const struct {
         const char* archive;
@@ -79,6 +83,35 @@ TEST_F(ZipMemoryTest, PeakMemoryFollowsTheRealDataNotTheClaimedSize) {
         const std::size_t peak = g_peak.load() - before;
         EXPECT_LE(peak, 3 * real) << row.archive << ": " << peak << " bytes at the peak";
         EXPECT_GE(peak, real) << row.archive << ": the counting saw no buffer";
+    }
+}
+
+// A member refused for its size costs nothing; one that inflates too far for
+// its compressed bytes, or past the size its headers claim, is stopped after
+// a few MiB of its 16 MiB.
+TEST_F(ZipMemoryTest, RefusedMembersAreStoppedBeforeTheirMemoryIsSpent) {
+    const std::size_t kMiB = 1u << 20;
+    const struct {
+        const char* archive;
+        const char* member;
+        const char* bound;
+        std::size_t most;
+    } rows[] = {
+        {"liar.zip", "big.o", nullptr, 64 * 1024},  // claims 0xFFFF0000, above the default bound
+        {"bombs.zip", "deflate.o", "8388608", 64 * 1024},
+        {"bombs.zip", "bzip2.o", nullptr, 4 * kMiB},
+        {"bombs.zip", "lzma.o", nullptr, 4 * kMiB},
+        {"bombs.zip", "small.o", nullptr, 64 * 1024},  // claims 1000 bytes
+    };
+    for (const auto& row : rows) {
+        ofs_test::ScopedEnv bound{"QZ_WX_OFS_ZIP_MAX_SIZE", row.bound};
+        const std::size_t before = g_live.load();
+        g_peak.store(before);
+        boost::shared_ptr<ofs::Cofs_raw_file> raw;
+        ofs::Cofs_file_registry::get_raw_file(raw, nullptr, ofs::archive_member_path{at(row.archive), row.member});
+        EXPECT_FALSE(raw) << row.archive << "!" << row.member;
+        const std::size_t peak = g_peak.load() - before;
+        EXPECT_LE(peak, row.most) << row.archive << "!" << row.member << ": " << peak << " bytes at the peak";
     }
 }
 
