@@ -52,14 +52,13 @@ void emit_class_name(native_decode_control_block& c, const char* qualifier, cons
     decode_native_qualified_name(c, qualifier, true, nullptr, false);
 }
 
-// <simple name> ::= __ct__ | __st__ | __dt__ | __df__ | __dn__ (<qualified name> | <type>)
-//                 ::= __op <type> | __ <operator code> | __li <counted text> | __N | __INTERNAL ...
-//                 ::= __Ut <number> | __Ul <number> _ <type> | __Um <number> _ <type>
-//                 ::= __Ud <number> _ <number> _ <type> | __ab <tags> <simple name>
-// The "__" forms of a simple name. Returns the position after the form, or
-// null when the text is none of them.
-const char* decode_name_form(native_decode_control_block& c, const char* p, bool top_level,
-                             const char* qualifier, std::uint32_t* numbered) {
+// <special member> ::= __ct__ | __st__ | __dt__ | __df__ | __dn__ (<qualified name> | <type>)
+//                  ::= __op <type>
+// Constructors, destructors and conversion operators, the class's name taken
+// from `qualifier`. Returns the position after the form, or null when the
+// text is none of them.
+const char* special_member_form(native_decode_control_block& c, const char* p,
+                                const char* qualifier) {
     if (native_starts(c, p, "__ct__")) {
         emit_class_name(c, qualifier, "__ct");
         return p + 4;
@@ -84,95 +83,180 @@ const char* decode_name_form(native_decode_control_block& c, const char* p, bool
         native_emit(c, "operator ");
         return decode_native_type(c, p + 4);
     }
+    return nullptr;
+}
+
+// <operator function> ::= __ <operator code> | __li <counted text>
+// An operator function's name, which the name's end must follow (a literal
+// operator's suffix first). Returns null when the text is no such name.
+const char* operator_function_form(native_decode_control_block& c, const char* p) {
     std::size_t consumed = 0;
-    if (const native_operator* op = decode_native_operator(c, p + 2, &consumed)) {
-        const char* after = p + 2 + consumed;
-        if (op->literal) {
-            // Find where the suffix ends without judging it: a length beyond
-            // the input is clipped, and nothing is recorded.
-            std::uint32_t length = 0;
-            bool clipped = false;
-            const char* text = decode_read_length(c.head, after, &length, &clipped);
-            const char* end = decode_skip(c.head, text, length);
-            if (at_name_end(c, end)) {
-                native_emit(c, "operator ");
-                native_emit(c, op->text);
-                return decode_native_scan_template_marker(c, after);
-            }
-        } else if (at_name_end(c, after)) {
-            native_emit(c, "operator ");
-            native_emit(c, op->text);
-            return after;
-        }
+    const native_operator* op = decode_native_operator(c, p + 2, &consumed);
+    if (op == nullptr) return nullptr;
+    const char* after = p + 2 + consumed;
+    if (op->literal) {
+        // Find where the suffix ends without judging it: a length beyond
+        // the input is clipped, and nothing is recorded.
+        std::uint32_t length = 0;
+        bool clipped = false;
+        const char* text = decode_read_length(c.head, after, &length, &clipped);
+        const char* end = decode_skip(c.head, text, length);
+        if (!at_name_end(c, end)) return nullptr;
+        native_emit(c, "operator ");
+        native_emit(c, op->text);
+        return decode_native_scan_template_marker(c, after);
     }
-    if (!top_level && native_starts(c, p, "__N")) {
-        native_emit(c, "<unnamed>");
-        return c.head.input_end;
-    }
-    if (!top_level && native_starts(c, p, "__INTERNAL")) {
-        native_emit(c, "[local to ");
-        const char* q = p + 10;
-        if (native_at(c, q) == '_' && decode_is_digit(native_at(c, q, 1))) {
-            std::uint32_t n = 0;
-            q = decode_native_number(c, q + 1, &n);
-            if (native_at(c, q) != '_' || n > decode_remaining(c.head, q + 1)) {
-                native_fail(c);
-                return q;
-            }
-            for (std::uint32_t i = 0; i < n; ++i) native_emit_char(c, native_at(c, q + 1 + i));
-            q = q + 1 + n;
-        } else {
-            for (q = p; native_at(c, q) != '\0'; ++q) native_emit_char(c, native_at(c, q));
-        }
-        native_emit_char(c, ']');
-        return q;
-    }
-    if (native_starts(c, p, "__Ut")) {
+    if (!at_name_end(c, after)) return nullptr;
+    native_emit(c, "operator ");
+    native_emit(c, op->text);
+    return after;
+}
+
+// <internal name> ::= __INTERNAL [_ <number> _ <characters>]
+// "[local to ...]" around the file the entity is local to: the counted
+// characters, or without a count the whole rest of the name.
+const char* internal_form(native_decode_control_block& c, const char* p) {
+    native_emit(c, "[local to ");
+    const char* q = p + 10;
+    if (native_at(c, q) == '_' && decode_is_digit(native_at(c, q, 1))) {
         std::uint32_t n = 0;
-        const char* q = decode_native_number(c, p + 4, &n);
-        if (n == 0) native_fail(c);
-        native_emit(c, "[unnamed type (instance ");
-        decode_emit_unsigned(c.head, n);
-        native_emit(c, ")]");
-        if (numbered != nullptr) *numbered = 1;
+        q = decode_native_number(c, q + 1, &n);
+        if (native_at(c, q) != '_' || n > decode_remaining(c.head, q + 1)) {
+            native_fail(c);
+            return q;
+        }
+        for (std::uint32_t i = 0; i < n; ++i) native_emit_char(c, native_at(c, q + 1 + i));
+        q = q + 1 + n;
+    } else {
+        for (q = p; native_at(c, q) != '\0'; ++q) native_emit_char(c, native_at(c, q));
+    }
+    native_emit_char(c, ']');
+    return q;
+}
+
+// <unnamed type> ::= __Ut <number>
+// An unnamed class or enumeration; its instance number is not 0.
+const char* unnamed_type_form(native_decode_control_block& c, const char* p,
+                              std::uint32_t* numbered) {
+    std::uint32_t n = 0;
+    const char* q = decode_native_number(c, p + 4, &n);
+    if (n == 0) native_fail(c);
+    native_emit(c, "[unnamed type (instance ");
+    decode_emit_unsigned(c.head, n);
+    native_emit(c, ")]");
+    if (numbered != nullptr) *numbered = 1;
+    return q;
+}
+
+// <lambda> ::= __Ul <number> _ <type> | __Um <number> _ <type>
+//          ::= __Ud <number> _ <number> _ <type>
+// A closure type: its instance number (not 0), its function type and, for
+// one in a default argument ("__Ud"), which argument counted from the end.
+const char* lambda_form(native_decode_control_block& c, const char* p, std::uint32_t* numbered) {
+    const bool in_default = native_at(c, p, 3) == 'd';
+    std::uint32_t n = 0, m = 0;
+    const char* q = decode_native_number(c, p + 4, &n);
+    if (n == 0 || native_at(c, q) != '_') {
+        native_fail(c);
         return q;
     }
-    if (native_starts(c, p, "__Ul") || native_starts(c, p, "__Um") || native_starts(c, p, "__Ud")) {
-        const bool in_default = native_at(c, p, 3) == 'd';
-        std::uint32_t n = 0, m = 0;
-        const char* q = decode_native_number(c, p + 4, &n);
-        if (n == 0 || native_at(c, q) != '_') {
+    ++q;
+    if (in_default) {
+        q = decode_native_number(c, q, &m);
+        if (native_at(c, q) != '_') {
             native_fail(c);
             return q;
         }
         ++q;
-        if (in_default) {
-            q = decode_native_number(c, q, &m);
-            if (native_at(c, q) != '_') {
-                native_fail(c);
-                return q;
-            }
-            ++q;
-        }
-        native_emit(c, "[lambda");
-        q = decode_native_type(c, q);
-        if (in_default) {
-            native_emit(c, " in default argument ");
-            decode_emit_unsigned(c.head, m);
-            native_emit(c, " (from end)");
-        }
-        native_emit(c, " (instance ");
-        decode_emit_unsigned(c.head, n);
-        native_emit(c, ")]");
-        if (numbered != nullptr) *numbered = 1;
-        return q;
     }
+    native_emit(c, "[lambda");
+    q = decode_native_type(c, q);
+    if (in_default) {
+        native_emit(c, " in default argument ");
+        decode_emit_unsigned(c.head, m);
+        native_emit(c, " (from end)");
+    }
+    native_emit(c, " (instance ");
+    decode_emit_unsigned(c.head, n);
+    native_emit(c, ")]");
+    if (numbered != nullptr) *numbered = 1;
+    return q;
+}
+
+// <name form> ::= <special member> | <operator function> | __N | <internal name>
+//             ::= <unnamed type> | <lambda>
+// The "__" forms of a simple name (the unnamed namespace "__N" and the
+// internal name only below the top level). Returns the position after the
+// form, or null when the text is none of them.
+const char* decode_name_form(native_decode_control_block& c, const char* p, bool top_level,
+                             const char* qualifier, std::uint32_t* numbered) {
+    if (const char* q = special_member_form(c, p, qualifier)) return q;
+    if (const char* q = operator_function_form(c, p)) return q;
+    if (!top_level && native_starts(c, p, "__N")) {
+        native_emit(c, "<unnamed>");
+        return c.head.input_end;
+    }
+    if (!top_level && native_starts(c, p, "__INTERNAL")) return internal_form(c, p);
+    if (native_starts(c, p, "__Ut")) return unnamed_type_form(c, p, numbered);
+    if (native_starts(c, p, "__Ul") || native_starts(c, p, "__Um") || native_starts(c, p, "__Ud"))
+        return lambda_form(c, p, numbered);
     return nullptr;
+}
+
+// <identifier> ::= <characters up to the next "__" that ends it>
+// A plain identifier, printed as it stands. At the top level only "___"
+// ends it; below, the markers of what may follow a simple name do.
+const char* plain_identifier(native_decode_control_block& c, const char* p, bool top_level) {
+    const char* q = p + (native_at(c, p) != '\0' ? 1 : 0);
+    for (; native_at(c, q) != '\0'; ++q) {
+        if (native_at(c, q) != '_' || native_at(c, q, 1) != '_') continue;
+        if (top_level) {
+            if (native_at(c, q, 2) != '_') break;
+        } else if (native_starts(c, q, "__tm__") || native_starts(c, q, "__ps__") ||
+                   native_starts(c, q, "__pt__") || native_starts(c, q, "__S")) {
+            break;
+        }
+    }
+    for (; p < q; ++p) native_emit_char(c, *p);
+    return p;
+}
+
+// <static marker> ::= __S
+// Skipped where the name ends after it (or anywhere below the top level);
+// the record's mark is set after it during the silent pass.
+const char* skip_static_marker(native_decode_control_block& c, const char* p, bool top_level,
+                               native_name_record* record) {
+    if (!native_starts(c, p, "__S")) return p;
+    if (!(native_at(c, p, 3) == '\0' || native_starts(c, p + 3, "__") || !top_level)) return p;
+    p += 3;
+    if (record != nullptr && record->record_mark != 0) record->mark = p;
+    return p;
+}
+
+// <simple name suffixes> ::= [__ps__ <args>] [__S] [(__pt__ | __tm__) <args>] [__S]
+// What may follow the form or identifier of a simple name: a partial
+// specialization's list (printed as it stands), and the name's own list,
+// printed by the name's rules ("__pt__": as it stands).
+const char* simple_name_suffixes(native_decode_control_block& c, const char* p, bool top_level,
+                                 native_name_record* record) {
+    bool has_ps = false;
+    if (native_starts(c, p, "__ps__")) {
+        has_ps = true;
+        p = decode_native_arg_list(c, p + 6, native_list_mode::direct, 0, true, nullptr);
+        if (record != nullptr && record->record_mark != 0) record->mark = p;
+    }
+    p = skip_static_marker(c, p, top_level, record);
+    if (native_starts(c, p, "__pt__") || native_starts(c, p, "__tm__")) {
+        if (native_at(c, p, 3) == 't' && record != nullptr) record->direct_args = 1;
+        p = decode_name_arg_list(c, p + 6, record, has_ps);
+    }
+    return skip_static_marker(c, p, top_level, record);
 }
 
 }  // namespace
 
-// <simple name> ::= (<form> | <identifier>) [__ps__ <args>] [__S] [(__pt__ | __tm__) <args>] [__S]
+// <simple name> ::= __ab <tags> <simple name>
+//               ::= (<name form> | <identifier>) <simple name suffixes>
 const char* decode_native_simple_name(native_decode_control_block& c, const char* p,
                                       std::size_t length, bool top_level, std::size_t* remaining,
                                       const char* qualifier, native_name_record* record,
@@ -185,6 +269,7 @@ const char* decode_native_simple_name(native_decode_control_block& c, const char
         restore.limit(p, length);
     }
     if (native_starts(c, p, "__ab")) {
+        // "[abi:tag,tag]" before the name the tags belong to.
         native_emit(c, "[abi:");
         p += 4;
         for (;;) {
@@ -206,41 +291,8 @@ const char* decode_native_simple_name(native_decode_control_block& c, const char
     const char* form = native_starts(c, p, "__")
                            ? decode_name_form(c, p, top_level, qualifier, numbered)
                            : nullptr;
-    if (form != nullptr) {
-        p = form;
-    } else {
-        // A plain identifier, printed as it stands.
-        const char* q = p + (native_at(c, p) != '\0' ? 1 : 0);
-        for (; native_at(c, q) != '\0'; ++q) {
-            if (native_at(c, q) != '_' || native_at(c, q, 1) != '_') continue;
-            if (top_level) {
-                if (native_at(c, q, 2) != '_') break;
-            } else if (native_starts(c, q, "__tm__") || native_starts(c, q, "__ps__") ||
-                       native_starts(c, q, "__pt__") || native_starts(c, q, "__S")) {
-                break;
-            }
-        }
-        for (; p < q; ++p) native_emit_char(c, *p);
-    }
-
-    bool has_ps = false;
-    auto skip_static_marker = [&] {
-        if (!native_starts(c, p, "__S")) return;
-        if (!(native_at(c, p, 3) == '\0' || native_starts(c, p + 3, "__") || !top_level)) return;
-        p += 3;
-        if (record != nullptr && record->record_mark != 0) record->mark = p;
-    };
-    if (native_starts(c, p, "__ps__")) {
-        has_ps = true;
-        p = decode_native_arg_list(c, p + 6, native_list_mode::direct, 0, true, nullptr);
-        if (record != nullptr && record->record_mark != 0) record->mark = p;
-    }
-    skip_static_marker();
-    if (native_starts(c, p, "__pt__") || native_starts(c, p, "__tm__")) {
-        if (native_at(c, p, 3) == 't' && record != nullptr) record->direct_args = 1;
-        p = decode_name_arg_list(c, p + 6, record, has_ps);
-    }
-    skip_static_marker();
+    p = form != nullptr ? form : plain_identifier(c, p, top_level);
+    p = simple_name_suffixes(c, p, top_level, record);
 
     if (remaining != nullptr) {
         *remaining = decode_remaining(c.head, p);
