@@ -331,6 +331,33 @@ const char* decode_native_enclosing_function(native_decode_control_block& c, con
     return p;
 }
 
+namespace {
+
+// <local marker> ::= __L   (outside the template argument lists of the name)
+// Where the "__L" of a local entity, "<identifier>__L<n>__<enclosing
+// function>", begins in the name at `p`; null when there is none. Lists
+// after "__tm__" are stepped over whole.
+const char* find_local_marker(native_decode_control_block& c, const char* p) {
+    for (const char* q = p + 1; decode_remaining(c.head, q) >= 7; ++q) {
+        if (native_starts(c, q, "__tm__")) {
+            std::uint32_t skip = 0;
+            bool clipped = false;
+            std::size_t digits = 0;
+            const char* after = decode_read_length(c.head, q + 6, &skip, &clipped, &digits);
+            if (digits == 0 || clipped) {
+                native_fail(c);
+                return nullptr;
+            }
+            q = decode_skip(c.head, after, skip) - 1;
+            continue;
+        }
+        if (native_starts(c, q, "__L")) return q;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 // <source name> ::= <length> <simple name> [__L <enclosing function>]
 const char* decode_native_source_name(native_decode_control_block& c, const char* p,
                                       bool suppress_local, std::size_t given_length,
@@ -349,28 +376,7 @@ const char* decode_native_source_name(native_decode_control_block& c, const char
     }
     const char* const end = decode_skip(c.head, p, length);
 
-    // A local entity: "<identifier>__L<n>__<enclosing function>".
-    const char* local = nullptr;
-    if (length >= 8) {
-        for (const char* q = p + 1; decode_remaining(c.head, q) >= 7; ++q) {
-            if (native_starts(c, q, "__tm__")) {
-                std::uint32_t skip = 0;
-                bool clipped = false;
-                std::size_t digits = 0;
-                const char* after = decode_read_length(c.head, q + 6, &skip, &clipped, &digits);
-                if (digits == 0 || clipped) {
-                    native_fail(c);
-                    break;
-                }
-                q = decode_skip(c.head, after, skip) - 1;
-                continue;
-            }
-            if (native_starts(c, q, "__L")) {
-                local = q;
-                break;
-            }
-        }
-    }
+    const char* local = length >= 8 ? find_local_marker(c, p) : nullptr;
 
     std::uint32_t numbered = 0;
     std::uint32_t instance = 0;
@@ -501,9 +507,85 @@ const char* decode_native_nested_function_name(native_decode_control_block& c, c
     return end;
 }
 
-// <function name> ::= [__STF__] <simple name> [__ (L <enclosing function> <simple name>
-//                   | F <function type>
-//                   | <qualified name> [S] [O <qualified name>] [<function type>])]
+namespace {
+
+// Where the parts of a function name after its simple name begin, found by
+// function_name_tail; null for a part the name does not have.
+struct native_function_parts {
+    const char* qualifier;      // the class or namespace of a member
+    const char* function_type;  // the 'F' of the function's type
+    const char* overridden;     // the class whose function this one overrides
+    bool local;                 // a local entity: its instance number follows the name
+    std::uint32_t instance;
+    const char* end;  // where the function name ends, unless its type ends it
+};
+
+// <function name tail> ::= L <enclosing function> | F <function type>
+//                       ::= <qualified name> [S] [O <qualified name>] [<function type>]
+// What follows the "__" after the simple name that ends at `e`. Only the
+// enclosing function of a local entity prints (unless `nested`); the rest is
+// read silently and its positions kept in `*parts`, the qualifier's lists
+// counted in `r`.
+void function_name_tail(native_decode_control_block& c, const char* e, bool nested,
+                        native_name_record& r, native_function_parts* parts) {
+    *parts = native_function_parts{};
+    parts->end = e;
+    const char* q = e + 2;
+    if (native_at(c, q) == 'L') {
+        parts->local = true;
+        if (nested) ++c.head.suppress;
+        parts->end = decode_native_enclosing_function(c, q + 1, 0, &parts->instance);
+        if (nested) --c.head.suppress;
+        return;
+    }
+    if (native_at(c, q) == 'F') {
+        parts->function_type = q;
+        return;
+    }
+    parts->qualifier = q;
+    const char* qualifier_end;
+    {
+        decode_silence quiet(c.head);
+        qualifier_end = decode_native_qualified_name(c, q, false, &r, false);
+    }
+    r.depth = 0;
+    parts->end = qualifier_end;
+    if (native_at(c, qualifier_end) == '\0' || native_starts(c, qualifier_end, "__")) return;
+    const char* f = qualifier_end;
+    if (native_at(c, f) == 'S') ++f;
+    if (native_at(c, f) == 'O') {
+        parts->overridden = f + 1;
+        decode_silence quiet(c.head);
+        f = decode_native_qualified_name(c, parts->overridden, false, nullptr, false);
+    }
+    parts->function_type = f;
+}
+
+// <with clause> ::= " [with " <placeholder> = <argument> (, <placeholder> = <argument>)* "]"
+// The clause pass over the qualifier (unless `nested`) and the simple name at
+// `name`: everything silent but the entries of their template argument lists.
+void emit_with_clause(native_decode_control_block& c, const char* name, const char* qualifier,
+                      bool nested, bool marked, native_name_record& r, std::uint32_t* numbered) {
+    ++c.head.suppress;
+    r.depth = 0;
+    r.with_mode = 1;
+    r.with_pending = 1;
+    if (qualifier != nullptr && !nested) {
+        r.in_qualifier = marked ? 1 : 0;
+        decode_native_qualified_name(c, qualifier, false, &r, false);
+        r.in_qualifier = 0;
+    }
+    decode_native_simple_name(c, name, 0, true, nullptr, qualifier, &r, numbered);
+    --c.head.suppress;
+    if (r.with_pending == 0 && c.head.suppress == 0) native_emit_char(c, ']');
+}
+
+}  // namespace
+
+// <function name> ::= [__STF__] <simple name> [__ <function name tail>]
+// Printed as the function type's prefix, the qualifier (unless `nested`),
+// the simple name with its lists as placeholders, the overridden class, the
+// type's suffix, the " [with ...]" clause and a local entity's instance.
 const char* decode_native_function_name(native_decode_control_block& c, const char* p,
                                         std::size_t length, bool nested) {
     decode_frame frame(c.head);
@@ -527,7 +609,6 @@ const char* decode_native_function_name(native_decode_control_block& c, const ch
     r.depth = 0;
     const bool marked = r.mark != nullptr;
 
-    const char* end = e;
     if (native_at(c, e) == '\0') {
         // Nothing but the simple name: no clause can follow, so its
         // arguments print as they stand.
@@ -539,74 +620,32 @@ const char* decode_native_function_name(native_decode_control_block& c, const ch
         return e;
     }
 
-    const char* q = e + 2;
-    const char* qualifier = nullptr;
-    const char* function_type = nullptr;
-    const char* overridden = nullptr;
-    bool local = false;
-    std::uint32_t instance = 0;
-
-    if (native_at(c, q) == 'L') {
-        local = true;
-        if (nested) ++c.head.suppress;
-        end = decode_native_enclosing_function(c, q + 1, 0, &instance);
-        if (nested) --c.head.suppress;
-    } else if (native_at(c, q) == 'F') {
-        function_type = q;
-    } else {
-        qualifier = q;
-        const char* qualifier_end;
-        {
-            decode_silence quiet(c.head);
-            qualifier_end = decode_native_qualified_name(c, qualifier, false, &r, false);
-        }
-        r.depth = 0;
-        end = qualifier_end;
-        if (!(native_at(c, qualifier_end) == '\0' || native_starts(c, qualifier_end, "__"))) {
-            const char* f = qualifier_end;
-            if (native_at(c, f) == 'S') ++f;
-            if (native_at(c, f) == 'O') {
-                overridden = f + 1;
-                decode_silence quiet(c.head);
-                f = decode_native_qualified_name(c, overridden, false, nullptr, false);
-            }
-            function_type = f;
-        }
-    }
+    native_function_parts parts;
+    function_name_tail(c, e, nested, r, &parts);
+    const char* end = parts.end;
     if (c.head.error != 0) return end;
 
-    if (function_type != nullptr) end = decode_native_type_prefix(c, function_type, false, false);
-    if (qualifier != nullptr && !nested) {
+    if (parts.function_type != nullptr)
+        end = decode_native_type_prefix(c, parts.function_type, false, false);
+    if (parts.qualifier != nullptr && !nested) {
         r.in_qualifier = marked ? 1 : 0;
-        decode_native_qualified_name(c, qualifier, false, &r, false);
+        decode_native_qualified_name(c, parts.qualifier, false, &r, false);
         r.in_qualifier = 0;
         native_emit(c, "::");
     }
-    decode_native_simple_name(c, name, 0, true, nullptr, qualifier, &r, &numbered);
-    if (overridden != nullptr) {
+    decode_native_simple_name(c, name, 0, true, nullptr, parts.qualifier, &r, &numbered);
+    if (parts.overridden != nullptr) {
         native_emit(c, " [overriding function in ");
-        decode_native_qualified_name(c, overridden, false, nullptr, false);
+        decode_native_qualified_name(c, parts.overridden, false, nullptr, false);
         native_emit(c, "] ");
     }
-    if (function_type != nullptr) decode_native_type_suffix(c, function_type, false);
+    if (parts.function_type != nullptr) decode_native_type_suffix(c, parts.function_type, false);
 
-    if (r.depth != 0 && r.direct_args == 0) {
-        ++c.head.suppress;
-        r.depth = 0;
-        r.with_mode = 1;
-        r.with_pending = 1;
-        if (qualifier != nullptr && !nested) {
-            r.in_qualifier = marked ? 1 : 0;
-            decode_native_qualified_name(c, qualifier, false, &r, false);
-            r.in_qualifier = 0;
-        }
-        decode_native_simple_name(c, name, 0, true, nullptr, qualifier, &r, &numbered);
-        --c.head.suppress;
-        if (r.with_pending == 0 && c.head.suppress == 0) native_emit_char(c, ']');
-    }
-    if (local && c.head.error == 0) {
+    if (r.depth != 0 && r.direct_args == 0)
+        emit_with_clause(c, name, parts.qualifier, nested, marked, r, &numbered);
+    if (parts.local && c.head.error == 0) {
         native_emit(c, " (instance ");
-        decode_emit_unsigned(c.head, instance);
+        decode_emit_unsigned(c.head, parts.instance);
         native_emit_char(c, ')');
     }
     return static_function ? c.head.input_end : end;
