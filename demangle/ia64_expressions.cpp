@@ -340,52 +340,27 @@ const char* decode_ia64_expression(ia64_decode_control_block& c, const char* p) 
     return decode_ia64_unresolved_name(c, p);
 }
 
-// <expr-primary> ::= L <type> <value number> E | L <type> <value float> E
-//                ::= L <string type> E | L _Z <encoding> E | L <mangled-name> E
-const char* decode_ia64_expr_primary(ia64_decode_control_block& c, const char* p) {
-    if (c.error) return p;
-    ++p;
-    if (two(c, p, "_Z")) {
-        p = decode_ia64_nested_encoding(c, p + 2, 0);
-        return require(c, p, 'E');
-    }
-    const char* recorded = nullptr;
-    if (c.at(p) == 'S') {
-        Ia64_raise quiet(c.suppress);
-        Ia64_raise no_record(c.no_substitution);
-        decode_ia64_substitution(c, p, Ia64_type_part::whole, 0, 0, 0, nullptr, &recorded);
-        if (c.error) return p;
-    }
-    auto floating = [](char ch) { return ch == 'd' || ch == 'e' || ch == 'f' || ch == 'g'; };
-    char ch = c.at(p);
-    if (floating(ch)) {
-        ia64_emit_char(c, '(');
-        p = decode_ia64_type(c, p, 1, 0);
-        ia64_emit_char(c, ')');
-        p = decode_ia64_float_literal(c, p);
-        return require(c, p, 'E');
-    }
-    const bool complex_type = (ch == 'C' && floating(c.at(p, 1))) ||
-                              (recorded != nullptr && recorded[0] == 'C' && floating(recorded[1]));
-    if (complex_type) {
-        ia64_emit_char(c, '(');
-        p = decode_ia64_type(c, p, 1, 0);
-        ia64_emit_literal(c, ")(");
-        p = decode_ia64_float_literal(c, p);
-        p = require(c, p, '_');
-        ia64_emit_char(c, '+');
-        p = decode_ia64_float_literal(c, p);
-        ia64_emit_literal(c, "i)");
-        return require(c, p, 'E');
-    }
-    if (c.starts(p, "DnE")) {
-        ia64_emit_literal(c, "nullptr");
-        return p + 3;
-    }
-    if (c.starts(p, "DNE")) {
-        ia64_emit_literal(c, "__nullptr");
-        return p + 3;
-    }
+namespace {
+
+bool is_float_code(char ch) { return ch == 'd' || ch == 'e' || ch == 'f' || ch == 'g'; }
+
+// <expr-primary> ::= L <complex float type> <value float> _ <value float> E
+// A complex literal: "(type)(real+imaginaryi)".
+const char* complex_literal(ia64_decode_control_block& c, const char* p) {
+    ia64_emit_char(c, '(');
+    p = decode_ia64_type(c, p, 1, 0);
+    ia64_emit_literal(c, ")(");
+    p = decode_ia64_float_literal(c, p);
+    p = require(c, p, '_');
+    ia64_emit_char(c, '+');
+    p = decode_ia64_float_literal(c, p);
+    ia64_emit_literal(c, "i)");
+    return require(c, p, 'E');
+}
+
+// <expr-primary> ::= L <type> [n] <decimal digits> E | L <string type> E
+// "(type)" and the value, or "(type)\"...\"" for a string literal.
+const char* number_literal(ia64_decode_control_block& c, const char* p) {
     ia64_emit_char(c, '(');
     p = decode_ia64_type(c, p, 1, 0);
     ia64_emit_char(c, ')');
@@ -406,6 +381,50 @@ const char* decode_ia64_expr_primary(ia64_decode_control_block& c, const char* p
     }
     ia64_emit_chars(c, digits, static_cast<size_t>(p - digits));
     return require(c, p, 'E');
+}
+
+}  // namespace
+
+// <expr-primary> ::= L <type> <value number> E | L <type> <value float> E
+//                ::= L <string type> E | L _Z <encoding> E | L <mangled-name> E
+//                ::= L Dn E | L DN E
+// A literal; the type of one given as a back reference is looked up (without
+// printing) to tell a complex literal by it.
+const char* decode_ia64_expr_primary(ia64_decode_control_block& c, const char* p) {
+    if (c.error) return p;
+    ++p;
+    if (two(c, p, "_Z")) {
+        p = decode_ia64_nested_encoding(c, p + 2, 0);
+        return require(c, p, 'E');
+    }
+    const char* recorded = nullptr;
+    if (c.at(p) == 'S') {
+        Ia64_raise quiet(c.suppress);
+        Ia64_raise no_record(c.no_substitution);
+        decode_ia64_substitution(c, p, Ia64_type_part::whole, 0, 0, 0, nullptr, &recorded);
+        if (c.error) return p;
+    }
+    char ch = c.at(p);
+    if (is_float_code(ch)) {
+        ia64_emit_char(c, '(');
+        p = decode_ia64_type(c, p, 1, 0);
+        ia64_emit_char(c, ')');
+        p = decode_ia64_float_literal(c, p);
+        return require(c, p, 'E');
+    }
+    const bool complex_type =
+        (ch == 'C' && is_float_code(c.at(p, 1))) ||
+        (recorded != nullptr && recorded[0] == 'C' && is_float_code(recorded[1]));
+    if (complex_type) return complex_literal(c, p);
+    if (c.starts(p, "DnE")) {
+        ia64_emit_literal(c, "nullptr");
+        return p + 3;
+    }
+    if (c.starts(p, "DNE")) {
+        ia64_emit_literal(c, "__nullptr");
+        return p + 3;
+    }
+    return number_literal(c, p);
 }
 
 // <value float> ::= <hexadecimal digits of the value>   (inside L <type> ... E)
