@@ -387,8 +387,68 @@ const char* decode_native_type(native_decode_control_block& c, const char* p) {
     return end;
 }
 
-// <parameters> ::= v | (<type> | T <digit> | N <digit> <digit>)+ [e]   (T and N repeat
-//                  earlier parameters; e is ...)
+namespace {
+
+// The parameters a list has decoded so far, as the repeats see them.
+struct native_param_repeats {
+    const char* remembered[10] = {};  // where parameters 1 to 9 start; null for a repeat's
+    std::uint32_t number = 1;         // the number of the next parameter
+};
+
+// <repeat> ::= T <digit> | N <count> <digit>
+// One parameter decoded again from where the earlier parameter `digit`
+// started; a repeat of a repeat, of a later parameter or of 0 is an error.
+void repeat_param(native_decode_control_block& c, native_param_repeats& r, char digit) {
+    const std::uint32_t d = decode_is_digit(digit) ? static_cast<std::uint32_t>(digit - '0') : 0;
+    if (d == 0 || d >= r.number || r.remembered[d] == nullptr) {
+        native_fail(c);
+        return;
+    }
+    decode_native_type(c, r.remembered[d]);
+    ++r.number;
+}
+
+// <parameter types> ::= (<type> | T <digit> | N <digit> <digit>)+
+// The parameters, separated by ", ", up to the end of the name, 'F', '_'
+// or 'e'. `*printed` is set once a parameter was decoded.
+const char* param_types(native_decode_control_block& c, const char* p, bool* printed) {
+    native_param_repeats r;
+    for (;;) {
+        const char ch = native_at(c, p);
+        if (ch == 'T') {
+            repeat_param(c, r, native_at(c, p, 1));
+            p = decode_skip(c.head, p, 2);
+        } else if (ch == 'N') {
+            const char count = native_at(c, p, 1);
+            if (!decode_is_digit(count) || count == '0') {
+                // A count of 0 would leave a dangling separator.
+                native_fail(c);
+                return p;
+            }
+            for (char k = '0'; k < count && c.head.error == 0; ++k) {
+                if (k != '0') native_emit(c, ", ");
+                repeat_param(c, r, native_at(c, p, 2));
+            }
+            p = decode_skip(c.head, p, 3);
+        } else {
+            if (r.number <= 9) r.remembered[r.number] = p;
+            const char* before = p;
+            p = decode_native_type(c, p);
+            ++r.number;
+            if (p == before) native_fail(c);
+        }
+        *printed = true;
+        if (c.head.error != 0) return p;
+        const char after = native_at(c, p);
+        if (after == '\0' || after == 'F' || after == '_' || after == 'e') return p;
+        native_emit(c, ", ");
+    }
+}
+
+}  // namespace
+
+// <parameters> ::= v | <parameter types> [e]   (T and N repeat earlier
+//                  parameters; e is ...)
 const char* decode_native_param_list(native_decode_control_block& c, const char* p) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
@@ -397,49 +457,7 @@ const char* decode_native_param_list(native_decode_control_block& c, const char*
     if (native_at(c, p) == 'v') {
         ++p;
     } else {
-        // Where parameters 1 to 9 start; null for one produced by a repeat.
-        const char* remembered[10] = {};
-        std::uint32_t number = 1;
-        auto repeat = [&](char digit) {
-            const std::uint32_t d =
-                decode_is_digit(digit) ? static_cast<std::uint32_t>(digit - '0') : 0;
-            if (d == 0 || d >= number || remembered[d] == nullptr) {
-                native_fail(c);
-                return;
-            }
-            decode_native_type(c, remembered[d]);
-            ++number;
-        };
-        for (;;) {
-            const char ch = native_at(c, p);
-            if (ch == 'T') {
-                repeat(native_at(c, p, 1));
-                p = decode_skip(c.head, p, 2);
-            } else if (ch == 'N') {
-                const char count = native_at(c, p, 1);
-                if (!decode_is_digit(count) || count == '0') {
-                    // A count of 0 would leave a dangling separator.
-                    native_fail(c);
-                    break;
-                }
-                for (char k = '0'; k < count && c.head.error == 0; ++k) {
-                    if (k != '0') native_emit(c, ", ");
-                    repeat(native_at(c, p, 2));
-                }
-                p = decode_skip(c.head, p, 3);
-            } else {
-                if (number <= 9) remembered[number] = p;
-                const char* before = p;
-                p = decode_native_type(c, p);
-                ++number;
-                if (p == before) native_fail(c);
-            }
-            printed = true;
-            if (c.head.error != 0) break;
-            const char after = native_at(c, p);
-            if (after == '\0' || after == 'F' || after == '_' || after == 'e') break;
-            native_emit(c, ", ");
-        }
+        p = param_types(c, p, &printed);
     }
     if (native_at(c, p) == 'e') {
         if (printed) native_emit(c, ", ");
