@@ -193,8 +193,8 @@ constexpr std::uint32_t no_substitution_index = 0xffffffffu;
 // <seq-id> ::= <base-36 digit>*   ("S_" names entry 0, "S <seq-id> _" entry seq-id + 1)
 // The table index of the reference whose seq-id begins at `q`; returns the
 // position of the '_' that ends it. A character that is no base-36 digit
-// is a failure, and a seq-id too large for 32 bits saturates: either gives
-// `no_substitution_index`.
+// is a failure, and a seq-id that does not fit below the sentinel saturates:
+// either gives `no_substitution_index`.
 const char* read_substitution_index(ia64_decode_control_block& c, const char* q,
                                     std::uint32_t* index) {
     *index = 0;
@@ -207,8 +207,10 @@ const char* read_substitution_index(ia64_decode_control_block& c, const char* q,
             *index = no_substitution_index;
             return q;
         }
-        seq = seq > 0x7ffffffu ? no_substitution_index
-                               : seq * 36u + static_cast<std::uint32_t>(digit);
+        // Computed wide: a seq-id of 2^32 or more must not wrap to an entry.
+        const std::uint64_t next = std::uint64_t(seq) * 36u + static_cast<std::uint32_t>(digit);
+        seq = next >= no_substitution_index ? no_substitution_index
+                                            : static_cast<std::uint32_t>(next);
         ++q;
         c.charge(1);
     }

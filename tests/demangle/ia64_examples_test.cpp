@@ -185,9 +185,9 @@ TEST(Ia64Examples, SequenceIdsCountInBaseThirtySix) {
     EXPECT_EQ(r.error, 0u) << ref.id;
     EXPECT_EQ(r.text, "f(" + params + "t" + std::to_string(ref.entry) + ")") << ref.id;
   }
-  // Past the last entry, a lower-case letter inside an id, an id too large
-  // for 32 bits and an id without its '_'.
-  for (const char* id : {"S13_", "S1a_", "SZZZZZZZ_", "S0"}) {
+  // Past the last entry, a lower-case letter inside an id, ids too large for
+  // 32 bits (2^32 + 3 would name t4 if it wrapped) and an id without its '_'.
+  for (const char* id : {"S13_", "S1a_", "SZZZZZZZ_", "S1Z141Z7_", "S0"}) {
     EXPECT_NE(ia64_decode(mangled + id).error, 0u) << id;
   }
 }
