@@ -109,52 +109,111 @@ const char* operand(ia64_decode_control_block& c, const char* p, bool type_allow
     return decode_ia64_expression(c, p);
 }
 
+// <expression> ::= <builtin operator-name> <operand>{arity}
+// A vendor builtin operation: its name and its operands, a type among them
+// after "TO", in parentheses.
+const char* builtin_operation_operands(ia64_decode_control_block& c, const char* p,
+                                       const ia64_operator& op) {
+    decode_ia64_emit_operator(c, op);
+    ia64_emit_char(c, '(');
+    for (int i = 0; i < op.arity && !c.error; ++i) {
+        if (i != 0) ia64_emit_literal(c, ", ");
+        p = operand(c, p, true);
+    }
+    ia64_emit_char(c, ')');
+    return p;
+}
+
+// <expression> ::= <subscript operator-name> <expression> <expression>{arity - 1}
+// The subscripted expression, then its indexes in brackets.
+const char* subscript_operands(ia64_decode_control_block& c, const char* p,
+                               const ia64_operator& op) {
+    p = decode_ia64_expression(c, p);
+    ia64_emit_char(c, '[');
+    for (int i = 1; i < op.arity && !c.error; ++i) {
+        if (i != 1) ia64_emit_literal(c, ", ");
+        p = decode_ia64_expression(c, p);
+    }
+    ia64_emit_char(c, ']');
+    return p;
+}
+
+// <expression> ::= <unary operator-name> <expression>
+//              ::= (pp | mm) _ <expression>   (prefix; without the '_' postfix)
+//              ::= (sc | dc | cc | rc | v112clisafe_cast) <type> <expression>
+// A prefix or postfix increment or decrement, a named cast
+// ("static_cast<type>(expression)") or a prefix operator.
+const char* unary_operand(ia64_decode_control_block& c, const char* p, const ia64_operator& op) {
+    if (text_is(op.text, "++") || text_is(op.text, "--")) {
+        if (c.at(p) == '_') {
+            ia64_emit_string(c, op.text);
+            return decode_ia64_expression(c, p + 1);
+        }
+        p = decode_ia64_expression(c, p);
+        ia64_emit_string(c, op.text);
+        return p;
+    }
+    if (text_is(op.text, "static_cast") || text_is(op.text, "dynamic_cast") ||
+        text_is(op.text, "const_cast") || text_is(op.text, "reinterpret_cast") ||
+        text_is(op.text, "safe_cast")) {
+        ia64_emit_string(c, op.text);
+        ia64_emit_char(c, '<');
+        p = decode_ia64_type(c, p, 1, 0);
+        ia64_emit_literal(c, ">(");
+        p = decode_ia64_expression(c, p);
+        ia64_emit_char(c, ')');
+        return p;
+    }
+    ia64_emit_string(c, op.text);
+    return decode_ia64_expression(c, p);
+}
+
+// <expression> ::= (st | at | ti | v17alignof | v18__uuidof | v16typeid) <type>
+//              ::= v19clitypeid <type> | tr | li <source-name>
+// The operators without an expression operand: a type's sizeof, alignof,
+// typeid and the like, "::typeid" after its type, a bare throw and a
+// literal operator's name. Null when the operator is none of them.
+const char* operand_free_operator(ia64_decode_control_block& c, const char* p,
+                                  const ia64_operator& op) {
+    if (text_is(op.text, "sizeof(") || text_is(op.text, "alignof(") ||
+        text_is(op.text, "__alignof__(") || text_is(op.text, "__uuidof(") ||
+        text_is(op.text, "typeid(")) {
+        ia64_emit_string(c, op.text);
+        return decode_ia64_type(c, p, 1, 0);
+    }
+    if (text_is(op.text, "::typeid")) {
+        p = decode_ia64_type(c, p, 1, 0);
+        ia64_emit_string(c, op.text);
+        return p;
+    }
+    if (text_is(op.text, "throw")) {
+        ia64_emit_string(c, op.text);
+        return p;
+    }
+    if (op.kind == ia64_operator::literal) {
+        ia64_emit_literal(c, "operator ");
+        decode_ia64_emit_operator(c, op);
+        return p;
+    }
+    return nullptr;
+}
+
 // <expression> ::= <unary operator-name> <expression>
 //              ::= <binary operator-name> <expression> <expression>
 //              ::= <ternary operator-name> <expression> <expression> <expression>
+// An operator and its operands, in parentheses unless the operator's own
+// closing text ends it.
 const char* operator_expression(ia64_decode_control_block& c, const char* p,
                                 const ia64_operator& op) {
     p = c.skip(p, static_cast<size_t>(op.code_length));
     const bool parenthesised = *op.closing == '\0';
     if (parenthesised) ia64_emit_char(c, '(');
     if (op.kind == ia64_operator::builtin_operation) {
-        decode_ia64_emit_operator(c, op);
-        ia64_emit_char(c, '(');
-        for (int i = 0; i < op.arity && !c.error; ++i) {
-            if (i != 0) ia64_emit_literal(c, ", ");
-            p = operand(c, p, true);
-        }
-        ia64_emit_char(c, ')');
+        p = builtin_operation_operands(c, p, op);
     } else if (op.kind == ia64_operator::subscript) {
-        p = decode_ia64_expression(c, p);
-        ia64_emit_char(c, '[');
-        for (int i = 1; i < op.arity && !c.error; ++i) {
-            if (i != 1) ia64_emit_literal(c, ", ");
-            p = decode_ia64_expression(c, p);
-        }
-        ia64_emit_char(c, ']');
+        p = subscript_operands(c, p, op);
     } else if (op.arity == 1) {
-        if (text_is(op.text, "++") || text_is(op.text, "--")) {
-            if (c.at(p) == '_') {
-                ia64_emit_string(c, op.text);
-                p = decode_ia64_expression(c, p + 1);
-            } else {
-                p = decode_ia64_expression(c, p);
-                ia64_emit_string(c, op.text);
-            }
-        } else if (text_is(op.text, "static_cast") || text_is(op.text, "dynamic_cast") ||
-                   text_is(op.text, "const_cast") || text_is(op.text, "reinterpret_cast") ||
-                   text_is(op.text, "safe_cast")) {
-            ia64_emit_string(c, op.text);
-            ia64_emit_char(c, '<');
-            p = decode_ia64_type(c, p, 1, 0);
-            ia64_emit_literal(c, ">(");
-            p = decode_ia64_expression(c, p);
-            ia64_emit_char(c, ')');
-        } else {
-            ia64_emit_string(c, op.text);
-            p = decode_ia64_expression(c, p);
-        }
+        p = unary_operand(c, p, op);
     } else if (op.arity == 2) {
         p = decode_ia64_expression(c, p);
         ia64_emit_string(c, op.text);
@@ -165,25 +224,55 @@ const char* operator_expression(ia64_decode_control_block& c, const char* p,
         p = decode_ia64_expression(c, p);
         ia64_emit_char(c, ':');
         p = decode_ia64_expression(c, p);
-    } else if (text_is(op.text, "sizeof(") || text_is(op.text, "alignof(") ||
-               text_is(op.text, "__alignof__(") || text_is(op.text, "__uuidof(") ||
-               text_is(op.text, "typeid(")) {
-        ia64_emit_string(c, op.text);
-        p = decode_ia64_type(c, p, 1, 0);
-    } else if (text_is(op.text, "::typeid")) {
-        p = decode_ia64_type(c, p, 1, 0);
-        ia64_emit_string(c, op.text);
-    } else if (text_is(op.text, "throw")) {
-        ia64_emit_string(c, op.text);
-    } else if (op.kind == ia64_operator::literal) {
-        ia64_emit_literal(c, "operator ");
-        decode_ia64_emit_operator(c, op);
     } else {
-        c.fail();
-        return p;
+        const char* q = operand_free_operator(c, p, op);
+        if (q == nullptr) {
+            c.fail();
+            return p;
+        }
+        p = q;
     }
     ia64_emit_string(c, op.closing);
     if (parenthesised) ia64_emit_char(c, ')');
+    return p;
+}
+
+// <expression> ::= cp <source-name> [<template-args>] <expression>* E
+// A call of an unqualified name that argument-dependent look-up does not
+// search: the name in parentheses, then the arguments.
+const char* unqualified_call_expression(ia64_decode_control_block& c, const char* p) {
+    ia64_emit_char(c, '(');
+    p = decode_ia64_source_name(c, p, 0);
+    if (!c.error && c.at(p) == 'I') p = decode_ia64_template_args(c, p);
+    ia64_emit_char(c, ')');
+    p = decode_ia64_delimited_list(c, p, 'E', '(', ')');
+    return require(c, p, 'E');
+}
+
+// <expression> ::= dt <expression> <unresolved-name> | pt <expression> <unresolved-name>
+// Member access with '.' or "->", in parentheses.
+const char* member_access_expression(ia64_decode_control_block& c, const char* p, bool arrow) {
+    ia64_emit_char(c, '(');
+    p = decode_ia64_expression(c, p);
+    ia64_emit_string(c, arrow ? "->" : ".");
+    p = decode_ia64_unresolved_name(c, p);
+    ia64_emit_char(c, ')');
+    return p;
+}
+
+// <expression> ::= sZ <template-param> | sZ <function-param>
+// The size of a parameter pack; `p` is at the "sZ".
+const char* pack_size_expression(ia64_decode_control_block& c, const char* p) {
+    ia64_emit_literal(c, "sizeof...(");
+    if (c.at(p, 2) == 'T')
+        p = decode_ia64_template_param(c, p + 2);
+    else if (c.at(p, 2) == 'f')
+        p = decode_ia64_function_param(c, p + 2);
+    else {
+        c.fail();
+        return p;
+    }
+    ia64_emit_char(c, ')');
     return p;
 }
 
@@ -221,14 +310,7 @@ const char* decode_ia64_expression(ia64_decode_control_block& c, const char* p) 
         p = decode_ia64_delimited_list(c, p, 'E', '(', ')');
         return require(c, p, 'E');
     }
-    if (two(c, p, "cp")) {
-        ia64_emit_char(c, '(');
-        p = decode_ia64_source_name(c, p + 2, 0);
-        if (!c.error && c.at(p) == 'I') p = decode_ia64_template_args(c, p);
-        ia64_emit_char(c, ')');
-        p = decode_ia64_delimited_list(c, p, 'E', '(', ')');
-        return require(c, p, 'E');
-    }
+    if (two(c, p, "cp")) return unqualified_call_expression(c, p + 2);
     if (two(c, p, "cv")) return cast_expression(c, p + 2);
     if (two(c, p, "gs")) {
         ia64_emit_literal(c, "::");
@@ -236,28 +318,8 @@ const char* decode_ia64_expression(ia64_decode_control_block& c, const char* p) 
     }
     if (two(c, p, "gc")) return gcnew_expression(c, p + 2);
     if (two(c, p, "nw") || two(c, p, "na")) return new_expression(c, p + 2, c.at(p, 1) == 'a');
-    if (two(c, p, "dt") || two(c, p, "pt")) {
-        const bool arrow = ch == 'p';
-        ia64_emit_char(c, '(');
-        p = decode_ia64_expression(c, p + 2);
-        ia64_emit_string(c, arrow ? "->" : ".");
-        p = decode_ia64_unresolved_name(c, p);
-        ia64_emit_char(c, ')');
-        return p;
-    }
-    if (two(c, p, "sZ")) {
-        ia64_emit_literal(c, "sizeof...(");
-        if (c.at(p, 2) == 'T')
-            p = decode_ia64_template_param(c, p + 2);
-        else if (c.at(p, 2) == 'f')
-            p = decode_ia64_function_param(c, p + 2);
-        else {
-            c.fail();
-            return p;
-        }
-        ia64_emit_char(c, ')');
-        return p;
-    }
+    if (two(c, p, "dt") || two(c, p, "pt")) return member_access_expression(c, p + 2, ch == 'p');
+    if (two(c, p, "sZ")) return pack_size_expression(c, p);
     if (two(c, p, "sp")) {
         p = decode_ia64_expression(c, p + 2);
         ia64_emit_literal(c, "...");
@@ -278,52 +340,27 @@ const char* decode_ia64_expression(ia64_decode_control_block& c, const char* p) 
     return decode_ia64_unresolved_name(c, p);
 }
 
-// <expr-primary> ::= L <type> <value number> E | L <type> <value float> E
-//                ::= L <string type> E | L _Z <encoding> E | L <mangled-name> E
-const char* decode_ia64_expr_primary(ia64_decode_control_block& c, const char* p) {
-    if (c.error) return p;
-    ++p;
-    if (two(c, p, "_Z")) {
-        p = decode_ia64_nested_encoding(c, p + 2, 0);
-        return require(c, p, 'E');
-    }
-    const char* recorded = nullptr;
-    if (c.at(p) == 'S') {
-        Ia64_raise quiet(c.suppress);
-        Ia64_raise no_record(c.no_substitution);
-        decode_ia64_substitution(c, p, Ia64_type_part::whole, 0, 0, 0, nullptr, &recorded);
-        if (c.error) return p;
-    }
-    auto floating = [](char ch) { return ch == 'd' || ch == 'e' || ch == 'f' || ch == 'g'; };
-    char ch = c.at(p);
-    if (floating(ch)) {
-        ia64_emit_char(c, '(');
-        p = decode_ia64_type(c, p, 1, 0);
-        ia64_emit_char(c, ')');
-        p = decode_ia64_float_literal(c, p);
-        return require(c, p, 'E');
-    }
-    const bool complex_type = (ch == 'C' && floating(c.at(p, 1))) ||
-                              (recorded != nullptr && recorded[0] == 'C' && floating(recorded[1]));
-    if (complex_type) {
-        ia64_emit_char(c, '(');
-        p = decode_ia64_type(c, p, 1, 0);
-        ia64_emit_literal(c, ")(");
-        p = decode_ia64_float_literal(c, p);
-        p = require(c, p, '_');
-        ia64_emit_char(c, '+');
-        p = decode_ia64_float_literal(c, p);
-        ia64_emit_literal(c, "i)");
-        return require(c, p, 'E');
-    }
-    if (c.starts(p, "DnE")) {
-        ia64_emit_literal(c, "nullptr");
-        return p + 3;
-    }
-    if (c.starts(p, "DNE")) {
-        ia64_emit_literal(c, "__nullptr");
-        return p + 3;
-    }
+namespace {
+
+bool is_float_code(char ch) { return ch == 'd' || ch == 'e' || ch == 'f' || ch == 'g'; }
+
+// <expr-primary> ::= L <complex float type> <value float> _ <value float> E
+// A complex literal: "(type)(real+imaginaryi)".
+const char* complex_literal(ia64_decode_control_block& c, const char* p) {
+    ia64_emit_char(c, '(');
+    p = decode_ia64_type(c, p, 1, 0);
+    ia64_emit_literal(c, ")(");
+    p = decode_ia64_float_literal(c, p);
+    p = require(c, p, '_');
+    ia64_emit_char(c, '+');
+    p = decode_ia64_float_literal(c, p);
+    ia64_emit_literal(c, "i)");
+    return require(c, p, 'E');
+}
+
+// <expr-primary> ::= L <type> [n] <decimal digits> E | L <string type> E
+// "(type)" and the value, or "(type)\"...\"" for a string literal.
+const char* number_literal(ia64_decode_control_block& c, const char* p) {
     ia64_emit_char(c, '(');
     p = decode_ia64_type(c, p, 1, 0);
     ia64_emit_char(c, ')');
@@ -344,6 +381,50 @@ const char* decode_ia64_expr_primary(ia64_decode_control_block& c, const char* p
     }
     ia64_emit_chars(c, digits, static_cast<size_t>(p - digits));
     return require(c, p, 'E');
+}
+
+}  // namespace
+
+// <expr-primary> ::= L <type> <value number> E | L <type> <value float> E
+//                ::= L <string type> E | L _Z <encoding> E | L <mangled-name> E
+//                ::= L Dn E | L DN E
+// A literal; the type of one given as a back reference is looked up (without
+// printing) to tell a complex literal by it.
+const char* decode_ia64_expr_primary(ia64_decode_control_block& c, const char* p) {
+    if (c.error) return p;
+    ++p;
+    if (two(c, p, "_Z")) {
+        p = decode_ia64_nested_encoding(c, p + 2, 0);
+        return require(c, p, 'E');
+    }
+    const char* recorded = nullptr;
+    if (c.at(p) == 'S') {
+        Ia64_raise quiet(c.suppress);
+        Ia64_raise no_record(c.no_substitution);
+        decode_ia64_substitution(c, p, Ia64_type_part::whole, 0, 0, 0, nullptr, &recorded);
+        if (c.error) return p;
+    }
+    char ch = c.at(p);
+    if (is_float_code(ch)) {
+        ia64_emit_char(c, '(');
+        p = decode_ia64_type(c, p, 1, 0);
+        ia64_emit_char(c, ')');
+        p = decode_ia64_float_literal(c, p);
+        return require(c, p, 'E');
+    }
+    const bool complex_type =
+        (ch == 'C' && is_float_code(c.at(p, 1))) ||
+        (recorded != nullptr && recorded[0] == 'C' && is_float_code(recorded[1]));
+    if (complex_type) return complex_literal(c, p);
+    if (c.starts(p, "DnE")) {
+        ia64_emit_literal(c, "nullptr");
+        return p + 3;
+    }
+    if (c.starts(p, "DNE")) {
+        ia64_emit_literal(c, "__nullptr");
+        return p + 3;
+    }
+    return number_literal(c, p);
 }
 
 // <value float> ::= <hexadecimal digits of the value>   (inside L <type> ... E)

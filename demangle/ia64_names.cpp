@@ -73,11 +73,56 @@ void reprint_plain_name(ia64_decode_control_block& c, const ia64_plain_name& las
     decode_ia64_plain_component(c, last.text, &conversion);
 }
 
+// <CV-qualifiers> ::= [r] [V] [K]
+// The qualifiers of a member function, in any order, as `Ia64_cv` bits.
+const char* read_cv_qualifiers(ia64_decode_control_block& c, const char* p, std::uint32_t* cv) {
+    for (;;) {
+        char q = c.at(p);
+        if (q == 'K')
+            *cv |= ia64_cv_const;
+        else if (q == 'V')
+            *cv |= ia64_cv_volatile;
+        else if (q == 'r')
+            *cv |= ia64_cv_restrict;
+        else
+            return p;
+        ++p;
+        c.charge(1);
+    }
+}
+
+// <nested-name> ::= N [<CV-qualifiers>] [<ref-qualifier>] <prefix> <unqualified-name> E
+// <ref-qualifier> ::= R | O
+// A qualified name; `*info` learns its qualifiers, its reference qualifier,
+// whether it names a constructor, destructor or conversion operator, and
+// whether an encoding of it has a return type (a template's that is none).
+const char* nested_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info) {
+    p = read_cv_qualifiers(c, p + 1, &info->cv_qualifiers);
+    if (c.at(p) == 'R') {
+        info->ref_qualifier = 1;
+        ++p;
+    } else if (c.at(p) == 'O') {
+        info->ref_qualifier = 2;
+        ++p;
+    }
+    std::uint32_t structor_or_conversion = 0, has_template_args = 0;
+    char code = ' ';
+    p = decode_ia64_prefix(c, p, 0, &structor_or_conversion, &has_template_args, &code, nullptr);
+    if (c.at(p) != 'E') {
+        c.fail();
+        return p;
+    }
+    ++p;
+    info->structor_code = code;
+    info->no_return_type = (has_template_args == 0 || structor_or_conversion != 0) ? 1 : 0;
+    return p;
+}
+
 }  // namespace
 
 // <name> ::= <nested-name> | <unscoped-name> | <local-name>
 //        ::= <unscoped-template-name> <template-args>
-// <nested-name> ::= N [<CV-qualifiers>] [<ref-qualifier>] <prefix> <unqualified-name> E
+// <unscoped-template-name> ::= <unscoped-name> | <substitution>
 const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p,
                                     ia64_name_info* info, unsigned flags) {
     Ia64_level level(c);
@@ -88,45 +133,8 @@ const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p,
         return p;
     }
     Ia64_raise quiet(c.suppress, (flags & ia64_name_printed) == 0);
-    switch (c.at(p)) {
-    case 'N': {
-        ++p;
-        for (;;) {
-            char q = c.at(p);
-            if (q == 'K')
-                info->cv_qualifiers |= ia64_cv_const;
-            else if (q == 'V')
-                info->cv_qualifiers |= ia64_cv_volatile;
-            else if (q == 'r')
-                info->cv_qualifiers |= ia64_cv_restrict;
-            else
-                break;
-            ++p;
-            c.charge(1);
-        }
-        if (c.at(p) == 'R') {
-            info->ref_qualifier = 1;
-            ++p;
-        } else if (c.at(p) == 'O') {
-            info->ref_qualifier = 2;
-            ++p;
-        }
-        std::uint32_t structor_or_conversion = 0, has_template_args = 0;
-        char code = ' ';
-        p = decode_ia64_prefix(c, p, 0, &structor_or_conversion, &has_template_args, &code,
-                               nullptr);
-        if (c.at(p) != 'E') {
-            c.fail();
-            return p;
-        }
-        ++p;
-        info->structor_code = code;
-        info->no_return_type = (has_template_args == 0 || structor_or_conversion != 0) ? 1 : 0;
-        return p;
-    }
-    case 'Z': return decode_ia64_local_name(c, p, info);
-    default: break;
-    }
+    if (c.at(p) == 'N') return nested_name(c, p, info);
+    if (c.at(p) == 'Z') return decode_ia64_local_name(c, p, info);
     if (c.at(p) == 'S' && c.at(p, 1) != '\0' && c.at(p, 2) == 'I') {
         p = decode_ia64_substitution(c, p, Ia64_type_part::whole, 0, 0, 0, nullptr, nullptr);
         p = decode_ia64_template_args(c, p);
@@ -193,6 +201,44 @@ const char* decode_ia64_read_abi_tags(ia64_decode_control_block& c, const char* 
     return p;
 }
 
+namespace {
+
+// <ctor-dtor-name> ::= C1 | C2 | C3 | CI1 <type> | CI2 <type> | D0 | D1 | D2
+// A constructor or destructor (`ch` its letter) prints the class's last
+// plain name, `last`, again: after '~' for a destructor, '!' for a
+// finalizer. Its code letter goes to `*structor_code`.
+const char* structor_component(ia64_decode_control_block& c, const char* p, char ch,
+                               const ia64_plain_name& last, char* structor_code) {
+    char digit = c.at(p, 1);
+    if (ch == 'D') ia64_emit_char(c, digit == '7' ? '!' : '~');
+    reprint_plain_name(c, last);
+    if (!valid_structor(ch, digit)) {
+        c.fail();
+        return p;
+    }
+    *structor_code = digit;
+    p = decode_ia64_abi_tags(c, p + 2);
+    if (c.at(p) == 'M') ++p;
+    return p;
+}
+
+// <prefix> ::= <prefix> <unqualified-name> [<abi-tags>] [M]
+// One plain component of a prefix (`ch` its first character); the 'M' that
+// ends a data-member prefix is skipped. `*conversion` tells a conversion
+// operator.
+const char* plain_prefix_component(ia64_decode_control_block& c, const char* p, char ch,
+                                   std::uint32_t* conversion) {
+    // The usual component, a source name, goes without the dispatch of the
+    // unqualified name.
+    p = ia64_is_digit(ch) ? decode_ia64_source_name(c, p, 0)
+                          : decode_ia64_plain_component(c, p, conversion);
+    p = decode_ia64_abi_tags(c, p);
+    if (c.at(p) == 'M') ++p;
+    return p;
+}
+
+}  // namespace
+
 // <prefix> ::= <prefix> <unqualified-name> | <template-prefix> <template-args>
 //          ::= <template-param> | <decltype> | <substitution> | <prefix> <ctor-dtor-name>
 // <ctor-dtor-name> ::= C1 | C2 | C3 | CI1 <type> | CI2 <type> | D0 | D1 | D2
@@ -230,27 +276,13 @@ const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p,
             p = decode_ia64_builtin_type(c, p, 0);
         } else if (ch == 'C' || ch == 'D') {
             *structor_or_conversion = 1;
-            char digit = c.at(p, 1);
-            if (ch == 'D') ia64_emit_char(c, digit == '7' ? '!' : '~');
-            reprint_plain_name(c, last);
-            if (!valid_structor(ch, digit)) {
-                c.fail();
-                break;
-            }
-            *structor_code = digit;
-            p = decode_ia64_abi_tags(c, p + 2);
-            if (c.at(p) == 'M') ++p;
+            p = structor_component(c, p, ch, last, structor_code);
         } else {
             std::uint32_t conversion = 0;
-            // The usual component, a source name, goes without the dispatch
-            // of the unqualified name.
-            p = ia64_is_digit(ch) ? decode_ia64_source_name(c, p, 0)
-                                  : decode_ia64_plain_component(c, p, &conversion);
+            p = plain_prefix_component(c, p, ch, &conversion);
             if (conversion) *structor_or_conversion = 1;
             last.text = component;
             last.abbrev = nullptr;
-            p = decode_ia64_abi_tags(c, p);
-            if (c.at(p) == 'M') ++p;
         }
         if (c.error) break;
         if (c.at(p) == 'I') {

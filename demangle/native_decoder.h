@@ -114,7 +114,7 @@ const char* decode_native_qualifiers(native_decode_control_block& c, const char*
 bool is_native_qualifier_code(native_decode_control_block& c, const char* p);
 const char* decode_native_param_list(native_decode_control_block& c, const char* p);
 
-// Template parameters, constants, expressions and operators.
+// Expressions, their operands and the operator table.
 struct native_operator {
     const char* code;
     const char* text;
@@ -129,16 +129,18 @@ struct native_operator {
 // code's length (2 when nothing matches).
 const native_operator* decode_native_operator(native_decode_control_block& c, const char* p,
                                               std::size_t* consumed);
+const char* decode_native_function_param_ref(native_decode_control_block& c, const char* p);
+const char* decode_native_operand(native_decode_control_block& c, const char* p, bool parenthesize);
+const char* decode_native_expression(native_decode_control_block& c, const char* p,
+                                     bool parenthesize);
+
+// Template parameters, constants and template argument lists.
 void decode_native_emit_template_param(native_decode_control_block& c, std::uint32_t depth,
                                        std::uint32_t index, bool non_type);
 const char* decode_native_template_param_ref(native_decode_control_block& c, const char* p,
                                              bool non_type);
 const char* decode_native_template_arg(native_decode_control_block& c, const char* p,
                                        bool operand_context, bool parenthesize);
-const char* decode_native_function_param_ref(native_decode_control_block& c, const char* p);
-const char* decode_native_operand(native_decode_control_block& c, const char* p, bool parenthesize);
-const char* decode_native_expression(native_decode_control_block& c, const char* p,
-                                     bool parenthesize);
 const char* decode_native_template_args(native_decode_control_block& c, const char* p,
                                         bool nested_pack, bool no_brackets,
                                         native_name_record* record);

@@ -83,14 +83,11 @@ bool is_native_mangled_name(native_decode_control_block& c, const char* p) {
 
 namespace {
 
-// <compressed name> ::= __CPR <count> __ <text>   (JJ is a 'J'; J <number> J repeats
-//                        the length-prefixed name expanded at that offset)
-// Expands "__CPR<N>__<text>" into the last N + 1 bytes of the output buffer,
-// which the decoded text then never reaches. Only bytes already expanded are
-// ever read back, so the result never depends on what the buffer held before.
-// Returns the expansion, or null when it failed or did not fit.
-const char* expand_compressed_name(native_decode_control_block& c, const char* p) {
-    decode_control_head& h = c.head;
+// <compressed count> ::= <digits> __
+// The count of a compressed name, refused beyond native_cpr_limit. Returns
+// the position after its "__", or null (a failure).
+const char* read_compressed_count(native_decode_control_block& c, const char* p,
+                                  std::size_t* count) {
     if (!decode_is_digit(native_at(c, p))) {
         native_fail(c);
         return nullptr;
@@ -107,7 +104,55 @@ const char* expand_compressed_name(native_decode_control_block& c, const char* p
         native_fail(c);
         return nullptr;
     }
-    p += 2;
+    *count = n;
+    return p + 2;
+}
+
+// <back copy> ::= J <number> J
+// Appends to the `*len` bytes of `area` expanded so far (of `n` in all) the
+// length-prefixed name expanded at offset <number>: its length digits and
+// that many characters, all within what has been expanded. Returns the
+// position after the closing 'J', or null (a failure).
+const char* expand_back_copy(native_decode_control_block& c, const char* p, char* area,
+                             std::size_t* len, std::size_t n) {
+    decode_control_head& h = c.head;
+    std::uint32_t k = 0;
+    std::size_t digits = 0;
+    const char* after = decode_read_decimal(h, p + 1, &k, &digits);
+    if (digits == 0 || native_at(c, after) != 'J' || k >= *len || !decode_is_digit(area[k])) {
+        native_fail(c);
+        return nullptr;
+    }
+    std::size_t at = k, m = 0;
+    while (at < *len && decode_is_digit(area[at])) {
+        m = m * 10 + static_cast<std::size_t>(area[at] - '0');
+        ++at;
+        if (m > *len - at) {
+            native_fail(c);
+            return nullptr;
+        }
+    }
+    const std::size_t count = (at - k) + m;
+    if (count > n - *len || !decode_charge(h, count)) {
+        native_fail(c);
+        return nullptr;
+    }
+    std::memcpy(area + *len, area + k, count);
+    *len += count;
+    return after + 1;
+}
+
+// <compressed name> ::= __CPR <compressed count> (JJ | <back copy> | <character>)*
+// Expands "__CPR<N>__<text>" into the last N + 1 bytes of the output buffer,
+// which the decoded text then never reaches ("JJ" stands for a 'J'). Only
+// bytes already expanded are ever read back, so the result never depends on
+// what the buffer held before. Returns the expansion, or null when it failed
+// or did not fit.
+const char* expand_compressed_name(native_decode_control_block& c, const char* p) {
+    decode_control_head& h = c.head;
+    std::size_t n = 0;
+    p = read_compressed_count(c, p, &n);
+    if (p == nullptr) return nullptr;
     c.cpr_len = n;
     if (n + 1 >= h.out_size) {
         h.overflow = 1;
@@ -130,32 +175,8 @@ const char* expand_compressed_name(native_decode_control_block& c, const char* p
             p += 2;
             continue;
         }
-        std::uint32_t k = 0;
-        std::size_t digits = 0;
-        const char* after = decode_read_decimal(h, p + 1, &k, &digits);
-        if (digits == 0 || native_at(c, after) != 'J' || k >= len || !decode_is_digit(area[k])) {
-            native_fail(c);
-            return nullptr;
-        }
-        p = after + 1;
-        // The copied name: its length digits and that many characters, all
-        // within what has been expanded so far.
-        std::size_t at = k, m = 0;
-        while (at < len && decode_is_digit(area[at])) {
-            m = m * 10 + static_cast<std::size_t>(area[at] - '0');
-            ++at;
-            if (m > len - at) {
-                native_fail(c);
-                return nullptr;
-            }
-        }
-        const std::size_t count = (at - k) + m;
-        if (count > n - len || !decode_charge(h, count)) {
-            native_fail(c);
-            return nullptr;
-        }
-        std::memcpy(area + len, area + k, count);
-        len += count;
+        p = expand_back_copy(c, p, area, &len, n);
+        if (p == nullptr) return nullptr;
     }
     if (native_at(c, p) != '\0' || len != n) {
         native_fail(c);

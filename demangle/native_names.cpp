@@ -52,14 +52,13 @@ void emit_class_name(native_decode_control_block& c, const char* qualifier, cons
     decode_native_qualified_name(c, qualifier, true, nullptr, false);
 }
 
-// <simple name> ::= __ct__ | __st__ | __dt__ | __df__ | __dn__ (<qualified name> | <type>)
-//                 ::= __op <type> | __ <operator code> | __li <counted text> | __N | __INTERNAL ...
-//                 ::= __Ut <number> | __Ul <number> _ <type> | __Um <number> _ <type>
-//                 ::= __Ud <number> _ <number> _ <type> | __ab <tags> <simple name>
-// The "__" forms of a simple name. Returns the position after the form, or
-// null when the text is none of them.
-const char* decode_name_form(native_decode_control_block& c, const char* p, bool top_level,
-                             const char* qualifier, std::uint32_t* numbered) {
+// <special member> ::= __ct__ | __st__ | __dt__ | __df__ | __dn__ (<qualified name> | <type>)
+//                  ::= __op <type>
+// Constructors, destructors and conversion operators, the class's name taken
+// from `qualifier`. Returns the position after the form, or null when the
+// text is none of them.
+const char* special_member_form(native_decode_control_block& c, const char* p,
+                                const char* qualifier) {
     if (native_starts(c, p, "__ct__")) {
         emit_class_name(c, qualifier, "__ct");
         return p + 4;
@@ -84,95 +83,180 @@ const char* decode_name_form(native_decode_control_block& c, const char* p, bool
         native_emit(c, "operator ");
         return decode_native_type(c, p + 4);
     }
+    return nullptr;
+}
+
+// <operator function> ::= __ <operator code> | __li <counted text>
+// An operator function's name, which the name's end must follow (a literal
+// operator's suffix first). Returns null when the text is no such name.
+const char* operator_function_form(native_decode_control_block& c, const char* p) {
     std::size_t consumed = 0;
-    if (const native_operator* op = decode_native_operator(c, p + 2, &consumed)) {
-        const char* after = p + 2 + consumed;
-        if (op->literal) {
-            // Find where the suffix ends without judging it: a length beyond
-            // the input is clipped, and nothing is recorded.
-            std::uint32_t length = 0;
-            bool clipped = false;
-            const char* text = decode_read_length(c.head, after, &length, &clipped);
-            const char* end = decode_skip(c.head, text, length);
-            if (at_name_end(c, end)) {
-                native_emit(c, "operator ");
-                native_emit(c, op->text);
-                return decode_native_scan_template_marker(c, after);
-            }
-        } else if (at_name_end(c, after)) {
-            native_emit(c, "operator ");
-            native_emit(c, op->text);
-            return after;
-        }
+    const native_operator* op = decode_native_operator(c, p + 2, &consumed);
+    if (op == nullptr) return nullptr;
+    const char* after = p + 2 + consumed;
+    if (op->literal) {
+        // Find where the suffix ends without judging it: a length beyond
+        // the input is clipped, and nothing is recorded.
+        std::uint32_t length = 0;
+        bool clipped = false;
+        const char* text = decode_read_length(c.head, after, &length, &clipped);
+        const char* end = decode_skip(c.head, text, length);
+        if (!at_name_end(c, end)) return nullptr;
+        native_emit(c, "operator ");
+        native_emit(c, op->text);
+        return decode_native_scan_template_marker(c, after);
     }
-    if (!top_level && native_starts(c, p, "__N")) {
-        native_emit(c, "<unnamed>");
-        return c.head.input_end;
-    }
-    if (!top_level && native_starts(c, p, "__INTERNAL")) {
-        native_emit(c, "[local to ");
-        const char* q = p + 10;
-        if (native_at(c, q) == '_' && decode_is_digit(native_at(c, q, 1))) {
-            std::uint32_t n = 0;
-            q = decode_native_number(c, q + 1, &n);
-            if (native_at(c, q) != '_' || n > decode_remaining(c.head, q + 1)) {
-                native_fail(c);
-                return q;
-            }
-            for (std::uint32_t i = 0; i < n; ++i) native_emit_char(c, native_at(c, q + 1 + i));
-            q = q + 1 + n;
-        } else {
-            for (q = p; native_at(c, q) != '\0'; ++q) native_emit_char(c, native_at(c, q));
-        }
-        native_emit_char(c, ']');
-        return q;
-    }
-    if (native_starts(c, p, "__Ut")) {
+    if (!at_name_end(c, after)) return nullptr;
+    native_emit(c, "operator ");
+    native_emit(c, op->text);
+    return after;
+}
+
+// <internal name> ::= __INTERNAL [_ <number> _ <characters>]
+// "[local to ...]" around the file the entity is local to: the counted
+// characters, or without a count the whole rest of the name.
+const char* internal_form(native_decode_control_block& c, const char* p) {
+    native_emit(c, "[local to ");
+    const char* q = p + 10;
+    if (native_at(c, q) == '_' && decode_is_digit(native_at(c, q, 1))) {
         std::uint32_t n = 0;
-        const char* q = decode_native_number(c, p + 4, &n);
-        if (n == 0) native_fail(c);
-        native_emit(c, "[unnamed type (instance ");
-        decode_emit_unsigned(c.head, n);
-        native_emit(c, ")]");
-        if (numbered != nullptr) *numbered = 1;
+        q = decode_native_number(c, q + 1, &n);
+        if (native_at(c, q) != '_' || n > decode_remaining(c.head, q + 1)) {
+            native_fail(c);
+            return q;
+        }
+        for (std::uint32_t i = 0; i < n; ++i) native_emit_char(c, native_at(c, q + 1 + i));
+        q = q + 1 + n;
+    } else {
+        for (q = p; native_at(c, q) != '\0'; ++q) native_emit_char(c, native_at(c, q));
+    }
+    native_emit_char(c, ']');
+    return q;
+}
+
+// <unnamed type> ::= __Ut <number>
+// An unnamed class or enumeration; its instance number is not 0.
+const char* unnamed_type_form(native_decode_control_block& c, const char* p,
+                              std::uint32_t* numbered) {
+    std::uint32_t n = 0;
+    const char* q = decode_native_number(c, p + 4, &n);
+    if (n == 0) native_fail(c);
+    native_emit(c, "[unnamed type (instance ");
+    decode_emit_unsigned(c.head, n);
+    native_emit(c, ")]");
+    if (numbered != nullptr) *numbered = 1;
+    return q;
+}
+
+// <lambda> ::= __Ul <number> _ <type> | __Um <number> _ <type>
+//          ::= __Ud <number> _ <number> _ <type>
+// A closure type: its instance number (not 0), its function type and, for
+// one in a default argument ("__Ud"), which argument counted from the end.
+const char* lambda_form(native_decode_control_block& c, const char* p, std::uint32_t* numbered) {
+    const bool in_default = native_at(c, p, 3) == 'd';
+    std::uint32_t n = 0, m = 0;
+    const char* q = decode_native_number(c, p + 4, &n);
+    if (n == 0 || native_at(c, q) != '_') {
+        native_fail(c);
         return q;
     }
-    if (native_starts(c, p, "__Ul") || native_starts(c, p, "__Um") || native_starts(c, p, "__Ud")) {
-        const bool in_default = native_at(c, p, 3) == 'd';
-        std::uint32_t n = 0, m = 0;
-        const char* q = decode_native_number(c, p + 4, &n);
-        if (n == 0 || native_at(c, q) != '_') {
+    ++q;
+    if (in_default) {
+        q = decode_native_number(c, q, &m);
+        if (native_at(c, q) != '_') {
             native_fail(c);
             return q;
         }
         ++q;
-        if (in_default) {
-            q = decode_native_number(c, q, &m);
-            if (native_at(c, q) != '_') {
-                native_fail(c);
-                return q;
-            }
-            ++q;
-        }
-        native_emit(c, "[lambda");
-        q = decode_native_type(c, q);
-        if (in_default) {
-            native_emit(c, " in default argument ");
-            decode_emit_unsigned(c.head, m);
-            native_emit(c, " (from end)");
-        }
-        native_emit(c, " (instance ");
-        decode_emit_unsigned(c.head, n);
-        native_emit(c, ")]");
-        if (numbered != nullptr) *numbered = 1;
-        return q;
     }
+    native_emit(c, "[lambda");
+    q = decode_native_type(c, q);
+    if (in_default) {
+        native_emit(c, " in default argument ");
+        decode_emit_unsigned(c.head, m);
+        native_emit(c, " (from end)");
+    }
+    native_emit(c, " (instance ");
+    decode_emit_unsigned(c.head, n);
+    native_emit(c, ")]");
+    if (numbered != nullptr) *numbered = 1;
+    return q;
+}
+
+// <name form> ::= <special member> | <operator function> | __N | <internal name>
+//             ::= <unnamed type> | <lambda>
+// The "__" forms of a simple name (the unnamed namespace "__N" and the
+// internal name only below the top level). Returns the position after the
+// form, or null when the text is none of them.
+const char* decode_name_form(native_decode_control_block& c, const char* p, bool top_level,
+                             const char* qualifier, std::uint32_t* numbered) {
+    if (const char* q = special_member_form(c, p, qualifier)) return q;
+    if (const char* q = operator_function_form(c, p)) return q;
+    if (!top_level && native_starts(c, p, "__N")) {
+        native_emit(c, "<unnamed>");
+        return c.head.input_end;
+    }
+    if (!top_level && native_starts(c, p, "__INTERNAL")) return internal_form(c, p);
+    if (native_starts(c, p, "__Ut")) return unnamed_type_form(c, p, numbered);
+    if (native_starts(c, p, "__Ul") || native_starts(c, p, "__Um") || native_starts(c, p, "__Ud"))
+        return lambda_form(c, p, numbered);
     return nullptr;
+}
+
+// <identifier> ::= <characters up to the next "__" that ends it>
+// A plain identifier, printed as it stands. At the top level only "___"
+// ends it; below, the markers of what may follow a simple name do.
+const char* plain_identifier(native_decode_control_block& c, const char* p, bool top_level) {
+    const char* q = p + (native_at(c, p) != '\0' ? 1 : 0);
+    for (; native_at(c, q) != '\0'; ++q) {
+        if (native_at(c, q) != '_' || native_at(c, q, 1) != '_') continue;
+        if (top_level) {
+            if (native_at(c, q, 2) != '_') break;
+        } else if (native_starts(c, q, "__tm__") || native_starts(c, q, "__ps__") ||
+                   native_starts(c, q, "__pt__") || native_starts(c, q, "__S")) {
+            break;
+        }
+    }
+    for (; p < q; ++p) native_emit_char(c, *p);
+    return p;
+}
+
+// <static marker> ::= __S
+// Skipped where the name ends after it (or anywhere below the top level);
+// the record's mark is set after it during the silent pass.
+const char* skip_static_marker(native_decode_control_block& c, const char* p, bool top_level,
+                               native_name_record* record) {
+    if (!native_starts(c, p, "__S")) return p;
+    if (!(native_at(c, p, 3) == '\0' || native_starts(c, p + 3, "__") || !top_level)) return p;
+    p += 3;
+    if (record != nullptr && record->record_mark != 0) record->mark = p;
+    return p;
+}
+
+// <simple name suffixes> ::= [__ps__ <args>] [__S] [(__pt__ | __tm__) <args>] [__S]
+// What may follow the form or identifier of a simple name: a partial
+// specialization's list (printed as it stands), and the name's own list,
+// printed by the name's rules ("__pt__": as it stands).
+const char* simple_name_suffixes(native_decode_control_block& c, const char* p, bool top_level,
+                                 native_name_record* record) {
+    bool has_ps = false;
+    if (native_starts(c, p, "__ps__")) {
+        has_ps = true;
+        p = decode_native_arg_list(c, p + 6, native_list_mode::direct, 0, true, nullptr);
+        if (record != nullptr && record->record_mark != 0) record->mark = p;
+    }
+    p = skip_static_marker(c, p, top_level, record);
+    if (native_starts(c, p, "__pt__") || native_starts(c, p, "__tm__")) {
+        if (native_at(c, p, 3) == 't' && record != nullptr) record->direct_args = 1;
+        p = decode_name_arg_list(c, p + 6, record, has_ps);
+    }
+    return skip_static_marker(c, p, top_level, record);
 }
 
 }  // namespace
 
-// <simple name> ::= (<form> | <identifier>) [__ps__ <args>] [__S] [(__pt__ | __tm__) <args>] [__S]
+// <simple name> ::= __ab <tags> <simple name>
+//               ::= (<name form> | <identifier>) <simple name suffixes>
 const char* decode_native_simple_name(native_decode_control_block& c, const char* p,
                                       std::size_t length, bool top_level, std::size_t* remaining,
                                       const char* qualifier, native_name_record* record,
@@ -185,6 +269,7 @@ const char* decode_native_simple_name(native_decode_control_block& c, const char
         restore.limit(p, length);
     }
     if (native_starts(c, p, "__ab")) {
+        // "[abi:tag,tag]" before the name the tags belong to.
         native_emit(c, "[abi:");
         p += 4;
         for (;;) {
@@ -206,41 +291,8 @@ const char* decode_native_simple_name(native_decode_control_block& c, const char
     const char* form = native_starts(c, p, "__")
                            ? decode_name_form(c, p, top_level, qualifier, numbered)
                            : nullptr;
-    if (form != nullptr) {
-        p = form;
-    } else {
-        // A plain identifier, printed as it stands.
-        const char* q = p + (native_at(c, p) != '\0' ? 1 : 0);
-        for (; native_at(c, q) != '\0'; ++q) {
-            if (native_at(c, q) != '_' || native_at(c, q, 1) != '_') continue;
-            if (top_level) {
-                if (native_at(c, q, 2) != '_') break;
-            } else if (native_starts(c, q, "__tm__") || native_starts(c, q, "__ps__") ||
-                       native_starts(c, q, "__pt__") || native_starts(c, q, "__S")) {
-                break;
-            }
-        }
-        for (; p < q; ++p) native_emit_char(c, *p);
-    }
-
-    bool has_ps = false;
-    auto skip_static_marker = [&] {
-        if (!native_starts(c, p, "__S")) return;
-        if (!(native_at(c, p, 3) == '\0' || native_starts(c, p + 3, "__") || !top_level)) return;
-        p += 3;
-        if (record != nullptr && record->record_mark != 0) record->mark = p;
-    };
-    if (native_starts(c, p, "__ps__")) {
-        has_ps = true;
-        p = decode_native_arg_list(c, p + 6, native_list_mode::direct, 0, true, nullptr);
-        if (record != nullptr && record->record_mark != 0) record->mark = p;
-    }
-    skip_static_marker();
-    if (native_starts(c, p, "__pt__") || native_starts(c, p, "__tm__")) {
-        if (native_at(c, p, 3) == 't' && record != nullptr) record->direct_args = 1;
-        p = decode_name_arg_list(c, p + 6, record, has_ps);
-    }
-    skip_static_marker();
+    p = form != nullptr ? form : plain_identifier(c, p, top_level);
+    p = simple_name_suffixes(c, p, top_level, record);
 
     if (remaining != nullptr) {
         *remaining = decode_remaining(c.head, p);
@@ -279,6 +331,33 @@ const char* decode_native_enclosing_function(native_decode_control_block& c, con
     return p;
 }
 
+namespace {
+
+// <local marker> ::= __L   (outside the template argument lists of the name)
+// Where the "__L" of a local entity, "<identifier>__L<n>__<enclosing
+// function>", begins in the name at `p`; null when there is none. Lists
+// after "__tm__" are stepped over whole.
+const char* find_local_marker(native_decode_control_block& c, const char* p) {
+    for (const char* q = p + 1; decode_remaining(c.head, q) >= 7; ++q) {
+        if (native_starts(c, q, "__tm__")) {
+            std::uint32_t skip = 0;
+            bool clipped = false;
+            std::size_t digits = 0;
+            const char* after = decode_read_length(c.head, q + 6, &skip, &clipped, &digits);
+            if (digits == 0 || clipped) {
+                native_fail(c);
+                return nullptr;
+            }
+            q = decode_skip(c.head, after, skip) - 1;
+            continue;
+        }
+        if (native_starts(c, q, "__L")) return q;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 // <source name> ::= <length> <simple name> [__L <enclosing function>]
 const char* decode_native_source_name(native_decode_control_block& c, const char* p,
                                       bool suppress_local, std::size_t given_length,
@@ -297,28 +376,7 @@ const char* decode_native_source_name(native_decode_control_block& c, const char
     }
     const char* const end = decode_skip(c.head, p, length);
 
-    // A local entity: "<identifier>__L<n>__<enclosing function>".
-    const char* local = nullptr;
-    if (length >= 8) {
-        for (const char* q = p + 1; decode_remaining(c.head, q) >= 7; ++q) {
-            if (native_starts(c, q, "__tm__")) {
-                std::uint32_t skip = 0;
-                bool clipped = false;
-                std::size_t digits = 0;
-                const char* after = decode_read_length(c.head, q + 6, &skip, &clipped, &digits);
-                if (digits == 0 || clipped) {
-                    native_fail(c);
-                    break;
-                }
-                q = decode_skip(c.head, after, skip) - 1;
-                continue;
-            }
-            if (native_starts(c, q, "__L")) {
-                local = q;
-                break;
-            }
-        }
-    }
+    const char* local = length >= 8 ? find_local_marker(c, p) : nullptr;
 
     std::uint32_t numbered = 0;
     std::uint32_t instance = 0;
@@ -449,9 +507,85 @@ const char* decode_native_nested_function_name(native_decode_control_block& c, c
     return end;
 }
 
-// <function name> ::= [__STF__] <simple name> [__ (L <enclosing function> <simple name>
-//                   | F <function type>
-//                   | <qualified name> [S] [O <qualified name>] [<function type>])]
+namespace {
+
+// Where the parts of a function name after its simple name begin, found by
+// function_name_tail; null for a part the name does not have.
+struct native_function_parts {
+    const char* qualifier;      // the class or namespace of a member
+    const char* function_type;  // the 'F' of the function's type
+    const char* overridden;     // the class whose function this one overrides
+    bool local;                 // a local entity: its instance number follows the name
+    std::uint32_t instance;
+    const char* end;  // where the function name ends, unless its type ends it
+};
+
+// <function name tail> ::= L <enclosing function> | F <function type>
+//                       ::= <qualified name> [S] [O <qualified name>] [<function type>]
+// What follows the "__" after the simple name that ends at `e`. Only the
+// enclosing function of a local entity prints (unless `nested`); the rest is
+// read silently and its positions kept in `*parts`, the qualifier's lists
+// counted in `r`.
+void function_name_tail(native_decode_control_block& c, const char* e, bool nested,
+                        native_name_record& r, native_function_parts* parts) {
+    *parts = native_function_parts{};
+    parts->end = e;
+    const char* q = e + 2;
+    if (native_at(c, q) == 'L') {
+        parts->local = true;
+        if (nested) ++c.head.suppress;
+        parts->end = decode_native_enclosing_function(c, q + 1, 0, &parts->instance);
+        if (nested) --c.head.suppress;
+        return;
+    }
+    if (native_at(c, q) == 'F') {
+        parts->function_type = q;
+        return;
+    }
+    parts->qualifier = q;
+    const char* qualifier_end;
+    {
+        decode_silence quiet(c.head);
+        qualifier_end = decode_native_qualified_name(c, q, false, &r, false);
+    }
+    r.depth = 0;
+    parts->end = qualifier_end;
+    if (native_at(c, qualifier_end) == '\0' || native_starts(c, qualifier_end, "__")) return;
+    const char* f = qualifier_end;
+    if (native_at(c, f) == 'S') ++f;
+    if (native_at(c, f) == 'O') {
+        parts->overridden = f + 1;
+        decode_silence quiet(c.head);
+        f = decode_native_qualified_name(c, parts->overridden, false, nullptr, false);
+    }
+    parts->function_type = f;
+}
+
+// <with clause> ::= " [with " <placeholder> = <argument> (, <placeholder> = <argument>)* "]"
+// The clause pass over the qualifier (unless `nested`) and the simple name at
+// `name`: everything silent but the entries of their template argument lists.
+void emit_with_clause(native_decode_control_block& c, const char* name, const char* qualifier,
+                      bool nested, bool marked, native_name_record& r, std::uint32_t* numbered) {
+    ++c.head.suppress;
+    r.depth = 0;
+    r.with_mode = 1;
+    r.with_pending = 1;
+    if (qualifier != nullptr && !nested) {
+        r.in_qualifier = marked ? 1 : 0;
+        decode_native_qualified_name(c, qualifier, false, &r, false);
+        r.in_qualifier = 0;
+    }
+    decode_native_simple_name(c, name, 0, true, nullptr, qualifier, &r, numbered);
+    --c.head.suppress;
+    if (r.with_pending == 0 && c.head.suppress == 0) native_emit_char(c, ']');
+}
+
+}  // namespace
+
+// <function name> ::= [__STF__] <simple name> [__ <function name tail>]
+// Printed as the function type's prefix, the qualifier (unless `nested`),
+// the simple name with its lists as placeholders, the overridden class, the
+// type's suffix, the " [with ...]" clause and a local entity's instance.
 const char* decode_native_function_name(native_decode_control_block& c, const char* p,
                                         std::size_t length, bool nested) {
     decode_frame frame(c.head);
@@ -475,7 +609,6 @@ const char* decode_native_function_name(native_decode_control_block& c, const ch
     r.depth = 0;
     const bool marked = r.mark != nullptr;
 
-    const char* end = e;
     if (native_at(c, e) == '\0') {
         // Nothing but the simple name: no clause can follow, so its
         // arguments print as they stand.
@@ -487,74 +620,32 @@ const char* decode_native_function_name(native_decode_control_block& c, const ch
         return e;
     }
 
-    const char* q = e + 2;
-    const char* qualifier = nullptr;
-    const char* function_type = nullptr;
-    const char* overridden = nullptr;
-    bool local = false;
-    std::uint32_t instance = 0;
-
-    if (native_at(c, q) == 'L') {
-        local = true;
-        if (nested) ++c.head.suppress;
-        end = decode_native_enclosing_function(c, q + 1, 0, &instance);
-        if (nested) --c.head.suppress;
-    } else if (native_at(c, q) == 'F') {
-        function_type = q;
-    } else {
-        qualifier = q;
-        const char* qualifier_end;
-        {
-            decode_silence quiet(c.head);
-            qualifier_end = decode_native_qualified_name(c, qualifier, false, &r, false);
-        }
-        r.depth = 0;
-        end = qualifier_end;
-        if (!(native_at(c, qualifier_end) == '\0' || native_starts(c, qualifier_end, "__"))) {
-            const char* f = qualifier_end;
-            if (native_at(c, f) == 'S') ++f;
-            if (native_at(c, f) == 'O') {
-                overridden = f + 1;
-                decode_silence quiet(c.head);
-                f = decode_native_qualified_name(c, overridden, false, nullptr, false);
-            }
-            function_type = f;
-        }
-    }
+    native_function_parts parts;
+    function_name_tail(c, e, nested, r, &parts);
+    const char* end = parts.end;
     if (c.head.error != 0) return end;
 
-    if (function_type != nullptr) end = decode_native_type_prefix(c, function_type, false, false);
-    if (qualifier != nullptr && !nested) {
+    if (parts.function_type != nullptr)
+        end = decode_native_type_prefix(c, parts.function_type, false, false);
+    if (parts.qualifier != nullptr && !nested) {
         r.in_qualifier = marked ? 1 : 0;
-        decode_native_qualified_name(c, qualifier, false, &r, false);
+        decode_native_qualified_name(c, parts.qualifier, false, &r, false);
         r.in_qualifier = 0;
         native_emit(c, "::");
     }
-    decode_native_simple_name(c, name, 0, true, nullptr, qualifier, &r, &numbered);
-    if (overridden != nullptr) {
+    decode_native_simple_name(c, name, 0, true, nullptr, parts.qualifier, &r, &numbered);
+    if (parts.overridden != nullptr) {
         native_emit(c, " [overriding function in ");
-        decode_native_qualified_name(c, overridden, false, nullptr, false);
+        decode_native_qualified_name(c, parts.overridden, false, nullptr, false);
         native_emit(c, "] ");
     }
-    if (function_type != nullptr) decode_native_type_suffix(c, function_type, false);
+    if (parts.function_type != nullptr) decode_native_type_suffix(c, parts.function_type, false);
 
-    if (r.depth != 0 && r.direct_args == 0) {
-        ++c.head.suppress;
-        r.depth = 0;
-        r.with_mode = 1;
-        r.with_pending = 1;
-        if (qualifier != nullptr && !nested) {
-            r.in_qualifier = marked ? 1 : 0;
-            decode_native_qualified_name(c, qualifier, false, &r, false);
-            r.in_qualifier = 0;
-        }
-        decode_native_simple_name(c, name, 0, true, nullptr, qualifier, &r, &numbered);
-        --c.head.suppress;
-        if (r.with_pending == 0 && c.head.suppress == 0) native_emit_char(c, ']');
-    }
-    if (local && c.head.error == 0) {
+    if (r.depth != 0 && r.direct_args == 0)
+        emit_with_clause(c, name, parts.qualifier, nested, marked, r, &numbered);
+    if (parts.local && c.head.error == 0) {
         native_emit(c, " (instance ");
-        decode_emit_unsigned(c.head, instance);
+        decode_emit_unsigned(c.head, parts.instance);
         native_emit_char(c, ')');
     }
     return static_function ? c.head.input_end : end;

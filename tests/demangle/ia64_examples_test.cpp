@@ -162,6 +162,36 @@ TEST(Ia64Examples, SubstitutionsAndStandardAbbreviations) {
   expect_failures({"_ZS_IcE", "_Z1fS_", "_Z1fiS0_", "_Z1fiSa_", "_Z1fiS"});
 }
 
+// A reference's sequence id counts in base 36 (digits, then capital
+// letters) from "S_" for the first entry: f(t0, ..., t39, tK) with the
+// reference naming the class tK.
+TEST(Ia64Examples, SequenceIdsCountInBaseThirtySix) {
+  std::string mangled = "_Z1f";
+  std::string params;
+  for (int i = 0; i < 40; ++i) {
+    const std::string type = "t" + std::to_string(i);
+    mangled += std::to_string(type.size()) + type;
+    params += type + ", ";
+  }
+  struct Reference {
+    const char* id;
+    int entry;
+  };
+  const Reference references[] = {
+      {"S_", 0}, {"S0_", 1}, {"S9_", 10}, {"SA_", 11}, {"SZ_", 36}, {"S10_", 37}, {"S12_", 39},
+  };
+  for (const Reference& ref : references) {
+    auto r = ia64_decode(mangled + ref.id);
+    EXPECT_EQ(r.error, 0u) << ref.id;
+    EXPECT_EQ(r.text, "f(" + params + "t" + std::to_string(ref.entry) + ")") << ref.id;
+  }
+  // Past the last entry, a lower-case letter inside an id, ids too large for
+  // 32 bits (2^32 + 3 would name t4 if it wrapped) and an id without its '_'.
+  for (const char* id : {"S13_", "S1a_", "SZZZZZZZ_", "S1Z141Z7_", "S0"}) {
+    EXPECT_NE(ia64_decode(mangled + id).error, 0u) << id;
+  }
+}
+
 // The return type is printed after the name and moved in front of it; back
 // references printed before the move are copied from their new places.
 TEST(Ia64Examples, BackReferencesAroundAMovedReturnType) {
