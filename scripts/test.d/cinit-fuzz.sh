@@ -1,23 +1,12 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer target of the special-section tables (".cinit", page
-# and section information) over the server's static library, instrumented
-# for coverage, and runs it for a bounded number of executions from a few
-# seeds written here. RUNS overrides the count.
+# and section information) in the shared fuzz build and runs it for a
+# bounded number of executions from a few seeds written here. RUNS overrides
+# the count.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+scripts/fuzz-build.sh ofs_special_sections_fuzz
 dir=build/fuzz-cinit
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOFS_SANITIZE=ON \
-  -DOFS_BUILD_TESTS=OFF -DOFS_BUILD_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$dir" -j "${JOBS:-6}" --target ofs_static qz_logger
-clang++-14 -std=c++17 -O1 -g -Wall -Wextra -fno-omit-frame-pointer \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I include -I . \
-  tests/symdb/fuzz/special_sections_fuzz.cpp "$dir/libofs_static.a" \
-  -L "$dir/lib" -lqz_logger -Wl,-rpath,"$PWD/$dir/lib" \
-  -lboost_filesystem -lboost_thread -lboost_system -larchive -lpthread -ldl \
-  -o "$dir/special_sections_fuzz"
 
 # Seeds: the worked magic-151 table with a relocation list, a magic-157 far
 # record, and version-2 page and section tables.
@@ -32,5 +21,5 @@ printf '\x02\x02\x00\x00\x18\x00%b%b' \
   '\x02\x00\x00\x00\x01\x00\x00\x00\x03\x00\x0e\x00\x00\x00RAM\x00b\x00c\x00\x07\x00' \
   '\x02\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x10\x00\x00\x00\x01\x00\x02\x00\x03\x00\x04\x00\x05\x00\x01\x01\x00\x10\x00\x00\x00\x04\x00' \
   > "$seeds/tables-v2"
-"$dir/special_sections_fuzz" -runs="${RUNS:-20000}" -max_len=1024 -timeout=10 -rss_limit_mb=2048 \
+build/fuzz/bin/ofs_special_sections_fuzz -runs="${RUNS:-20000}" -max_len=1024 -timeout=10 -rss_limit_mb=2048 \
   -seed=1 -print_final_stats=1 "$dir/corpus" "$seeds"

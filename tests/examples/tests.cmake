@@ -1,15 +1,11 @@
 # libFuzzer target of the example ELF reader on the real read path, built
-# only by the fuzz stage (a clang build with -DOFS_ELF_FUZZ=ON and coverage
-# instrumentation). The server is linked in and exported from the fuzz
+# only by the fuzz stage. The server is linked in and exported from the fuzz
 # program, and a copy of the example plug-in beside it binds to that server,
 # so the trial finds it as "qzofr_elf.dll" in the program's directory (the
 # directory of the code that holds the server).
-if(OFS_ELF_FUZZ)
+if(OFS_FUZZ)
   set(ofs_elf_fuzz_dir ${CMAKE_BINARY_DIR}/elf-fuzz)
-  add_executable(ofs_elf_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/elf_fuzz.cpp)
-  target_include_directories(ofs_elf_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
-  target_link_libraries(ofs_elf_fuzz PRIVATE ofs_static ${CMAKE_DL_LIBS})
-  target_link_options(ofs_elf_fuzz PRIVATE -fsanitize=fuzzer)
+  ofs_add_fuzz_target(ofs_elf_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/elf_fuzz.cpp LIBRARIES ${CMAKE_DL_LIBS})
   set_target_properties(ofs_elf_fuzz PROPERTIES ENABLE_EXPORTS ON RUNTIME_OUTPUT_DIRECTORY ${ofs_elf_fuzz_dir})
   add_library(ofs_elf_fuzz_reader MODULE ${CMAKE_SOURCE_DIR}/examples/elf_reader/elf_reader.cpp)
   target_include_directories(ofs_elf_fuzz_reader PRIVATE ${CMAKE_SOURCE_DIR}/include)

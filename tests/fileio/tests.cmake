@@ -14,12 +14,9 @@ ofs_add_test_plugin(checksum SOURCES ${CMAKE_CURRENT_LIST_DIR}/plugins/checksum_
 target_include_directories(qzofr_checksum PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(ofs_fileio_tests qzofr_checksum)
 
-# libFuzzer targets of the ar and ZIP paths, built only by the fuzz stage
-# (a clang build with -DOFS_FILEIO_FUZZ=ON and coverage instrumentation).
-if(OFS_FILEIO_FUZZ)
+# libFuzzer targets of the ar and ZIP paths, built only by the fuzz stage.
+if(OFS_FUZZ)
   foreach(kind ar zip)
-    add_executable(ofs_${kind}_fuzz ${CMAKE_CURRENT_LIST_DIR}/fuzz/${kind}_fuzz.cpp)
-    target_link_libraries(ofs_${kind}_fuzz PRIVATE ofs_static)
-    target_link_options(ofs_${kind}_fuzz PRIVATE -fsanitize=fuzzer)
+    ofs_add_fuzz_target(ofs_${kind}_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/${kind}_fuzz.cpp)
   endforeach()
 endif()
