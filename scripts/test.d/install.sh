@@ -30,6 +30,48 @@ done
 soname=$(readelf -d "$prefix/lib/libqzofr11.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ -n "$soname" ] && [ -e "$prefix/lib/$soname" ] || fail "libqzofr11.so has no soname file ($soname)"
 [ -L "$prefix/lib/libqzofr11.so" ] || fail "libqzofr11.so is not the link name of a versioned library"
+logger_soname=$(readelf -d "$prefix/lib/libqz_logger.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$logger_soname" = libqz_logger.so.1 ] && [ -e "$prefix/lib/$logger_soname" ] && [ -L "$prefix/lib/libqz_logger.so" ] \
+  || fail "libqz_logger.so has no versioned soname ($logger_soname)"
+
+# The dynamic symbol table holds the interface and nothing else: every
+# defined symbol is under the release's version node, and each is a
+# function declared OFS_API or a member (or table) of classes that all are
+# declared OFS_API in the installed headers; no std, Boost or internal class.
+node=QZOFR11_1.0
+api_classes=$(grep -rhoE '(class|struct) OFS_API [A-Za-z_0-9]+' "$prefix/include" | awk '{ print $3 }' | sort -u)
+api_functions=$(grep -rhE '^OFS_API ' "$prefix/include" | sed -E 's/\(.*//; s/.*[^A-Za-z_0-9]([A-Za-z_0-9]+)$/\1/' | sort -u)
+[ -n "$api_classes" ] && [ -n "$api_functions" ] || fail "no OFS_API declaration found in the installed headers"
+nm -D --defined-only "$prefix/lib/libqzofr11.so" >"$work/dynsym"
+grep -q " A $node\$" "$work/dynsym" || fail "libqzofr11.so has no version node $node"
+unversioned=$(grep -v " A $node\$" "$work/dynsym" | grep -v "@@$node\$" || true)
+[ -z "$unversioned" ] || fail "symbols outside the version node $node: $(echo "$unversioned" | head -5)"
+grep -v " A $node\$" "$work/dynsym" | awk '{ print $3 }' | sed "s/@@$node\$//" | c++filt >"$work/exported"
+[ "$(wc -l <"$work/exported")" -gt 100 ] || fail "too few exported symbols: $(wc -l <"$work/exported")"
+stray=$(awk -v classes="$api_classes" -v functions="$api_functions" '
+  BEGIN { n = split(classes, c, "\n"); for (i = 1; i <= n; ++i) cls[c[i]] = 1
+          n = split(functions, f, "\n"); for (i = 1; i <= n; ++i) fn[f[i]] = 1 }
+  {
+    name = $0; table = 0
+    if (sub(/^(typeinfo name for |typeinfo for |vtable for |VTT for )/, "", name)) table = 1
+    sub(/^(non-virtual thunk to |virtual thunk to )/, "", name)
+    sub(/\(.*/, "", name)
+    if (name ~ /[<>]/) { print; next }
+    n = split(name, part, "::")
+    if (n == 1) { if (!(part[1] in fn)) print; next }
+    if (part[1] != "ofs" && part[1] != "ofs_external") { print; next }
+    last = table ? n : n - 1
+    if (!table && last == 1) { if (!(part[n] in fn)) print; next }
+    for (i = 2; i <= last; ++i) if (!(part[i] in cls)) { print; next }
+  }' "$work/exported")
+[ -z "$stray" ] || fail "exported but not the interface: $(echo "$stray" | head -5)"
+for c in $api_classes; do
+  grep -qE "(^|::| )$c(::|\$)" "$work/exported" || fail "class $c is declared OFS_API but nothing of it is exported"
+done
+for f in $api_functions; do
+  grep -qE "(^|::)$f(\(|\$)" "$work/exported" || fail "function $f is declared OFS_API but not exported"
+done
+
 # The example plug-in is installed as source, never into the plug-in directory.
 ls "$prefix"/lib/qzofr_*.dll >/dev/null 2>&1 && fail "a reader plug-in was installed beside the library"
 
