@@ -1,3 +1,6 @@
+# ofs-inspect --version answers the version of the package it is built in.
+target_compile_definitions(ofs_examples_tests PRIVATE OFS_TEST_PROJECT_VERSION="${PROJECT_VERSION}")
+
 # libFuzzer target of the example ELF reader on the real read path, built
 # only by the fuzz stage (a clang build with -DOFS_ELF_FUZZ=ON and coverage
 # instrumentation). The server is linked in and exported from the fuzz
