@@ -1,10 +1,11 @@
 # What `cmake --install <build> --prefix <P>` lays down:
 #   P/include/{ofs,ofs_external,qz_logger,debugger,brenvik}/   every exported header
-#   P/lib/libqzofr11.so*, P/lib/libqz_logger.so                  the libraries
+#   P/lib/libqzofr11.so*, P/lib/libqz_logger.so*                 the libraries (sonames .so.1)
 #   P/lib/cmake/qzofr11/                                         find_package(qzofr11)
 #   P/lib/pkgconfig/qzofr11.pc                                   pkg-config qzofr11
 #   P/bin/ofs-inspect                                            the example host
-#   P/share/qzofr11/examples/                                    example sources
+#   P/share/qzofr11/examples/                                    example sources: the reader
+#                                                                plug-in, ofs-inspect, tiny_host
 # Reader plug-ins are looked for in the directory of libqzofr11.so, so that is
 # where a host's installation puts the ones it wants; the example plug-in is
 # installed as source only.

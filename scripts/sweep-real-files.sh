@@ -42,7 +42,10 @@ ENV = dict(os.environ, ASAN_OPTIONS="detect_leaks=1:abort_on_error=0",
 
 def run(cmd, timeout=TIMEOUT, stdin=None):
     try:
-        p = subprocess.run(cmd, input=stdin, capture_output=True, timeout=timeout, env=ENV)
+        # Never the sweep's own standard input: ofs-inspect reads queries
+        # from it when it is given none.
+        p = subprocess.run(cmd, input=stdin if stdin is not None else b"", capture_output=True, timeout=timeout,
+                           env=ENV)
         return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
     except subprocess.TimeoutExpired:
         return "timeout", "", ""
@@ -70,6 +73,7 @@ def is_ar(path):
 # --- what readelf says -------------------------------------------------------
 
 SECTION = re.compile(r"^\s*\[\s*(\d+)\]\s+(\S+)\s+(\S+)\s+([0-9a-f]+)\s+([0-9a-f]+)\s+([0-9a-f]+)\s")
+SECTION_FLAGS = re.compile(r"^\s*\[\s*(\d+)\]\s+\S+\s+\S+\s+[0-9a-f]+\s+[0-9a-f]+\s+[0-9a-f]+\s+[0-9a-f]+\s+([A-Za-z]*)\s+\d+")
 SEGMENT = re.compile(r"^\s*LOAD\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)")
 SYMBOL = re.compile(r"^\s*\d+:\s+([0-9a-f]+)\s+(\d+|0x[0-9a-f]+)\s+(\S+)\s+(\S+)\s+\S+\s+(\S+)\s+(\S+)")
 MEMBER = re.compile(r"^File: (.*)\((.*)\)$")
@@ -101,6 +105,17 @@ def parse_sections(lines):
 
 def parse_segments(lines):
     return [(int(m.group(2), 16), int(m.group(4), 16)) for m in map(SEGMENT.match, lines) if m]
+
+
+def parse_allocatable(lines):
+    """A relocatable object's stand-ins for LOAD segments: its allocatable
+    sections, in order, as (address, size)."""
+    out = []
+    for line in lines:
+        m, f = SECTION.match(line), SECTION_FLAGS.match(line)
+        if m and f and m.group(1) != "0" and "A" in f.group(2):
+            out.append((int(m.group(4), 16), int(m.group(6), 16)))
+    return out
 
 
 def parse_symbols(lines):
@@ -173,6 +188,10 @@ PHRASES = [("Virtual function table for ", "vtable for "), ("Virtual table table
            ("<unnamed>", "(anonymous namespace)"), ("std::nullptr_t", "decltype(nullptr)")]
 REJECTED = re.compile(r"^_ZL|[a-z0-9_]L[0-9]|^_ZT[hvcC]|^_ZGR|^_ZGT|Dv|DF|Do|Dx|Dw|CI[0-9]|(C[45]|D[3-68])[EIB]|"
                       r"U[0-9]+__vector|U[0-9]+__cl_vector")
+# The compiler's clone suffixes (".cold", ".isra.0", ...) are no part of the
+# mangling, and the demangler leaves such names as they are; objects, whose
+# local symbols are kept, are full of them.
+CLONE_SUFFIX = re.compile(r"\.(cold|hot|isra|constprop|part|lto_priv|localalias)(\.\d+)*(\.|$)")
 TEMPLATE_PARAM = re.compile(r"\bT\d+\b")
 LITERAL = re.compile(r"param#|decltype\(|typeof\(|sizeof|alignof|nullptr\b|\((bool|char|int|unsigned|long|short|"
                      r"signed|float|double|wchar_t|char16_t|char32_t|unsigned int|unsigned long)\)-?[0-9]")
@@ -201,7 +220,8 @@ def ours_in_their_words(s):
 
 def demangle_differs(mangled, ours, theirs):
     # The file info does not demangle names of 256 characters or more.
-    if len(mangled) >= 256 or theirs == mangled or REJECTED.search(mangled) or "thunk" in theirs or "construction vtable" in theirs:
+    if len(mangled) >= 256 or theirs == mangled or REJECTED.search(mangled) or CLONE_SUFFIX.search(mangled) or \
+            "thunk" in theirs or "construction vtable" in theirs:
         return False
     if TEMPLATE_PARAM.search(ours) or LITERAL.search(ours):
         return False
@@ -250,7 +270,8 @@ def check(target, member, facts):
                 found.append(("section address or size", "%s: ours %s, readelf %s" % (theirs[0], ours[1:], theirs[1:])))
     ours_loads = [(l[1], l[2]) for l in r["loads"]]
     if ours_loads != segments:
-        found.append(("LOAD segments", "ours %s, readelf %s" % (ours_loads[:4], segments[:4])))
+        found.append(("LOAD segments" if executable else "LOAD rows (allocatable sections)",
+                      "ours %s, readelf %s" % (ours_loads[:4], segments[:4])))
     by_name = {}
     for name, value, size, kind in symbols:
         by_name.setdefault(name, set()).add(value)
@@ -280,7 +301,9 @@ def check(target, member, facts):
             elif answer.get("name") == name and answer.get("range") != (value, value + size):
                 found.append(("function range", "%s: ours %s, readelf [%s, %s)" %
                               (name, answer.get("range"), hex(value), hex(value + size))))
-            if executable and answer.get("name", "") and answer["name"].startswith("_Z") and "demangled" in answer:
+            # Objects too: their allocatable sections stand for LOAD
+            # segments, so their "_Z" names are read as IA-64 names.
+            if answer.get("name", "") and answer["name"].startswith("_Z") and "demangled" in answer:
                 pairs.append((answer["name"], answer["demangled"]))
         # One past the last byte: another function there, or none (1-byte
         # functions, empty functions' returns, counted apart: the address map
@@ -295,7 +318,9 @@ def check(target, member, facts):
 
 
 def facts_of(lines_s, lines_l, lines_sym, executable):
-    return parse_sections(lines_s), parse_segments(lines_l), parse_symbols(lines_sym), executable
+    # A relocatable object's LOAD rows are its allocatable sections.
+    loads = parse_segments(lines_l) if executable else parse_allocatable(lines_s)
+    return parse_sections(lines_s), loads, parse_symbols(lines_sym), executable
 
 
 def plain_job(path):
@@ -317,7 +342,7 @@ def archive_jobs(path):
     jobs = []
     for n in unique:
         if n in s and n in y:
-            jobs.append((path, n, (parse_sections(s[n][0]), [], parse_symbols(y[n][0]), False)))
+            jobs.append((path, n, (parse_sections(s[n][0]), parse_allocatable(s[n][0]), parse_symbols(y[n][0]), False)))
     return jobs
 
 

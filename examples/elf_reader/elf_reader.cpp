@@ -1,7 +1,8 @@
 // An example reader plug-in: it reads ELF64 little-endian relocatable,
 // executable and shared files, hands the server their sections, the LOAD
-// segments of executables and shared objects, and the functions and objects
-// of their .symtab, and nothing more (no debug information). It shows the
+// segments of executables and shared objects (of a relocatable object, its
+// allocatable sections in their place), and the functions and objects of
+// their .symtab, and nothing more (no debug information). It shows the
 // whole reader contract a plug-in author needs first:
 //
 //  - the entry point "ofs_reader_init", which gives every server a reader
@@ -25,6 +26,7 @@
 #include "elf_file.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -46,8 +48,6 @@ constexpr int k_memory_error = 4;
 constexpr int k_file_access_error = 5;
 constexpr int k_not_this_reader = 6;
 
-// How often, in symbols, the host's listener hears of the read's progress.
-constexpr std::uint64_t k_progress_step = 1 << 16;
 
 class ElfReader final : public ofs::Cofs_target_reader_interface {
 public:
@@ -152,22 +152,59 @@ private:
         std::string why;
         if (!m_elf.open(bytes, size, why)) return refuse();
 
-        // LOAD segments first: the machine number set after them tells the
-        // file info that "_Z" names are in the IA-64 scheme.
-        if (m_elf.type() != elf_example::et_rel && !add_load_sections()) return fail(k_memory_error);
-        if (!add_sections()) return fail(k_memory_error);
+        // LOAD sections first: the machine number set after them tells the
+        // file info that "_Z" names are in the IA-64 scheme. A relocatable
+        // object has no program headers; what a loader would map of it are
+        // its allocatable sections, which stand for its LOAD sections.
+        const bool added = m_elf.type() == elf_example::et_rel ? add_allocatable_sections() : add_load_sections();
+        if (!added || !add_sections()) return fail(k_memory_error);
         m_file_info->set_target_magic(m_elf.machine());
 
         const std::uint64_t count = m_elf.num_symbols();
+        std::uint32_t reported = 0;
         for (std::uint64_t h = 1; h < count; ++h) {
             elf_example::Symbol s;
             if (!m_elf.symbol(h, s)) continue;
             add(h, s);
             m_file_info->commit_sym(h);
-            if (h % k_progress_step == 0)
-                m_globals->report_to_listener(static_cast<std::uint32_t>(h * 100 / count), "reading symbols");
+            report_progress(h, count, reported);
         }
         m_globals->set_error_code(0);
+        return true;
+    }
+
+    // The listener hears of every whole percent of the symbols read, up to
+    // "n of n" at 100, so a file of any size shows its progress, and no read
+    // makes more than a hundred reports. Entry 0 of the table is no symbol.
+    void report_progress(std::uint64_t index, std::uint64_t count, std::uint32_t& reported) {
+        const std::uint64_t total = count - 1;
+        // count comes from a table that lies inside the file: index * 100
+        // cannot overflow.
+        const std::uint32_t percent = static_cast<std::uint32_t>(index * 100 / total);
+        if (percent <= reported) return;
+        reported = percent;
+        char text[64];
+        std::snprintf(text, sizeof text, "reading symbols: %llu of %llu", static_cast<unsigned long long>(index),
+                      static_cast<unsigned long long>(total));
+        m_globals->report_to_listener(percent, text);
+    }
+
+    // The allocatable sections of a relocatable object as its LOAD sections,
+    // under their own names, addresses (0 before linking) and sizes.
+    bool add_allocatable_sections() {
+        for (std::uint64_t i = 1; i < m_elf.num_sections(); ++i) {
+            const elf_example::SectionHeader s = m_elf.section(i);
+            if ((s.flags & elf_example::shf_alloc) == 0) continue;
+            ofs::Cofs_section_info* section = m_globals->create_section_info();
+            if (section == nullptr) return false;
+            section->set_name(m_elf.section_name(i));
+            section->set_size(s.size);
+            section->set_run_address(s.address);
+            section->set_load_address(s.address);
+            section->set_file_offset(s.type == elf_example::sht_nobits ? 0 : s.offset);
+            section->set_flags((s.flags & elf_example::shf_execinstr) ? k_code : k_data);
+            m_file_info->add_load_section(section);
+        }
         return true;
     }
 

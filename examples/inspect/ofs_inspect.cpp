@@ -8,11 +8,17 @@
 //   ofs-inspect FILE [QUERY...]            a plain object file or executable
 //   ofs-inspect ARCHIVE.zip!MEMBER [QUERY...]  a member of a ZIP archive
 //   ofs-inspect ARCHIVE.a MEMBER [QUERY...]    a member of an ar archive
+//   ofs-inspect -h | --help | --version
 //
 // A QUERY that begins with a digit is an address (0x... in hex, otherwise
-// decimal); any other QUERY is a symbol name.
-// Exit status: 0 answered, 1 the read failed, 2 bad usage.
+// decimal); any other QUERY is a symbol name. The QUERY "-", or no QUERY at
+// all while standard input is not a terminal, reads queries from standard
+// input, one a line, each answered as soon as it is read.
+// Options may stand anywhere before "--", which ends them.
+// Exit status: 0 answered, 1 the read failed, 2 bad usage (also when a line
+// of standard input held a bad address; the other lines are answered).
 #include <ofs/ofs.h>
+#include <ofs_external/object_file_api.h>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -32,8 +38,22 @@ const char k_usage[] =
     "usage: ofs-inspect FILE [QUERY...]\n"
     "       ofs-inspect ARCHIVE.zip!MEMBER [QUERY...]\n"
     "       ofs-inspect ARCHIVE.a MEMBER [QUERY...]\n"
-    "A QUERY that begins with a digit is an address (0x... hex, else decimal);\n"
-    "any other QUERY is a symbol name.\n";
+    "       ofs-inspect -h | --help | --version\n"
+    "Reads FILE through the reader plug-ins beside libqzofr11.so, prints its\n"
+    "reader, sections, LOAD sections and symbol counts, then answers each QUERY.\n"
+    "A QUERY that begins with a digit is an address (0x... hex, else decimal):\n"
+    "the function there; any other QUERY is a symbol name: its address.\n"
+    "The QUERY \"-\", or no QUERY while standard input is not a terminal, reads\n"
+    "queries from standard input, one a line, answering each as it comes.\n"
+    "Options:\n"
+    "  -h, --help   print this text and exit\n"
+    "  --version    print the version of the object file server and exit\n"
+    "  --           end of the options: what follows is FILE and QUERY\n"
+    "Exit status: 0 answered, 1 the read failed, 2 bad usage.\n";
+
+#ifndef OFS_INSPECT_LIBRARY_VERSION
+#define OFS_INSPECT_LIBRARY_VERSION "unknown"
+#endif
 
 enum Exit { k_answered = 0, k_read_failed = 1, k_bad_usage = 2 };
 
@@ -41,6 +61,7 @@ struct Query {
     std::string text;
     bool is_address = false;
     std::uint64_t address = 0;
+    bool from_stdin = false;  // "-": the queries of standard input
 };
 
 // An address argument must be a whole number that fits in 64 bits.
@@ -245,13 +266,83 @@ const char* library_error_text(ofs::ofslib_error_codes code) {
     return index < sizeof texts / sizeof texts[0] ? texts[index] : "unknown error";
 }
 
+// A query as the user wrote it; false for a bad address (told on standard
+// error).
+bool parse_query(const std::string& text, Query& q) {
+    q.text = text;
+    q.is_address = !text.empty() && text[0] >= '0' && text[0] <= '9';
+    if (q.is_address && !parse_address(text, q.address)) {
+        std::fprintf(stderr, "ofs-inspect: bad address '%s' (expected 0x... hex or decimal)\n", text.c_str());
+        return false;
+    }
+    return true;
+}
+
+void answer(ofs::Cofs_file_info& info, ofs::Cofs_symbol_lookup& lookup, const Query& q) {
+    if (q.is_address)
+        answer_address(info, lookup, q.address);
+    else
+        answer_name(info, lookup, q.text);
+}
+
+// Queries from standard input, one a line (blanks around it and a carriage
+// return at its end are not part of it; empty lines are skipped), each
+// answered and flushed before the next line is read, so that a program at
+// the other end of a pipe gets every answer as it asks. False when a line
+// held a bad address.
+bool answer_stdin(ofs::Cofs_file_info& info, ofs::Cofs_symbol_lookup& lookup) {
+    std::fflush(stdout);
+    bool all_good = true;
+    std::string line;
+    for (int c = std::getchar();; c = std::getchar()) {
+        if (c != EOF && c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos) {
+            const std::string text = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+            Query q;
+            if (parse_query(text, q))
+                answer(info, lookup, q);
+            else
+                all_good = false;
+            std::fflush(stdout);
+            std::fflush(stderr);
+        }
+        line.clear();
+        if (c == EOF) break;
+    }
+    return all_good;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "-h" || args[0] == "--help") {
-        std::fputs(k_usage, args.empty() ? stderr : stdout);
-        return args.empty() ? k_bad_usage : k_answered;
+    // Options first (anywhere before "--"), then the operands in order.
+    std::vector<std::string> args;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (options_done || a.size() < 2 || a[0] != '-') {
+            args.push_back(a);
+        } else if (a == "--") {
+            options_done = true;
+        } else if (a == "-h" || a == "--help") {
+            std::fputs(k_usage, stdout);
+            return k_answered;
+        } else if (a == "--version") {
+            std::printf("ofs-inspect (qzofr11) %s\nexternal object-file interface version %d\n",
+                        OFS_INSPECT_LIBRARY_VERSION, GetOFSAPIVersionNumber());
+            return k_answered;
+        } else {
+            std::fprintf(stderr, "ofs-inspect: unknown option '%s'\n%s", a.c_str(), k_usage);
+            return k_bad_usage;
+        }
+    }
+    if (args.empty()) {
+        std::fputs(k_usage, stderr);
+        return k_bad_usage;
     }
     const std::string file = args[0];
     std::size_t first_query = 1;
@@ -266,17 +357,20 @@ int main(int argc, char** argv) {
         member = args[1];
         first_query = 2;
     }
+    // Every query of the command line is checked before the file is read;
+    // "-" stands for the queries of standard input, at its place.
     std::vector<Query> queries;
     for (std::size_t i = first_query; i < args.size(); ++i) {
         Query q;
-        q.text = args[i];
-        if (!q.text.empty() && q.text[0] >= '0' && q.text[0] <= '9') {
-            q.is_address = true;
-            if (!parse_address(q.text, q.address)) {
-                std::fprintf(stderr, "ofs-inspect: bad address '%s' (expected 0x... hex or decimal)\n", q.text.c_str());
-                return k_bad_usage;
-            }
-        }
+        if (args[i] == "-")
+            q.from_stdin = true;
+        else if (!parse_query(args[i], q))
+            return k_bad_usage;
+        queries.push_back(q);
+    }
+    if (queries.empty() && isatty(STDIN_FILENO) == 0) {
+        Query q;
+        q.from_stdin = true;
         queries.push_back(q);
     }
 
@@ -320,12 +414,13 @@ int main(int argc, char** argv) {
     std::printf("functions: %u\n", info->get_num_functions());
 
     ofs::Cofs_symbol_lookup* lookup = info->get_symbol_lookup();
+    bool all_good = true;
     for (const Query& q : queries) {
         if (lookup == nullptr) break;
-        if (q.is_address)
-            answer_address(*info, *lookup, q.address);
-        else
-            answer_name(*info, *lookup, q.text);
+        if (!q.from_stdin)
+            answer(*info, *lookup, q);
+        else if (!answer_stdin(*info, *lookup))  // a second "-" finds its end
+            all_good = false;
     }
-    return k_answered;
+    return all_good ? k_answered : k_bad_usage;
 }

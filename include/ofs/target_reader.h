@@ -21,6 +21,37 @@ class Cofs_target_reader_options;
 
 // The reader object a plug-in's "ofs_reader_init" returns. Plug-ins built
 // apart call and implement these by slot, so the order below is fixed.
+//
+// What a reader must answer:
+//  - init: keep the pointers it is given (they live as long as the reader);
+//    an error code it sets in the globals ends the trial.
+//  - read_file: true when the file is this reader's and the database is
+//    filled: Cofs_globals::set_file_reader before any byte is read, the
+//    sections (create_section_info, add_section), the LOAD sections
+//    (add_load_section) before the machine number (set_target_magic), and
+//    each symbol through Cofs_globals::add_symbol and commit_sym. False with
+//    error code 0 or 6 when it is not: the next plug-in is tried; any other
+//    code ends the trial.
+//  - release: the reader's last call (the plug-in's library is unloaded
+//    next); get_version: a text that lives as long as the reader.
+//  - load_symbol: the names, addresses and other details of symbols come
+//    through it. The server keeps no symbol's details past the read: a
+//    per-symbol query (Cofs_file_info::get_sym_name, get_sym_address, ...)
+//    asks load_symbol(handle) the first time it needs a symbol and again
+//    whenever its cache (1000 symbols) has let it go, and the reader answers
+//    by calling Cofs_globals::add_symbol for that handle before it returns
+//    true. A reader that answers false reads "successfully" but leaves every
+//    symbol with the neutral record: no name (the null handle), address all
+//    ones, section number 0xFFFFFFFF.
+// What a reader may leave neutral when its format has nothing of the kind:
+// the type requests load_enumerator to load_type (false), get_num_global_types
+// and get_num_typedefs (0) with get_global_type and get_typedef (0); the
+// function details get_func_value_a, get_func_details, get_next_file_range,
+// get_func_value_b, get_func_details_b, get_func_u32_pair (0, false);
+// set_value_a and set_value_b (nothing); get_extra_file_key,
+// get_reader_info_c and find_source_file (false). examples/elf_reader is such
+// a reader.
+//
 // Where the contract leaves a signature open, the plain form chosen here is:
 //  - get_func_details: the three further out-parameters are u64 pointers;
 //  - get_func_details_b: the three passed-through values are u64;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <thread>
 
 namespace {
@@ -77,6 +78,62 @@ TEST_F(ElfReaderTest, ServersOnEightThreadsEachGetAReaderOfTheirOwn) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// What the host's listener hears during a read.
+class ProgressRecorder final : public ofs::Cofs_loading_status_listener {
+public:
+    bool report_progress(std::uint32_t percent) override {
+        finals.push_back(percent);
+        return true;
+    }
+    bool report_status(const char*) override { return true; }
+    bool report_from_reader(std::uint32_t percent, const char* text) override {
+        percents.push_back(percent);
+        texts.push_back(text != nullptr ? text : "");
+        return true;
+    }
+    std::vector<std::uint32_t> percents, finals;
+    std::vector<std::string> texts;
+};
+
+TEST_F(ElfReaderTest, ProgressIsReportedByTheCountOfSymbolsRead) {
+    const struct {
+        const char* what;
+        int functions;
+        std::size_t at_least;  // reports
+    } rows[] = {
+        {"a thousand functions", 1000, 95},
+        {"thirty functions", 30, 25},
+        {"one function", 1, 1},
+    };
+    for (const auto& row : rows) {
+        const std::string object = dir.path() + "/progress_" + std::to_string(row.functions) + ".o";
+        ASSERT_TRUE(ofs_test::compile_source(many_functions(row.functions), object, "-O1 -c")) << row.what;
+        ofs::Cobject_file_server server;
+        stage(server);
+        ProgressRecorder recorder;
+        ofs::Cofs_file_info* info = server.read_object_file_interactive(object.c_str(), &recorder);
+        ASSERT_NE(info, nullptr) << row.what;
+        EXPECT_GE(recorder.percents.size(), row.at_least) << row.what;
+        EXPECT_LE(recorder.percents.size(), 100u) << row.what;
+        for (std::size_t i = 0; i < recorder.percents.size(); ++i) {
+            EXPECT_LE(recorder.percents[i], 100u) << row.what;
+            if (i > 0) {
+                EXPECT_GT(recorder.percents[i], recorder.percents[i - 1]) << row.what << " report " << i;
+            }
+            EXPECT_EQ(recorder.texts[i].rfind("reading symbols: ", 0), 0u) << row.what << ": " << recorder.texts[i];
+        }
+        // The last report counts every symbol of the table, at 100.
+        EXPECT_EQ(recorder.percents.back(), 100u) << row.what;
+        ASSERT_FALSE(recorder.texts.empty()) << row.what;
+        const std::string last = recorder.texts.back();
+        const std::size_t of = last.find(" of ");
+        ASSERT_NE(of, std::string::npos) << last;
+        EXPECT_EQ(last.substr(17, of - 17), last.substr(of + 4)) << row.what;
+        EXPECT_GE(std::stoul(last.substr(of + 4)), static_cast<unsigned long>(row.functions)) << row.what;
+        EXPECT_EQ(recorder.finals, std::vector<std::uint32_t>{100}) << row.what;
+    }
+}
+
 TEST_F(ElfReaderTest, SymbolsTheCacheLetGoAreAnsweredAgainFromTheFile) {
     // More functions than the symbol-information cache holds: after the read
     // most answers need load_symbol.
@@ -125,12 +182,12 @@ TEST_F(ElfReaderTest, LoadSegmentsComeFirstSoIa64NamesDemangle) {
     const struct {
         const char* what;
         const char* flags;
-        bool ia64;
+        bool relocatable;
     } rows[] = {
-        {"executable", "-O1", true},
-        {"position-dependent executable", "-O1 -no-pie -fno-pie", true},
-        {"shared object", "-O1 -shared -fPIC", true},
-        {"object", "-O1 -c", false},
+        {"executable", "-O1", false},
+        {"position-dependent executable", "-O1 -no-pie -fno-pie", false},
+        {"shared object", "-O1 -shared -fPIC", false},
+        {"object", "-O1 -c", true},
     };
     for (const auto& row : rows) {
         const std::string file = dir.path() + "/cxx_" + std::to_string(&row - rows);
@@ -145,7 +202,23 @@ TEST_F(ElfReaderTest, LoadSegmentsComeFirstSoIa64NamesDemangle) {
             std::string type, offset, address;
             if (fields >> type >> offset >> address && type == "LOAD") segments.push_back(std::stoull(address, nullptr, 16));
         }
-        EXPECT_EQ(segments.empty(), !row.ia64) << row.what;
+        EXPECT_EQ(segments.empty(), row.relocatable) << row.what;
+        // A relocatable object has no segments: its allocatable sections,
+        // all at 0 before linking, stand for them.
+        if (row.relocatable) {
+            ASSERT_TRUE(ofs_test::run_command("readelf -SW '" + file + "' 2>/dev/null", &listing)) << row.what;
+            std::istringstream sections(listing);
+            for (std::string line; std::getline(sections, line);) {
+                const std::size_t close = line.find(']');
+                if (line.find("  [") != 0 || close == std::string::npos) continue;
+                std::istringstream fields(line.substr(close + 1));
+                std::string name, type, address, offset, size, entry, flags;
+                if (fields >> name >> type >> address >> offset >> size >> entry >> flags &&
+                    flags.find('A') != std::string::npos && std::isalpha(static_cast<unsigned char>(flags[0])))
+                    segments.push_back(std::stoull(address, nullptr, 16));
+            }
+            ASSERT_FALSE(segments.empty()) << row.what;
+        }
 
         ofs::Cobject_file_server server;
         stage(server);
@@ -155,7 +228,7 @@ TEST_F(ElfReaderTest, LoadSegmentsComeFirstSoIa64NamesDemangle) {
         for (std::uint32_t i = 0; i < segments.size(); ++i)
             EXPECT_EQ(info->get_load_section(i)->get_load_address(), segments[i]) << row.what << " segment " << i;
         EXPECT_EQ(info->get_target_magic(), 62u) << row.what;  // EM_X86_64
-        if (row.ia64) {
+        {
             bool ok = false;
             EXPECT_STREQ(info->demangle("_ZN2ns5twiceEi", true, &ok), "ns::twice(int)") << row.what;
             EXPECT_TRUE(ok) << row.what;

@@ -48,13 +48,18 @@ struct Run {
 };
 
 // Runs ofs-inspect from its directory in the build tree, beside the library
-// and the example plug-in, with the arguments quoted for the shell. A run
-// that hangs is stopped after a minute (status 124).
-inline Run run_inspect(const ofs_test::TempDir& dir, const std::vector<std::string>& args) {
+// and the example plug-in, with the arguments quoted for the shell and the
+// given text as its standard input (empty by default: never the test's
+// own). A run that hangs is stopped after a minute (status 124).
+inline Run run_inspect(const ofs_test::TempDir& dir, const std::vector<std::string>& args,
+                       const std::string& input = std::string()) {
     std::string command = "timeout 60 " + quote(std::string(OFS_TEST_INSPECT_DIR) + "/ofs-inspect");
     for (const std::string& a : args) command += " " + quote(a);
-    const std::string out = dir.path() + "/inspect.out", err = dir.path() + "/inspect.err";
-    const int raw = std::system((command + " >" + quote(out) + " 2>" + quote(err)).c_str());
+    const std::string in = dir.path() + "/inspect.in", out = dir.path() + "/inspect.out",
+                      err = dir.path() + "/inspect.err";
+    write_text(in, input);
+    const int raw =
+        std::system((command + " <" + quote(in) + " >" + quote(out) + " 2>" + quote(err)).c_str());
     Run run;
     run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = read_text(out);

@@ -1,3 +1,6 @@
+# ofs-inspect --version answers the version of the package it is built in.
+target_compile_definitions(ofs_examples_tests PRIVATE OFS_TEST_PROJECT_VERSION="${PROJECT_VERSION}")
+
 # libFuzzer target of the example ELF reader on the real read path, built
 # only by the fuzz stage. The server is linked in and exported from the fuzz
 # program, and a copy of the example plug-in beside it binds to that server,

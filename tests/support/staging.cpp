@@ -81,7 +81,7 @@ Staging::Staging(const std::vector<std::string>& plugins) : m_dir(make_temp_dir(
     // is what a host's build would see.
     fs::copy_file(lib / "libqzofr11.so", fs::path(m_dir) / OFS_TEST_LIB_SONAME);
     fs::create_symlink(OFS_TEST_LIB_SONAME, fs::path(m_dir) / "libqzofr11.so");
-    fs::copy_file(lib / "libqz_logger.so", fs::path(m_dir) / "libqz_logger.so");
+    fs::copy_file(lib / "libqz_logger.so", fs::path(m_dir) / OFS_TEST_LOGGER_SONAME);
     fs::copy_file(fs::path(OFS_TEST_BIN_DIR) / "ofs_probe", fs::path(m_dir) / "ofs_probe");
     fs::permissions(fs::path(m_dir) / "ofs_probe", fs::owner_all);
     for (const std::string& name : plugins) {

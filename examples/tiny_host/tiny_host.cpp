@@ -1,12 +1,15 @@
-// The smallest host of the installed package: it reads the file named by its
-// first argument through the reader plug-ins beside the installed library and
-// prints, one line each,
+// The smallest host of the installed package, to start a debugger's use of
+// the server from: it reads the file named by its first argument through the
+// reader plug-ins beside the installed library and prints, one line each,
 //   reader <version>
 //   functions <count>
 //   <name> <address in hex> <name of the function at that address>
-// for every further argument, a function name. Exit status 1 when the read
-// fails. Built by scripts/test.d/install.sh with pkg-config and with
-// find_package, from the installed headers only.
+// for every further argument, a function name ("none" when it has no
+// function). Exit status 1 when the read fails, 2 without a file.
+//
+// Build it with the CMakeLists.txt beside it (find_package(qzofr11)), or with
+// pkg-config and an rpath:
+//   c++ -std=c++17 tiny_host.cpp $(pkg-config --cflags --libs qzofr11) -Wl,-rpath,<prefix>/lib
 #include <ofs/ofs.h>
 
 #include <cstdio>
