@@ -8,6 +8,7 @@
 #include <ofs/export.h>
 #include <ofs/common_types.h>
 #include <ofs/error_codes.h>
+#include <ofs/contract_numbers.h>
 #include <ofs/string_pool.h>
 #include <ofs/listener.h>
 #include <ofs/reader_options.h>

@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr std::uint64_t k_code = 0x20;
-constexpr std::uint32_t k_class_function = 4;
-constexpr std::uint32_t k_subclass_global = 1;
-
 class RenameReader final : public ofs_test::NullReader {
 public:
     void init(ofs::Cofs_target_reader_options*, ofs::Cobject_file_server*, ofs::Cofs_globals* globals,
@@ -66,7 +62,7 @@ private:
         ofs::Cofs_section_info* section = m_globals->create_section_info();
         if (section == nullptr) return false;
         section->set_name(".text");
-        section->set_flags(k_code);
+        section->set_flags(ofs::OFS_SECTION_CODE);
         section->set_size(0x10000);
         m_file_info->add_section(section);
         ofs::Cofs_string_pool* pool = m_file_info->get_string_pool();
@@ -95,8 +91,8 @@ private:
 
     void add(std::uint64_t handle, const Function& f) {
         ofs::Cofs_location* location = m_file_info->create_address_location(f.low, f.low, f.high);
-        m_globals->add_symbol(handle, f.name, ofs::Cofs_string(), 0, 1, k_class_function, k_subclass_global,
-                              location, f.low, f.high, f.low, false);
+        m_globals->add_symbol(handle, f.name, ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_FUNCTION,
+                              ofs::OFS_SYMBOL_SUBCLASS_GLOBAL, location, f.low, f.high, f.low, false);
         if (!f.source.is_null()) m_globals->set_sym_source_file(f.source, ofs::Cofs_string());
         // Only a symbol with function information is asked for its details.
         m_globals->set_func_info(0, 0, false, false, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF,

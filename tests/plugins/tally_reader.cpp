@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr std::uint64_t k_code = 0x20;
-
 std::atomic<unsigned long> g_reads{0};
 
 // The reading thread's globals and file info, from init to read_file.
@@ -58,7 +56,7 @@ private:
             ofs::Cofs_section_info* section = t_globals->create_section_info();
             if (section == nullptr) return false;
             section->set_name(line.c_str());
-            section->set_flags(k_code);
+            section->set_flags(ofs::OFS_SECTION_CODE);
             section->set_load_address(0x1000 * position);
             section->set_size(16);
             t_file_info->add_section(section);
