@@ -239,7 +239,9 @@ TEST(SharedObjectFileTest, OpensRaceChangesOfTheFilesWriteTime) {
     for (int t = 0; t < openers; ++t) {
         threads.emplace_back([&, t] {
             start.arrive_and_wait();
-            for (int round = 0; round < rounds; ++round) {
+            // However the threads are scheduled, the opens go on until the
+            // write time has moved often enough for the race to be had.
+            for (int round = 0; round < rounds || touches.load() <= 20; ++round) {
                 IObjectFile* object = lib.open(file);
                 if (object == nullptr) {
                     ++wrong;
@@ -275,7 +277,7 @@ TEST(SharedObjectFileTest, OpensRaceChangesOfTheFilesWriteTime) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_GT(right.load(), 0);
-    EXPECT_GT(touches.load(), 10);
+    EXPECT_GT(touches.load(), 20);
 
     // Nothing is left over: the file is read anew, once, and shared again.
     const unsigned long before = lib.reads();
