@@ -1,8 +1,9 @@
 // An in-place sort of table positions by a twelve-byte key of each text,
 // for tables ordered by text: the keys decide wherever they differ, so the
 // full comparison runs only between texts that share those twelve bytes.
-// The radix pass itself knows nothing of texts; an order handed to it says
-// what decides where the keys are equal (see radix_sort).
+// The radix sort itself knows nothing of texts; the order handed to it says
+// what decides where the keys are equal (see radix_sort), and
+// symdb/text_sort.h gives it the texts to read on from.
 #pragma once
 
 #include "symdb/name_order.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 namespace ofs {
@@ -20,7 +22,8 @@ namespace ofs {
 // position in the table before the sort, which orders elements that the
 // full comparison finds equal as a stable sort would. Bytes past the end of
 // the text are zero, so a key whose last byte is zero belongs to a text
-// that ends within it.
+// that ends within it. Other entries the radix sort takes have the same
+// three members (Cofs_text_sort_entry).
 struct Cofs_key_sort_entry {
     std::uint64_t head;  // key bytes 0 to 7, the first in the top byte
     std::uint32_t tail;  // key bytes 8 to 11
@@ -28,26 +31,49 @@ struct Cofs_key_sort_entry {
 };
 static_assert(sizeof(Cofs_key_sort_entry) == 16, "four entries a cache line");
 
-// The entry of a text's twelve-byte prefix key (folded_prefix_key or
-// exact_prefix_key) at a position.
+// Puts a text's twelve-byte prefix key (folded_prefix_key or
+// exact_prefix_key) in an entry.
+template <typename Entry>
+void set_key(Entry& e, const Cofs_folded_key& key) {
+    e.head = key.first;
+    e.tail = static_cast<std::uint32_t>(key.second >> 32);
+}
+
 inline Cofs_key_sort_entry key_sort_entry(const Cofs_folded_key& key, std::uint32_t position) {
-    return Cofs_key_sort_entry{key.first, static_cast<std::uint32_t>(key.second >> 32), position};
+    Cofs_key_sort_entry e{0, 0, position};
+    set_key(e, key);
+    return e;
 }
 
 namespace key_sort_detail {
 
 inline constexpr unsigned k_key_bytes = 12;
 
-inline unsigned key_byte(const Cofs_key_sort_entry& e, unsigned depth) {
+template <typename Entry>
+unsigned key_byte(const Entry& e, unsigned depth) {
     return depth < 8 ? static_cast<unsigned>(e.head >> (56 - 8 * depth)) & 0xFFu
                      : static_cast<unsigned>(e.tail >> (24 - 8 * (depth - 8))) & 0xFFu;
 }
 
 // The text of an entry whose key's last byte is not zero goes on past it.
-inline bool text_goes_on(const Cofs_key_sort_entry& e) { return (e.tail & 0xFFu) != 0; }
+template <typename Entry>
+bool text_goes_on(const Entry& e) {
+    return (e.tail & 0xFFu) != 0;
+}
+
+template <typename Entry>
+bool key_less(const Entry& a, const Entry& b) {
+    return a.head != b.head ? a.head < b.head : a.tail < b.tail;
+}
+
+template <typename Entry>
+bool same_key(const Entry& a, const Entry& b) {
+    return a.head == b.head && a.tail == b.tail;
+}
 
 // How many leading key bytes every entry of the range shares.
-inline unsigned shared_key_bytes(const Cofs_key_sort_entry* first, std::size_t n) {
+template <typename Entry>
+unsigned shared_key_bytes(const Entry* first, std::size_t n) {
     std::uint64_t head_diff = 0;
     std::uint32_t tail_diff = 0;
     for (std::size_t i = 1; i < n; ++i) {
@@ -59,25 +85,13 @@ inline unsigned shared_key_bytes(const Cofs_key_sort_entry* first, std::size_t n
                             : k_key_bytes;
 }
 
-// Buckets this small are sorted by comparison.
-inline constexpr std::size_t k_small_bucket = 48;
-
-// The whole order of two entries whose texts agree before `offset` and
-// whose keys hold their bytes from there.
-template <typename Order>
-bool entry_less(const Cofs_key_sort_entry& a, const Cofs_key_sort_entry& b, std::size_t offset, const Order& order) {
-    if (a.head != b.head) return a.head < b.head;
-    if (a.tail != b.tail) return a.tail < b.tail;
-    if (text_goes_on(a)) {
-        const int rest = order.compare_after_key(a, b, offset + k_key_bytes);
-        if (rest != 0) return rest < 0;
-    }
-    return order.tie_less(a, b);
-}
+// Ranges this small are sorted by comparison of their keys.
+inline constexpr std::size_t k_small_range = 48;
 
 // Puts each entry's bucket, the key byte at depth, in place (American flag
 // sort); start[b] is where bucket b begins afterwards, start[256] == n.
-inline void distribute(Cofs_key_sort_entry* first, std::size_t n, unsigned depth, std::size_t (&start)[257]) {
+template <typename Entry>
+void distribute(Entry* first, std::size_t n, unsigned depth, std::size_t (&start)[257]) {
     std::size_t next[256] = {};
     for (std::size_t i = 0; i < n; ++i) ++next[key_byte(first[i], depth)];
     std::size_t at = 0;
@@ -89,12 +103,43 @@ inline void distribute(Cofs_key_sort_entry* first, std::size_t n, unsigned depth
     start[256] = n;
     for (unsigned b = 0; b < 256; ++b) {
         while (next[b] < start[b + 1]) {
-            Cofs_key_sort_entry moving = first[next[b]];
+            Entry moving = first[next[b]];
             for (unsigned to = key_byte(moving, depth); to != b; to = key_byte(moving, depth))
                 std::swap(moving, first[next[to]++]);
             first[next[b]++] = moving;
         }
     }
+}
+
+template <typename Entry, typename Order>
+void radix_sort(Entry* first, std::size_t n, std::size_t offset, const Order& order);
+
+// A small range whose keys are not all equal: by key, then each run of
+// equal keys sorted on (which reads on from its texts).
+template <typename Entry, typename Order>
+void sort_small_range(Entry* first, std::size_t n, std::size_t offset, const Order& order) {
+    std::sort(first, first + n, [](const Entry& a, const Entry& b) { return key_less(a, b); });
+    for (std::size_t i = 0, j; i < n; i = j) {
+        for (j = i + 1; j < n && same_key(first[j], first[i]);) ++j;
+        if (j - i > 1) radix_sort(first + i, j - i, offset, order);
+    }
+}
+
+// Splits the range into buckets by its key byte at depth, the first where
+// its keys differ, and sorts each bucket but the largest; answers the
+// largest, which the caller goes on with.
+template <typename Entry, typename Order>
+std::pair<Entry*, std::size_t> split_range(Entry* first, std::size_t n, unsigned depth, std::size_t offset,
+                                           const Order& order) {
+    std::size_t start[257];
+    distribute(first, n, depth, start);
+    unsigned largest = 0;
+    for (unsigned b = 1; b < 256; ++b)
+        if (start[b + 1] - start[b] > start[largest + 1] - start[largest]) largest = b;
+    for (unsigned b = 0; b < 256; ++b)
+        if (b != largest && start[b + 1] - start[b] > 1)
+            radix_sort(first + start[b], start[b + 1] - start[b], offset, order);
+    return {first + start[largest], start[largest + 1] - start[largest]};
 }
 
 // An in-place most-significant-byte radix sort of entries whose texts agree
@@ -103,19 +148,16 @@ inline void distribute(Cofs_key_sort_entry* first, std::size_t n, unsigned depth
 //   order.continue_keys(first, n, offset) puts in each entry the key of its
 //     text from byte offset, for texts that all go on that far, and says
 //     whether it could (false where the texts are not at hand);
-//   order.compare_after_key(a, b, offset) compares, three-way, the texts of
-//     two entries from byte offset, which both reach (0 where the texts are
-//     not at hand);
 //   order.tie_less(a, b) orders entries whose texts the table's order finds
 //     equal, or, where the texts are not at hand, entries of equal keys.
-// Every key of a range equal means texts that end within the key (equal
-// texts) or texts that go on past it: those get the keys of their next
-// twelve bytes, so the bytes compared one by one are only those that tell
-// texts apart, never a long prefix that a bucket shares. Recursion is into
-// every bucket but the largest, which the loop goes on with, so it is at
-// most log2(n) deep whatever the texts.
-template <typename Order>
-void radix_sort(Cofs_key_sort_entry* first, std::size_t n, std::size_t offset, const Order& order) {
+// A range whose keys are all equal holds equal texts that end within the
+// key, or texts that all go on past it: those get the keys of their next
+// twelve bytes, so no text is compared from its first byte again however
+// long a prefix it shares. Recursion is into every bucket but the largest,
+// which the loop goes on with, so the radix is at most log2(n) deep; a
+// small range's runs of equal keys are each smaller than the range.
+template <typename Entry, typename Order>
+void radix_sort(Entry* first, std::size_t n, std::size_t offset, const Order& order) {
     while (n > 1) {
         const unsigned shared = shared_key_bytes(first, n);
         if (shared == k_key_bytes) {
@@ -123,40 +165,33 @@ void radix_sort(Cofs_key_sort_entry* first, std::size_t n, std::size_t offset, c
                 offset += k_key_bytes;
                 continue;
             }
-            std::sort(first, first + n, [&order](const Cofs_key_sort_entry& a, const Cofs_key_sort_entry& b) {
-                return order.tie_less(a, b);
-            });
+            std::sort(first, first + n, [&order](const Entry& a, const Entry& b) { return order.tie_less(a, b); });
             return;
         }
-        if (n < k_small_bucket) {
-            std::sort(first, first + n, [offset, &order](const Cofs_key_sort_entry& a, const Cofs_key_sort_entry& b) {
-                return entry_less(a, b, offset, order);
-            });
+        if (n < k_small_range) {
+            sort_small_range(first, n, offset, order);
             return;
         }
-        std::size_t start[257];
-        distribute(first, n, shared, start);
-        unsigned largest = 0;
-        for (unsigned b = 1; b < 256; ++b)
-            if (start[b + 1] - start[b] > start[largest + 1] - start[largest]) largest = b;
-        for (unsigned b = 0; b < 256; ++b)
-            if (b != largest && start[b + 1] - start[b] > 1)
-                radix_sort(first + start[b], start[b + 1] - start[b], offset, order);
-        first += start[largest];
-        n = start[largest + 1] - start[largest];
+        std::tie(first, n) = split_range(first, n, shared, offset, order);
     }
 }
 
-// The order of sort_by_key: nothing past the keys but the comparison.
+// Equal keys in the order of a three-way comparison of positions, then by
+// position.
 template <typename Compare>
-struct Compare_order {
+struct Position_order {
     const Compare& compare;
-    bool continue_keys(Cofs_key_sort_entry*, std::size_t, std::size_t) const { return false; }
-    int compare_after_key(const Cofs_key_sort_entry&, const Cofs_key_sort_entry&, std::size_t) const { return 0; }
-    bool tie_less(const Cofs_key_sort_entry& a, const Cofs_key_sort_entry& b) const {
+    template <typename Entry>
+    bool tie_less(const Entry& a, const Entry& b) const {
         const int order = compare(a.position, b.position);
         return order != 0 ? order < 0 : a.position < b.position;
     }
+};
+
+// The order of sort_by_key: nothing past the keys but the comparison.
+template <typename Compare>
+struct Compare_order : Position_order<Compare> {
+    bool continue_keys(Cofs_key_sort_entry*, std::size_t, std::size_t) const { return false; }
 };
 
 }  // namespace key_sort_detail
@@ -168,7 +203,7 @@ struct Compare_order {
 // sort_by_text (symdb/text_sort.h) reads on instead where it has the texts.
 template <typename Compare>
 void sort_by_key(Cofs_key_sort_entry* first, std::size_t n, const Compare& compare) {
-    key_sort_detail::radix_sort(first, n, 0, key_sort_detail::Compare_order<Compare>{compare});
+    key_sort_detail::radix_sort(first, n, 0, key_sort_detail::Compare_order<Compare>{{compare}});
 }
 
 }  // namespace ofs

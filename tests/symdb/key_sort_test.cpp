@@ -124,9 +124,10 @@ std::vector<std::uint32_t> stable_order(std::size_t n, const std::function<int(s
     return order;
 }
 
-std::vector<std::uint32_t> positions_of(const std::vector<Cofs_key_sort_entry>& entries) {
+template <typename Entry>
+std::vector<std::uint32_t> positions_of(const std::vector<Entry>& entries) {
     std::vector<std::uint32_t> out;
-    for (const Cofs_key_sort_entry& e : entries) out.push_back(e.position);
+    for (const Entry& e : entries) out.push_back(e.position);
     return out;
 }
 
@@ -168,7 +169,7 @@ TEST(TextSortTest, EveryHostileSetSortsAsTheStableSortByTheFullComparison) {
             };
             const std::vector<std::uint32_t> expected = stable_order(n, compare);
 
-            std::vector<Cofs_key_sort_entry> by_text(n);
+            std::vector<Cofs_text_sort_entry> by_text(n);
             sort_by_text(by_text.data(), n, row.letters, [&texts](std::uint32_t p) { return texts[p]; }, compare);
             const std::vector<std::uint32_t> got = positions_of(by_text);
             EXPECT_TRUE(got == expected) << c.what << ", " << row.what << ", sort_by_text: "
@@ -203,7 +204,7 @@ TEST(TextSortTest, TheFullComparisonOnlySeesTextsEqualInTheOrder) {
                 if (!equal) ++unequal;
                 return row.compare(texts[a], texts[b]);
             };
-            std::vector<Cofs_key_sort_entry> entries(n);
+            std::vector<Cofs_text_sort_entry> entries(n);
             sort_by_text(entries.data(), n, row.letters, [&texts](std::uint32_t p) { return texts[p]; }, compare);
             EXPECT_EQ(unequal, 0u) << c.what << ", " << row.what << ": " << unequal << " of " << calls
                                    << " comparisons between texts the order tells apart";
