@@ -127,9 +127,11 @@ void sort_small_range(Entry* first, std::size_t n, std::size_t offset, const Ord
 
 // Splits the range into buckets by its key byte at depth, the first where
 // its keys differ, and sorts each bucket but the largest; answers the
-// largest, which the caller goes on with.
+// largest, which the caller goes on with. Kept out of radix_sort so that
+// the bucket bounds take stack only where a range is split, not in every
+// small range's frame.
 template <typename Entry, typename Order>
-std::pair<Entry*, std::size_t> split_range(Entry* first, std::size_t n, unsigned depth, std::size_t offset,
+__attribute__((noinline)) std::pair<Entry*, std::size_t> split_range(Entry* first, std::size_t n, unsigned depth, std::size_t offset,
                                            const Order& order) {
     std::size_t start[257];
     distribute(first, n, depth, start);

@@ -30,6 +30,7 @@ struct Cofs_text_sort_entry {
     std::uint32_t position;
     const char* text;  // never null
 };
+static_assert(sizeof(Cofs_text_sort_entry) == 24, "no padding between the members");
 
 namespace key_sort_detail {
 

@@ -116,6 +116,37 @@ std::vector<Hostile_case> hostile_cases() {
     };
 }
 
+// Every byte value at every place of the key (and just past it), in a text
+// that goes on after it and in one that ends with it: the keys hold the
+// bytes as a byte-at-a-time reading gives them, folded as the comparison
+// folds ("@", "[", and capitals with the top bit set stay as they are).
+TEST(TextSortTest, PrefixKeysHoldEachByteFoldedAsTheComparisonFolds) {
+    auto expected_key = [](const std::string& text, bool fold) {
+        Cofs_folded_key key{0, 0};
+        for (std::size_t i = 0; i < text.size() && i < 12; ++i) {
+            unsigned c = static_cast<unsigned char>(text[i]);
+            if (fold && c >= 'A' && c <= 'Z') c += 'a' - 'A';
+            (i < 8 ? key.first : key.second) |= std::uint64_t{c} << (56 - 8 * (i % 8));
+        }
+        return key;
+    };
+    for (unsigned c = 1; c < 256; ++c)
+        for (std::size_t at = 0; at < 14; ++at)
+            for (const char* after : {"", "Yz"}) {
+                const std::string text = std::string(at, 'M') + static_cast<char>(c) + after;
+                const Cofs_folded_key folded = folded_prefix_key(text.c_str());
+                const Cofs_folded_key exact = exact_prefix_key(text.c_str());
+                const Cofs_folded_key want_folded = expected_key(text, true);
+                const Cofs_folded_key want_exact = expected_key(text, false);
+                EXPECT_TRUE(folded.first == want_folded.first && folded.second == want_folded.second)
+                    << "byte " << c << " at " << at << " then \"" << after << "\", folded";
+                EXPECT_TRUE(exact.first == want_exact.first && exact.second == want_exact.second)
+                    << "byte " << c << " at " << at << " then \"" << after << "\", exact";
+            }
+    const Cofs_folded_key empty = folded_prefix_key(nullptr);
+    EXPECT_TRUE(empty.first == 0 && empty.second == 0);
+}
+
 // Positions 0 to n - 1 in the order a stable sort by compare gives.
 std::vector<std::uint32_t> stable_order(std::size_t n, const std::function<int(std::uint32_t, std::uint32_t)>& compare) {
     std::vector<std::uint32_t> order(n);
