@@ -11,7 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace ofs {
@@ -85,16 +85,17 @@ void sort_by_text(Cofs_text_sort_entry* entries, std::uint32_t n, Text_letters l
 template <typename Item, typename Text, typename Compare>
 void sort_by_folded_text(std::vector<Item*>& v, Text key, Compare compare) {
     if (v.size() < 2) return;
-    std::vector<Cofs_text_sort_entry> entries(v.size());
+    const std::size_t n = v.size();
+    const std::unique_ptr<Cofs_text_sort_entry[]> entries(new Cofs_text_sort_entry[n]);  // filled by the sort
     sort_by_text(
-        entries.data(), static_cast<std::uint32_t>(v.size()), Text_letters::folded,
+        entries.get(), static_cast<std::uint32_t>(n), Text_letters::folded,
         [&v, &key](std::uint32_t p) -> const char* { return key(v[p]); },
         [&v, &compare](std::uint32_t a, std::uint32_t b) { return compare(v[a], v[b]); });
     // The items in their new order go into the entries first (v still holds
     // every item at its old position), then back into v.
     static_assert(sizeof(std::uint64_t) >= sizeof(Item*), "an item's address fits a key");
-    for (Cofs_text_sort_entry& e : entries) e.head = reinterpret_cast<std::uintptr_t>(v[e.position]);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = reinterpret_cast<Item*>(entries[i].head);
+    for (std::size_t i = 0; i < n; ++i) entries[i].head = reinterpret_cast<std::uintptr_t>(v[entries[i].position]);
+    for (std::size_t i = 0; i < n; ++i) v[i] = reinterpret_cast<Item*>(entries[i].head);
 }
 
 }  // namespace ofs
