@@ -217,6 +217,43 @@ TEST(TextSortTest, EveryHostileSetSortsAsTheStableSortByTheFullComparison) {
     }
 }
 
+// Random tables of sizes around where a range is sorted by comparison or
+// split, over few letters and random shared prefixes, so that runs of equal
+// keys, texts ending on a key's edge and case-only differences all meet.
+TEST(TextSortTest, RandomTablesOfEverySizeSortAsTheStableSort) {
+    std::mt19937 random(6);
+    const std::size_t sizes[] = {0, 1, 2, 3, 5, 16, 47, 48, 49, 96, 255, 256, 257, 1000, 5000};
+    for (std::size_t n : sizes)
+        for (int round = 0; round < 8; ++round) {
+            Text_set set;
+            std::uniform_int_distribution<std::size_t> prefix_length(0, 40);
+            const std::string prefix = random_text(random, 3) + std::string(prefix_length(random), 'P');
+            std::uniform_int_distribution<int> kind(0, 9);
+            for (std::size_t i = 0; i < n; ++i) {
+                const int k = kind(random);
+                if (k == 0)
+                    set.add(nullptr);
+                else if (k < 4 && !set.storage.empty())
+                    set.add(*set.storage[i % set.storage.size()]);  // a repeat
+                else
+                    set.add(prefix.substr(0, prefix.size() * k / 9) + random_text(random, 26));
+            }
+            const std::vector<const char*>& texts = set.texts;
+            for (const Text_order_row& row : k_text_orders) {
+                const auto compare = [&texts, &row](std::uint32_t a, std::uint32_t b) {
+                    return row.compare(texts[a], texts[b]);
+                };
+                const std::vector<std::uint32_t> expected = stable_order(n, compare);
+                std::vector<Cofs_text_sort_entry> entries(n);
+                sort_by_text(entries.data(), static_cast<std::uint32_t>(n), row.letters,
+                             [&texts](std::uint32_t p) { return texts[p]; }, compare);
+                const std::vector<std::uint32_t> got = positions_of(entries);
+                ASSERT_TRUE(got == expected) << n << " texts, round " << round << ", " << row.what << ": "
+                                             << first_difference(got, expected, texts);
+            }
+        }
+}
+
 // The point of reading on past the keys: the full comparison is asked only
 // about texts that are equal in the order, never to walk a shared prefix,
 // and each text's bytes are read a bounded number of times.
