@@ -131,8 +131,8 @@ void sort_small_range(Entry* first, std::size_t n, std::size_t offset, const Ord
 // the bucket bounds take stack only where a range is split, not in every
 // small range's frame.
 template <typename Entry, typename Order>
-__attribute__((noinline)) std::pair<Entry*, std::size_t> split_range(Entry* first, std::size_t n, unsigned depth, std::size_t offset,
-                                           const Order& order) {
+__attribute__((noinline)) std::pair<Entry*, std::size_t> split_range(Entry* first, std::size_t n, unsigned depth,
+                                                                     std::size_t offset, const Order& order) {
     std::size_t start[257];
     distribute(first, n, depth, start);
     unsigned largest = 0;

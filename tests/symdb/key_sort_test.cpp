@@ -148,7 +148,9 @@ TEST(TextSortTest, PrefixKeysHoldEachByteFoldedAsTheComparisonFolds) {
 }
 
 // Positions 0 to n - 1 in the order a stable sort by compare gives.
-std::vector<std::uint32_t> stable_order(std::size_t n, const std::function<int(std::uint32_t, std::uint32_t)>& compare) {
+using Position_compare = std::function<int(std::uint32_t, std::uint32_t)>;
+
+std::vector<std::uint32_t> stable_order(std::size_t n, const Position_compare& compare) {
     std::vector<std::uint32_t> order(n);
     for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
