@@ -29,25 +29,50 @@ int ofs_strnicmp(const char* a, const char* b, std::size_t n) {
 
 namespace {
 
-// Up to count (at most eight) bytes from s, folded when fold is set, left
-// aligned in the word, and whether the text ends among them; the bytes
-// after the end read as zero, as the end itself compares.
-std::uint64_t key_word(const char* s, bool fold, int count, bool& ended) {
-    std::uint64_t key = 0;
-    int i = 0;
-    for (; i < count && s[i] != '\0'; ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        key = (key << 8) | static_cast<std::uint64_t>(fold ? lower(c) : c);
-    }
-    ended = i < count;
-    return i == 0 ? 0 : key << (8 * (8 - i));
+constexpr std::uint64_t k_every_byte = 0x0101010101010101ull;
+
+// The eight bytes of w with the ASCII capitals lowered, as lower() does,
+// all at once: a byte's top bit marks it a capital when its low seven bits
+// are at least 'A', at most 'Z', and the byte itself is below 0x80.
+std::uint64_t fold_word(std::uint64_t w) {
+    const std::uint64_t low7 = w & (0x7Fu * k_every_byte);
+    const std::uint64_t at_least_a = low7 + (0x80u - 'A') * k_every_byte;
+    const std::uint64_t above_z = low7 + (0x80u - 'Z' - 1) * k_every_byte;
+    const std::uint64_t capitals = at_least_a & ~above_z & ~w & (0x80u * k_every_byte);
+    return w | (capitals >> 2);  // 0x80 of each capital becomes its 0x20
 }
 
+std::uint64_t big_endian_word(const void* bytes) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    return __builtin_bswap64(w);
+}
+
+std::uint64_t big_endian_half_word(const void* bytes) {
+    std::uint32_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    return std::uint64_t{__builtin_bswap32(w)} << 32;
+}
+
+// The first twelve bytes of s, folded when fold is set; the bytes after its
+// end read as zero, as the end itself compares. Nothing past the end of s
+// is read. A text of twelve bytes or more is read a word at a time (a copy
+// of a shorter one read back as words would stall on the copy).
 Cofs_folded_key prefix_key(const char* s, bool fold) {
     s = text(s);
-    bool ended = false;
-    Cofs_folded_key key{key_word(s, fold, 8, ended), 0};
-    if (!ended) key.second = key_word(s + 8, fold, 4, ended);
+    const std::size_t length = strnlen(s, 12);
+    Cofs_folded_key key;
+    if (length == 12) {
+        key = {big_endian_word(s), big_endian_half_word(s + 8)};
+    } else {
+        key = {0, 0};
+        for (std::size_t i = 0; i < length; ++i)
+            (i < 8 ? key.first : key.second) |= std::uint64_t{static_cast<unsigned char>(s[i])} << (56 - 8 * (i % 8));
+    }
+    if (fold) {
+        key.first = fold_word(key.first);
+        key.second = fold_word(key.second);
+    }
     return key;
 }
 
