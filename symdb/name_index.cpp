@@ -1,7 +1,7 @@
 #include "symdb/name_index.h"
 
 #include "platform/log.h"
-#include "symdb/key_sort.h"
+#include "symdb/text_sort.h"
 #include "symdb/symbol_manager.h"
 
 #include <algorithm>
@@ -34,20 +34,18 @@ void Cofs_name_index::build() {
         }
         count = n;
         if (n > 1) {
-            std::unique_ptr<Cofs_key_sort_entry[]> order(new Cofs_key_sort_entry[n]);
-            for (std::uint32_t i = 0; i < n; ++i) {
-                const Cofs_folded_key key = exact_prefix_key(names[i]);
-                order[i] = Cofs_key_sort_entry{key.first, static_cast<std::uint32_t>(key.second >> 32), i};
-            }
+            std::unique_ptr<Cofs_text_sort_entry[]> order(new Cofs_text_sort_entry[n]);
             const char* const* by_position = names.get();
-            sort_by_key(order.get(), n, [by_position](std::uint32_t a, std::uint32_t b) {
-                return std::strcmp(text(by_position[a]), text(by_position[b]));
-            });
+            sort_by_text(
+                order.get(), n, Text_letters::exact, [by_position](std::uint32_t p) { return by_position[p]; },
+                [by_position](std::uint32_t a, std::uint32_t b) {
+                    return std::strcmp(text(by_position[a]), text(by_position[b]));
+                });
             // Both arrays still hold every entry at its old position: the
             // entries in their new order go into the sort's elements first.
             static_assert(sizeof(std::uint64_t) >= sizeof(const char*), "a text's address fits a key");
             for (std::uint32_t i = 0; i < n; ++i) {
-                Cofs_key_sort_entry& e = order[i];
+                Cofs_text_sort_entry& e = order[i];
                 e.head = reinterpret_cast<std::uintptr_t>(names[e.position]);
                 e.tail = indexes[e.position];
             }

@@ -1,7 +1,7 @@
 #include "symdb/symbol_categories.h"
 
 #include "platform/log.h"
-#include "symdb/key_sort.h"
+#include "symdb/text_sort.h"
 #include "symdb/name_order.h"
 #include "symdb/symbol_manager.h"
 
@@ -13,28 +13,6 @@ namespace ofs {
 namespace {
 
 const char* text(const char* s) { return s ? s : ""; }
-
-// Sorts v in the order of compare (three-way), which orders the records by
-// the case-insensitive order of the text key() gives first; records that
-// compare equal keep their order, as in a stable sort. Besides v it takes 16
-// bytes a record, which also carry the records back in their new order.
-template <typename Text, typename Compare>
-void sort_by_folded_text(std::vector<Cofs_symbol_record*>& v, Text key, Compare compare) {
-    if (v.size() < 2) return;
-    std::vector<Cofs_key_sort_entry> entries(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        const Cofs_folded_key folded = folded_prefix_key(key(v[i]));
-        entries[i] = Cofs_key_sort_entry{folded.first, static_cast<std::uint32_t>(folded.second >> 32),
-                                         static_cast<std::uint32_t>(i)};
-    }
-    sort_by_key(entries.data(), entries.size(),
-                [&v, &compare](std::uint32_t a, std::uint32_t b) { return compare(v[a], v[b]); });
-    // The records in their new order go into the entries first (v still
-    // holds every record at its old position), then back into v.
-    static_assert(sizeof(std::uint64_t) >= sizeof(Cofs_symbol_record*), "a record's address fits a key");
-    for (Cofs_key_sort_entry& e : entries) e.head = reinterpret_cast<std::uintptr_t>(v[e.position]);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = reinterpret_cast<Cofs_symbol_record*>(entries[i].head);
-}
 
 const char* name_of(const Cofs_symbol_record* r) { return r->name; }
 const char* mangled_name_of(const Cofs_symbol_record* r) { return r->mangled_name; }
