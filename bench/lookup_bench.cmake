@@ -1,9 +1,9 @@
-# lookup_bench and process_bench read a generated executable of 85 000 small
+# lookup_bench and process_bench read a generated executable of 200 000 small
 # functions through the example ELF reader, so they need both. Compiling the
 # subject takes a while, so neither is part of the default build:
 #   cmake --build build/release --target lookup_bench process_bench
-set(subject_functions 85000)
-set(subject_files 17)
+set(subject_functions 200000)
+set(subject_files 40)
 foreach(bench IN ITEMS lookup_bench process_bench)
   if(TARGET ${bench})
     set_target_properties(${bench} PROPERTIES EXCLUDE_FROM_ALL TRUE)
@@ -33,10 +33,13 @@ if(TARGET lookup_bench AND TARGET qzofr_elf)
     LOOKUP_BENCH_SUBJECT="$<TARGET_FILE:lookup_bench_subject>"
     LOOKUP_BENCH_PLUGIN_DIR="${CMAKE_BINARY_DIR}/plugins")
   if(TARGET process_bench AND TARGET ofs-inspect)
-    add_dependencies(process_bench lookup_bench_subject ofs-inspect)
+    # The bare peer of the whole-process rows, started afresh like ours.
+    add_executable(bare_symtab EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/tools/bare_symtab.cpp)
+    add_dependencies(process_bench lookup_bench_subject ofs-inspect bare_symtab)
     target_compile_definitions(process_bench PRIVATE
       PROCESS_BENCH_SUBJECT="$<TARGET_FILE:lookup_bench_subject>"
       PROCESS_BENCH_FUNCTIONS=${subject_functions}
-      PROCESS_BENCH_INSPECT="$<TARGET_FILE:ofs-inspect>")
+      PROCESS_BENCH_INSPECT="$<TARGET_FILE:ofs-inspect>"
+      PROCESS_BENCH_BARE="$<TARGET_FILE:bare_symtab>")
   endif()
 endif()

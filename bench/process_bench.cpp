@@ -7,6 +7,10 @@
 //    from the symbol table).
 //  - BM_SymbolizeRealBinary/I: the same on real binaries of the machine
 //    (the node executable without its debug sections, libLLVM-14.so.1).
+//  - BM_ManyAddressesRealBinary/I: 100 000 addresses of those binaries read
+//    from standard input by both.
+// The generated executable's rows and the relocatable files' rows also run
+// bare_symtab (bench/tools/): a bare map, .symtab walk and sort by start.
 //  - BM_ListSymbols/N: ofs-inspect reading a generated relocatable file of N
 //    functions (and printing its counts), against nm and llvm-nm-14 listing
 //    the same file.
@@ -40,8 +44,9 @@ struct Run {
     bool ok = false;
 };
 
-// One process from start to exit; standard output and error go to /dev/null.
-Run run_process(const std::vector<std::string>& argv) {
+// One process from start to exit; standard output and error go to /dev/null,
+// standard input comes from the file input names (or /dev/null).
+Run run_process(const std::vector<std::string>& argv, const std::string& input) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -55,6 +60,8 @@ Run run_process(const std::vector<std::string>& argv) {
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
         }
+        const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        if (in >= 0) dup2(in, STDIN_FILENO);
         execvp(args[0], args.data());
         _exit(127);
     }
@@ -193,12 +200,12 @@ std::string subject_address() {
 // Runs every command once per iteration, in turn, and reports per command
 // the median seconds, its ratio to the first's, and max RSS per symbol.
 void compare(benchmark::State& state, const std::vector<std::pair<std::string, std::vector<std::string>>>& commands,
-             double symbols) {
+             double symbols, const std::string& input = std::string()) {
     std::vector<std::vector<double>> seconds(commands.size());
     std::vector<double> rss(commands.size(), 0);
     for (auto _ : state) {
         for (std::size_t c = 0; c < commands.size(); ++c) {
-            const Run r = run_process(commands[c].second);
+            const Run r = run_process(commands[c].second, input);
             if (!r.ok) {
                 state.SkipWithError((commands[c].first + " failed").c_str());
                 return;
@@ -224,7 +231,8 @@ void BM_Symbolize(benchmark::State& state) {
     const std::string subject = PROCESS_BENCH_SUBJECT;
     compare(state,
             {{"ours", {PROCESS_BENCH_INSPECT, subject, address}},
-             {"llvm_symbolizer", {"llvm-symbolizer-14", "--obj=" + subject, address}}},
+             {"llvm_symbolizer", {"llvm-symbolizer-14", "--obj=" + subject, address}},
+             {"bare", {PROCESS_BENCH_BARE, subject, address}}},
             static_cast<double>(PROCESS_BENCH_FUNCTIONS));
 }
 BENCHMARK(BM_Symbolize)->Unit(benchmark::kMillisecond)->Iterations(11)->UseRealTime();
@@ -255,17 +263,23 @@ std::string first_line_of(const std::string& command) {
     return out;
 }
 
+// The file a row reads: the binary itself, or its copy without debug
+// sections; empty when it cannot be had.
+std::string real_binary_file(const RealBinary& binary) {
+    if (!std::filesystem::exists(binary.path)) return std::string();
+    if (!binary.strip_debug) return binary.path;
+    const std::string file = inputs().dir + "/" + binary.label;
+    if (!std::filesystem::exists(file) &&
+        std::system(("objcopy --strip-debug " + std::string(binary.path) + " " + file).c_str()) != 0)
+        return std::string();
+    return file;
+}
+
 void BM_SymbolizeRealBinary(benchmark::State& state) {
     const RealBinary& binary = k_real_binaries[state.range(0)];
     state.SetLabel(binary.label);
-    if (!std::filesystem::exists(binary.path)) return state.SkipWithError("the binary is not on this machine");
-    std::string file = binary.path;
-    if (binary.strip_debug) {
-        file = inputs().dir + "/" + binary.label;
-        if (!std::filesystem::exists(file) &&
-            std::system(("objcopy --strip-debug " + std::string(binary.path) + " " + file).c_str()) != 0)
-            return state.SkipWithError("objcopy failed");
-    }
+    const std::string file = real_binary_file(binary);
+    if (file.empty()) return state.SkipWithError("the binary (or its copy without debug sections) is not here");
     const std::string address = first_line_of("nm " + std::string(binary.nm_flags) + " " + file +
                                               " | awk '$2 == \"T\" { print \"0x\" $1; exit }'");
     if (address.empty()) return state.SkipWithError("no function in the binary's symbol table");
@@ -278,12 +292,51 @@ void BM_SymbolizeRealBinary(benchmark::State& state) {
 }
 BENCHMARK(BM_SymbolizeRealBinary)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
+// 100 000 addresses of a real binary, one a line on standard input, as a
+// host asks them: the starts of its functions plus a small offset, in a
+// fixed random order. The counters' _B/sym is per address here.
+void BM_ManyAddressesRealBinary(benchmark::State& state) {
+    const RealBinary& binary = k_real_binaries[state.range(0)];
+    state.SetLabel(binary.label);
+    const std::string file = real_binary_file(binary);
+    if (file.empty()) return state.SkipWithError("the binary (or its copy without debug sections) is not here");
+    const std::string input = inputs().dir + "/" + binary.label + ".addresses";
+    constexpr std::size_t k_addresses = 100000;
+    if (!std::filesystem::exists(input)) {
+        std::vector<std::uint64_t> starts;
+        const std::string command = "nm " + std::string(binary.nm_flags) + " " + file + " | awk '$2 ~ /[Tt]/ { print $1 }'";
+        if (std::FILE* p = popen(command.c_str(), "r")) {
+            char line[64];
+            while (std::fgets(line, sizeof line, p) != nullptr) starts.push_back(std::strtoull(line, nullptr, 16));
+            pclose(p);
+        }
+        if (starts.empty()) return state.SkipWithError("no function in the binary's symbol table");
+        std::ofstream out(input, std::ios::trunc);
+        std::uint64_t random = 88172645463325252ull;
+        for (std::size_t i = 0; i < k_addresses; ++i) {
+            random ^= random << 13, random ^= random >> 7, random ^= random << 17;
+            out << "0x" << std::hex << starts[random % starts.size()] + (random >> 60) << '\n';
+        }
+        if (!out) return state.SkipWithError("the addresses were not written");
+    }
+    compare(state,
+            {{"ours", {PROCESS_BENCH_INSPECT, file, "-"}},
+             {"llvm_symbolizer", {"llvm-symbolizer-14", "--obj=" + file}}},
+            static_cast<double>(k_addresses), input);
+}
+BENCHMARK(BM_ManyAddressesRealBinary)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 void BM_ListSymbols(benchmark::State& state) {
     const std::size_t count = static_cast<std::size_t>(state.range(0));
     const std::string& file = inputs().relocatable(count);
     if (file.empty()) return state.SkipWithError("the relocatable file was not written");
+    // Ours and the bare peer read the file and answer one address; nm and
+    // llvm-nm list every symbol, sorted by name.
     compare(state,
-            {{"ours", {PROCESS_BENCH_INSPECT, file}}, {"nm", {"nm", file}}, {"llvm_nm", {"llvm-nm-14", file}}},
+            {{"ours", {PROCESS_BENCH_INSPECT, file, "0x10"}},
+             {"bare", {PROCESS_BENCH_BARE, file, "0x10"}},
+             {"nm", {"nm", file}},
+             {"llvm_nm", {"llvm-nm-14", file}}},
             static_cast<double>(count));
 }
 BENCHMARK(BM_ListSymbols)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
