@@ -284,7 +284,7 @@ void BM_SymbolizeRealBinary(benchmark::State& state) {
                                               " | awk '$2 == \"T\" { print \"0x\" $1; exit }'");
     if (address.empty()) return state.SkipWithError("no function in the binary's symbol table");
     const double functions = std::atof(
-        first_line_of("nm " + std::string(binary.nm_flags) + " " + file + " | awk '$2 ~ /[Tt]/' | wc -l").c_str());
+        first_line_of("nm " + std::string(binary.nm_flags) + " " + file + " | awk 'NF == 3 && ($2 == \"T\" || $2 == \"t\")' | wc -l").c_str());
     compare(state,
             {{"ours", {PROCESS_BENCH_INSPECT, file, address}},
              {"llvm_symbolizer", {"llvm-symbolizer-14", "--obj=" + file, address}}},
@@ -304,7 +304,7 @@ void BM_ManyAddressesRealBinary(benchmark::State& state) {
     constexpr std::size_t k_addresses = 100000;
     if (!std::filesystem::exists(input)) {
         std::vector<std::uint64_t> starts;
-        const std::string command = "nm " + std::string(binary.nm_flags) + " " + file + " | awk '$2 ~ /[Tt]/ { print $1 }'";
+        const std::string command = "nm " + std::string(binary.nm_flags) + " " + file + " | awk 'NF == 3 && ($2 == \"T\" || $2 == \"t\") { print $1 }'";
         if (std::FILE* p = popen(command.c_str(), "r")) {
             char line[64];
             while (std::fgets(line, sizeof line, p) != nullptr) starts.push_back(std::strtoull(line, nullptr, 16));

@@ -286,19 +286,16 @@ void answer(ofs::Cofs_file_info& info, ofs::Cofs_symbol_lookup& lookup, const Qu
 }
 
 // Queries from standard input, one a line (blanks around it and a carriage
-// return at its end are not part of it; empty lines are skipped), each
-// answered and flushed before the next line is read, so that a program at
-// the other end of a pipe gets every answer as it asks. False when a line
-// held a bad address.
+// return at its end are not part of it; empty lines are skipped). The
+// answers are flushed whenever every line read so far is answered, before
+// waiting for more: a program at the other end of a pipe gets each answer as
+// it asks, and a long list of queries is not written one system call a line.
+// False when a line held a bad address.
 bool answer_stdin(ofs::Cofs_file_info& info, ofs::Cofs_symbol_lookup& lookup) {
     std::fflush(stdout);
     bool all_good = true;
     std::string line;
-    for (int c = std::getchar();; c = std::getchar()) {
-        if (c != EOF && c != '\n') {
-            line += static_cast<char>(c);
-            continue;
-        }
+    auto answer_line = [&] {
         const std::size_t first = line.find_first_not_of(" \t\r");
         if (first != std::string::npos) {
             const std::string text = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
@@ -307,12 +304,26 @@ bool answer_stdin(ofs::Cofs_file_info& info, ofs::Cofs_symbol_lookup& lookup) {
                 answer(info, lookup, q);
             else
                 all_good = false;
-            std::fflush(stdout);
-            std::fflush(stderr);
         }
         line.clear();
-        if (c == EOF) break;
+    };
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (buffer[i] == '\n')
+                answer_line();
+            else
+                line += buffer[i];
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
     }
+    answer_line();  // a last line without its newline
+    std::fflush(stdout);
+    std::fflush(stderr);
     return all_good;
 }
 
