@@ -35,11 +35,19 @@ if(TARGET lookup_bench AND TARGET qzofr_elf)
   if(TARGET process_bench AND TARGET ofs-inspect)
     # The bare peer of the whole-process rows, started afresh like ours.
     add_executable(bare_symtab EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/tools/bare_symtab.cpp)
-    add_dependencies(process_bench lookup_bench_subject ofs-inspect bare_symtab)
+    # The host of the read + first look-up row runs beside ofs-inspect, where
+    # the library and the example plug-in are staged.
+    add_executable(first_lookup EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/tools/first_lookup.cpp)
+    target_link_libraries(first_lookup PRIVATE qzofr11)
+    set_target_properties(first_lookup PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/inspect
+      BUILD_RPATH "$ORIGIN")
+    add_dependencies(first_lookup ofs_inspect_staging)
+    add_dependencies(process_bench lookup_bench_subject ofs-inspect bare_symtab first_lookup)
     target_compile_definitions(process_bench PRIVATE
       PROCESS_BENCH_SUBJECT="$<TARGET_FILE:lookup_bench_subject>"
       PROCESS_BENCH_FUNCTIONS=${subject_functions}
       PROCESS_BENCH_INSPECT="$<TARGET_FILE:ofs-inspect>"
-      PROCESS_BENCH_BARE="$<TARGET_FILE:bare_symtab>")
+      PROCESS_BENCH_BARE="$<TARGET_FILE:bare_symtab>"
+      PROCESS_BENCH_FIRST_LOOKUP="$<TARGET_FILE:first_lookup>")
   endif()
 endif()

@@ -5,6 +5,9 @@
 //    executable and answering one address, against llvm-symbolizer-14 on the
 //    same file and address (the file has no debug information, so it answers
 //    from the symbol table).
+//  - BM_ReadAndFirstLookup: a small host (bench/tools/first_lookup) that
+//    reads the generated executable and asks one address, against
+//    bare_symtab doing the same with a bare map, .symtab walk and sort.
 //  - BM_SymbolizeRealBinary/I: the same on real binaries of the machine
 //    (the node executable without its debug sections, libLLVM-14.so.1).
 //  - BM_ManyAddressesRealBinary/I: 100 000 addresses of those binaries read
@@ -235,6 +238,18 @@ void BM_Symbolize(benchmark::State& state) {
              {"bare", {PROCESS_BENCH_BARE, subject, address}}},
             static_cast<double>(PROCESS_BENCH_FUNCTIONS));
 }
+// Read + first look-up of the generated executable, in fresh processes: the
+// server with the example reader against the bare map, walk and sort.
+void BM_ReadAndFirstLookup(benchmark::State& state) {
+    const std::string address = subject_address();
+    if (address.empty()) return state.SkipWithError("no address of main in the subject");
+    const std::string subject = PROCESS_BENCH_SUBJECT;
+    compare(state,
+            {{"ours", {PROCESS_BENCH_FIRST_LOOKUP, subject, address}}, {"bare", {PROCESS_BENCH_BARE, subject, address}}},
+            static_cast<double>(PROCESS_BENCH_FUNCTIONS));
+}
+BENCHMARK(BM_ReadAndFirstLookup)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+
 BENCHMARK(BM_Symbolize)->Unit(benchmark::kMillisecond)->Iterations(11)->UseRealTime();
 
 // Real binaries of the machine, as a user meets them: the node executable
