@@ -217,6 +217,8 @@ public:
     // --- for tests and the server's own parts
     ofs_type_cache& cache() { return *type_cache; }
     std::uint32_t get_target_magic() const { return target_magic; }
+    // The storage the calling thread keeps for the text of its prints.
+    static std::size_t thread_print_room();
 
 private:
     struct Named_type {

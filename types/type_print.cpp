@@ -63,6 +63,8 @@ struct Count_back {
 
 }  // namespace
 
+std::size_t OFSTypePkgImpl::thread_print_room() { return thread_print_text().capacity(); }
+
 template <std::size_t N>
 std::string OFSTypePkgImpl::word_of(const char* const (&words)[N], std::uint32_t index, const char* error) {
     if (index < N) return words[index];
@@ -108,6 +110,11 @@ void OFSTypePkgImpl::type_print_parts(std::uint64_t id, std::string* prefix, std
         // Asked by the host rather than by a print: it starts a count of its
         // own, or a host that prints by parts would be cut off for good.
         if (print_depth == 0) print_call_count = 0;
+        // Prints it reaches are nested in it.
+        struct Depth {
+            std::uint32_t& depth;
+            ~Depth() { --depth; }
+        } depth{++print_depth};
         print_parts(id, *prefix, *suffix, expand != 0);
     });
 }
