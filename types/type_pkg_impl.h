@@ -133,7 +133,8 @@ public:
     std::uint64_t strip_qualifiers(std::uint64_t id) override;
     std::uint64_t strip_typedefs_and_qualifiers(std::uint64_t id) override;
 
-    // The text stays valid until the next print on the same thread.
+    // The text stays valid until the next print on the same thread (the
+    // bounds are in type_pkg.h).
     const char* print(std::uint64_t id, std::uint8_t expand) override;
     void type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix,
                                   std::uint8_t expand) override;

@@ -27,10 +27,11 @@ constexpr std::size_t k_max_print_text = 2 * k_max_member_list_text;
 // A thread keeps its latest text, and no more room than this beyond it.
 constexpr std::size_t k_max_spare_room = std::size_t(1) << 16;
 // Built names: function types and template instances named inside one
-// another nest this deep at most; a name is at most this long, and the
-// names of the types a long chain passes are kept only while short.
+// another nest this deep at most; a name is at most this long (the string
+// pool holds texts below 62 KiB), and the names of the types a long chain
+// passes are kept only while short.
 constexpr std::uint32_t k_max_naming_depth = 32;
-constexpr std::size_t k_max_name_text = std::size_t(1) << 16;
+constexpr std::size_t k_max_name_text = std::size_t(1) << 15;
 constexpr std::size_t k_max_kept_chain_name = 256;
 
 const char* const k_integer_words[] = {"bool ",  "char ",          "unsigned char ", "wchar_t ",

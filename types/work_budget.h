@@ -19,7 +19,7 @@ public:
     // few levels deep, makes some 10^5 reader asks and part calls), and
     // reached by a hostile graph within some tens of milliseconds.
     static constexpr std::uint32_t k_max_reader_asks = 1u << 18;
-    static constexpr std::uint32_t k_max_part_calls = 1u << 18;
+    static constexpr std::uint32_t k_max_part_calls = 1u << 17;
     // Characters of text that the prints of one operation produce.
     static constexpr std::uint64_t k_max_text = 1u << 25;
 

@@ -144,6 +144,38 @@ TEST(HostileTypes, PointersToMembersOfThemselvesPrintOnASmallStack) {
     EXPECT_EQ(count_of(package->print(class_self, 0), "::*"), 21u);
 }
 
+// Names are built along chains without recursion: a chain of 100 000
+// pointers is named on a small stack, and so is an enum without a name of
+// its own (named after its underlying type) that is printed. Loads that the
+// reader nests (each pointer's default size asks for its pointee) fit too.
+TEST(HostileTypes, LongChainsAreNamedAndLoadedOnASmallStack) {
+    const std::uint64_t first = 0x100000, length = 100000, nameless_enum = 0x50, nested = 0x200000;
+    PackageMaker maker;
+    maker.on(nameless_enum, [](ofs::TYPE_PKG& p) { p.mk_enum(nameless_enum, ofs::Cofs_string(), first, 0); });
+    maker.reader.any = [](ofs::TYPE_PKG& p, std::uint64_t id) {
+        if (id >= first && id < first + length) {
+            p.mk_ptr(id, id + 1 == first + length ? 7 : id + 1, 32, 32, 0);
+            return true;
+        }
+        if (id >= nested && id < nested + 1000) {
+            p.mk_ptr(id, id + 1, 0, 0, 0);
+            return true;
+        }
+        return false;
+    };
+    auto package = maker.make(151);
+    on_small_stack([&] {
+        const ofs::Cofs_string name = package->type_name(first);
+        ASSERT_FALSE(name.is_null());
+        // Cut at the bound of a name's text.
+        const std::string text = "int" + std::string((1u << 15) - 3, '*');
+        EXPECT_EQ(std::string(name.c_str()), text);
+        EXPECT_EQ(std::string(package->print(nameless_enum, 0)), "enum " + text);
+        EXPECT_EQ(package->type_kind(nested), ofs::TK_POINTER);
+    });
+    EXPECT_STREQ(package->type_name(first + length - 2).c_str(), "int**") << "the short names on the way are kept";
+}
+
 // 21 pointers to members, each with the next as both its member type and
 // its class, the last one pointing to a typedef chain longer than the
 // cache: a few hundred bytes of description, some 2^21 part calls and far
