@@ -37,6 +37,11 @@ public:
         Cwork_budget& budget;
     };
 
+    // An outermost operation that works on many types in turn (the names
+    // of the type index) gives each its own budget.
+    void renew_if_outermost() {
+        if (depth == 1) reset();
+    }
     // False (and the budget spent) when no ask is left. Outside any
     // operation (the package's own parts called directly) nothing is counted.
     bool take_reader_ask() { return take(reader_asks, k_max_reader_asks); }

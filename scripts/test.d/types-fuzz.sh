@@ -20,7 +20,8 @@ rm -rf "$work"
 mkdir -p "$work/seeds" "$work/corpus"
 # One setup byte (bits 0-3 the target magic, 4 enhancements, 5 and 6 the
 # file flags, 7 finalise the index), then records {op, a, b, c, d, e}; the
-# operations are numbered as in tests/types/fuzz/types_fuzz.cpp.
+# operations are numbered as in tests/types/fuzz/types_fuzz.cpp (a chain,
+# op 0x17, is long only with bit 7 of d).
 seed() { local name=$1; shift; printf "$(printf '\\x%s' "$@")" >"$work/seeds/$name"; }
 # Every kind once: a pointer, an array of it, a struct with two members, a
 # typedef of the struct, a const of that, a function with two parameters,
@@ -35,7 +36,7 @@ seed kinds 80 \
 # 21 pointers to members, each over two copies of the next, ending in a
 # pointer to a typedef chain of 20 000 (chain 1).
 seed ptm-tree 00 \
-  17 00 00 14 04 20  00 20 fd 20 20 00  17 01 4e 1f 00 07
+  17 00 00 14 04 20  00 20 fd 20 20 00  17 01 4e 1f 80 07
 # Pointers to members of themselves; a struct whose members are them.
 seed ptm-self 00 \
   02 20 20 07 20 20  02 21 07 21 20 20  02 22 22 22 20 20  06 23 00 00 01 08 \
@@ -51,7 +52,7 @@ seed endless 00 \
 # 65 536 typedefs (chain 2), 1 100 arrays of one element (chain 3), 4 000
 # qualifiers ending in a cycle back to the chain's start (chain 0).
 seed chains 00 \
-  17 02 ff ff 00 07  17 03 04 4b 02 07  17 00 0f 9f 01 fc  00 20 fe 00 00 00  00 21 ff 00 00 00
+  17 02 ff ff 80 07  17 03 04 4b 82 07  17 00 0f 9f 81 fc  00 20 fe 00 00 00  00 21 ff 00 00 00
 # A reader that queries while it loads, and sizes that the constructors
 # work out from other types.
 seed reentrant 91 \

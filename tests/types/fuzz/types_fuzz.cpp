@@ -35,7 +35,7 @@ namespace {
 // A time no single operation comes near; libFuzzer's -timeout bounds the
 // whole input.
 constexpr double k_max_operation_seconds = 3.0;
-constexpr double k_max_input_seconds = 4.0;
+constexpr double k_max_input_seconds = 1.0;
 constexpr std::size_t k_max_ids = 40;
 
 const std::uint32_t k_magics[] = {151, 146, 147, 152, 153, 156, 157, 160, 161, 162, 397, 400, 401, 51222, 1};
@@ -151,7 +151,7 @@ public:
             if (id < chain.first || id >= chain.first + chain.length) continue;
             const std::uint64_t next = id + 1 == chain.first + chain.length ? chain.last_refers_to : id + 1;
             ofs::OFSTypePkgImpl& p = *package;
-            switch (chain.kind % 5) {
+            switch ((chain.kind & 0x7F) % 5) {
                 case 0: p.mk_typedef(id, next, ofs::Cofs_string(), 0); break;
                 case 1: p.mk_qual(id, ofs::QUAL_CONST, next); break;
                 case 2: p.mk_array(id, 1, next, 0xFFFFFFFF, 0xFFFFFFFF); break;
@@ -371,7 +371,10 @@ void run_input(const Input& input) {
             case OP_ENDLESS: reader.endless[type_id(r.a)] = plain; break;
             case OP_MARK_NAME: index_records.push_back(plain); break;
             case OP_CHAIN: {
-                const Chain chain{chain_first(r.a), (std::uint64_t(r.b) << 8 | r.c) + 1, r.d, type_id(r.e)};
+                // Long chains (up to 2^16 types) only when asked for: most
+                // inputs stay quick.
+                const std::uint64_t length = r.d & 0x80 ? (std::uint64_t(r.b) << 8 | r.c) + 1 : r.c + 1u;
+                const Chain chain{chain_first(r.a), length, r.d, type_id(r.e)};
                 reader.chains.push_back(chain);
                 ids.insert(chain.first);
                 ids.insert(chain.first + chain.length / 2);
