@@ -301,7 +301,10 @@ std::string OFSTypePkgImpl::name_text(std::uint64_t id) { return text_of(build_t
 // The chain of pointers, references and other types named after the type
 // they refer to is walked down to the first type with a name of its own (or
 // a function type or template instance, named by their builders); the names
-// are then put together on the way back up. A type met again on the way
+// are then put together on the way back up: a pointer or reference adds its
+// sign, every other kind takes the name as it is (the kind is the record's
+// own: a typedef of a pointer is not itself a pointer to one more level). A
+// type met again on the way
 // (it reaches itself), or one whose name is being built further out, is
 // named "unknown" there.
 Cofs_string OFSTypePkgImpl::build_type_name(std::uint64_t id) {
@@ -356,8 +359,8 @@ Cofs_string OFSTypePkgImpl::build_type_name(std::uint64_t id) {
             break;
         }
         const std::uint64_t next = record->inner_type;
-        naming.insert(at);
         levels.push_back(Level{at, kind});
+        naming.insert(at);
         at = next;
     }
     if (levels.empty()) return base;
