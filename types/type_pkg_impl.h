@@ -278,8 +278,18 @@ private:
     // a cycle or the operation's budget ran out on it (the answer is then
     // the neutral one of the caller). Long chains are remembered.
     bool strip(std::uint64_t id, unsigned mask, std::uint64_t& out);
-    void remember_strip(unsigned mask, const std::vector<std::uint64_t>& walked, std::uint64_t result,
-                        bool complete, bool cycle);
+    bool strip_remembering(std::uint64_t id, unsigned mask, std::uint64_t& out);
+    struct Strip_walk {
+        std::uint64_t start;
+        std::size_t steps;
+        std::vector<std::uint64_t> passed;
+        void pass(std::uint64_t id);
+    };
+    // Keeps the result of a walk long enough to be worth it.
+    void remember_strip(unsigned mask, const Strip_walk& walk, std::uint64_t result, bool complete, bool cycle) {
+        if (!walk.passed.empty()) keep_strip(mask, walk, result, complete, cycle);
+    }
+    void keep_strip(unsigned mask, const Strip_walk& walk, std::uint64_t result, bool complete, bool cycle);
     // A record changed in place: remembered strips may no longer hold.
     void forget_strips();
     static constexpr std::size_t k_strip_memo_min_steps = 64;

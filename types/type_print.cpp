@@ -324,7 +324,7 @@ Cofs_string OFSTypePkgImpl::build_type_name(std::uint64_t id) {
     Cofs_string base;
     std::uint64_t at = id;
     for (;;) {
-        if (naming.count(at) != 0) {
+        if (!naming.empty() && naming.count(at) != 0) {
             base = unknown_name();
             break;
         }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 namespace ofs {
 
@@ -96,9 +95,32 @@ std::uint64_t OFSTypePkgImpl::type_pointed_to(std::uint64_t id) { return self_re
 std::uint64_t OFSTypePkgImpl::type_referenced(std::uint64_t id) { return self_reference_checked(id, "type_referenced"); }
 
 bool OFSTypePkgImpl::strip(std::uint64_t id, unsigned mask, std::uint64_t& out) {
+    // The chains of real types are short: walked as they are while nothing
+    // is remembered, and again by the walk that remembers once they are long.
+    if (strip_memo[mask - 1].empty()) {
+        Cwalk_guard guard(id);
+        std::uint64_t at = id;
+        for (std::size_t steps = 0; steps < k_strip_memo_min_steps; ++steps) {
+            const Csingle_type* record = fetched(at);
+            if (!record && type_cache->budget.spent()) return false;
+            const bool follow = record && (((mask & STRIP_TYPEDEFS) && record->kind == TK_TYPEDEF) ||
+                                           ((mask & STRIP_QUALIFIERS) && record->kind == TK_QUALIFIED));
+            if (!follow || record->inner_type == at) {
+                out = at;
+                return true;
+            }
+            at = record->inner_type;
+            if (guard.stops_at(at)) return false;
+        }
+    }
+    return strip_remembering(id, mask, out);
+}
+
+bool OFSTypePkgImpl::strip_remembering(std::uint64_t id, unsigned mask, std::uint64_t& out) {
     const auto& memo = strip_memo[mask - 1];
     Cwalk_guard guard(id);
-    std::vector<std::uint64_t> walked;
+    // The ids passed, listed only once the walk is long enough to be kept.
+    Strip_walk walk{id, 0, {}};
     std::uint64_t at = id;
     for (;;) {
         if (!memo.empty()) {
@@ -106,17 +128,17 @@ bool OFSTypePkgImpl::strip(std::uint64_t id, unsigned mask, std::uint64_t& out) 
             if (known != memo.end()) {
                 const Strip_result result = known->second;
                 if (result.complete) {
-                    remember_strip(mask, walked, result.reached, true, result.cycle);
+                    remember_strip(mask, walk, result.reached, true, result.cycle);
                     if (result.cycle) return false;
                     out = result.reached;
                     return true;
                 }
                 // A walk cut short before: go on from where it stopped.
                 if (result.reached != at) {
-                    walked.push_back(at);
+                    walk.pass(at);
                     at = result.reached;
                     if (guard.stops_at(at)) {
-                        remember_strip(mask, walked, at, true, true);
+                        remember_strip(mask, walk, at, true, true);
                         return false;
                     }
                     continue;
@@ -129,35 +151,42 @@ bool OFSTypePkgImpl::strip(std::uint64_t id, unsigned mask, std::uint64_t& out) 
             // that alone took a good part of it is longer than any real one
             // and is given up for good; a shorter one goes on from here next
             // time.
-            const bool give_up = walked.size() >= k_strip_give_up;
-            remember_strip(mask, walked, at, give_up, give_up);
+            const bool give_up = walk.steps >= k_strip_give_up;
+            remember_strip(mask, walk, at, give_up, give_up);
             return false;
         }
         const bool follow = record && (((mask & STRIP_TYPEDEFS) && record->kind == TK_TYPEDEF) ||
                                        ((mask & STRIP_QUALIFIERS) && record->kind == TK_QUALIFIED));
         if (!follow || record->inner_type == at) {
-            remember_strip(mask, walked, at, true, false);
+            remember_strip(mask, walk, at, true, false);
             out = at;
             return true;
         }
-        walked.push_back(at);
+        walk.pass(at);
         at = record->inner_type;
         if (guard.stops_at(at)) {
-            remember_strip(mask, walked, at, true, true);
+            remember_strip(mask, walk, at, true, true);
             return false;
         }
     }
 }
 
+void OFSTypePkgImpl::Strip_walk::pass(std::uint64_t id) {
+    if (++steps >= k_strip_memo_min_steps) {
+        if (passed.empty()) passed.push_back(start);
+        passed.push_back(id);
+    }
+}
+
 // Only long walks are kept: a short one costs little to repeat, and the
-// records of real types stay what their first load made them.
-void OFSTypePkgImpl::remember_strip(unsigned mask, const std::vector<std::uint64_t>& walked, std::uint64_t result,
-                                    bool complete, bool cycle) {
-    if (walked.size() < k_strip_memo_min_steps) return;
+// records of real types stay what their first load made them. The start
+// and the ids from the point where the walk became long are kept.
+void OFSTypePkgImpl::keep_strip(unsigned mask, const Strip_walk& walk, std::uint64_t result, bool complete,
+                                bool cycle) {
     auto& memo = strip_memo[mask - 1];
     if (memo.size() >= k_max_strip_memo) memo.clear();
     const Strip_result entry{result, complete, cycle};
-    for (std::uint64_t id : walked) {
+    for (std::uint64_t id : walk.passed) {
         if (memo.size() >= k_max_strip_memo) break;
         memo[id] = entry;
     }
@@ -191,7 +220,8 @@ bool OFSTypePkgImpl::size_of_stripped(std::uint64_t id, std::uint64_t s, std::ui
         std::uint32_t count;
     };
     std::vector<Level> levels;
-    std::unordered_set<std::uint64_t> seen;
+    // From each stripped array the walk goes on in one way only.
+    Cwalk_guard guard(s);
     std::uint32_t size = 0;
     for (;;) {
         const Csingle_type* record = fetched(s);
@@ -207,7 +237,7 @@ bool OFSTypePkgImpl::size_of_stripped(std::uint64_t id, std::uint64_t s, std::ui
         const std::uint64_t element = record->inner_type;
         // An array of itself has no size; met inside another array's walk
         // it leaves that array unset too.
-        if (element == id || element == s || !seen.insert(s).second) return false;
+        if (element == id || element == s) return false;
         levels.push_back(Level{s, record->element_count});
         if (!fetched(element)) {
             size = 0;
@@ -217,6 +247,7 @@ bool OFSTypePkgImpl::size_of_stripped(std::uint64_t id, std::uint64_t s, std::ui
         if (!strip(element, STRIP_TYPEDEFS | STRIP_QUALIFIERS, element_stripped)) return false;
         id = element;
         s = element_stripped;
+        if (guard.stops_at(s)) return false;
     }
     if (type_cache->budget.spent()) return false;
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
@@ -244,7 +275,7 @@ std::uint32_t OFSTypePkgImpl::type_size(std::uint64_t id) {
 // to the first type with an alignment and stores it in every array passed.
 bool OFSTypePkgImpl::alignment_of(std::uint64_t id, std::uint32_t& out) {
     std::vector<std::uint64_t> arrays;
-    std::unordered_set<std::uint64_t> seen;
+    Cwalk_guard guard(id);
     std::uint32_t alignment = 0;
     for (;;) {
         const Csingle_type* record = fetched(id);
@@ -255,9 +286,10 @@ bool OFSTypePkgImpl::alignment_of(std::uint64_t id, std::uint32_t& out) {
         alignment = record->alignment;
         if (alignment != k_unset_bits || record->kind != TK_ARRAY) break;
         const std::uint64_t element = record->inner_type;
-        if (element == id || !seen.insert(id).second) return false;
+        if (element == id) return false;
         arrays.push_back(id);
         id = element;
+        if (guard.stops_at(id)) return false;
     }
     if (type_cache->budget.spent()) return false;
     for (auto array = arrays.rbegin(); array != arrays.rend(); ++array) {
