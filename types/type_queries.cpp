@@ -249,6 +249,10 @@ bool OFSTypePkgImpl::size_of_stripped(std::uint64_t id, std::uint64_t s, std::ui
         s = element_stripped;
         if (guard.stops_at(s)) return false;
     }
+    if (levels.empty()) {
+        out = size;
+        return true;
+    }
     if (type_cache->budget.spent()) return false;
     for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
         size *= level->count;
@@ -290,6 +294,10 @@ bool OFSTypePkgImpl::alignment_of(std::uint64_t id, std::uint32_t& out) {
         arrays.push_back(id);
         id = element;
         if (guard.stops_at(id)) return false;
+    }
+    if (arrays.empty()) {
+        out = alignment;
+        return true;
     }
     if (type_cache->budget.spent()) return false;
     for (auto array = arrays.rbegin(); array != arrays.rend(); ++array) {
