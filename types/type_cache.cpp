@@ -27,6 +27,7 @@ bool ofs_type_cache::ask_reader(std::uint64_t id) {
     if (reader == nullptr) return false;
     if (loading.size() >= k_max_nested_loads || std::find(loading.begin(), loading.end(), id) != loading.end())
         return false;
+    if (!budget.take_reader_ask()) return false;
     loading.push_back(id);
     struct Pop {
         std::vector<std::uint64_t>& list;
@@ -42,13 +43,21 @@ bool ofs_type_cache::fetch_type(std::uint64_t id) {
         package->mk_basic_type_by_index(id);
         return current != nullptr;
     }
+    auto known = substitutes.find(id);
+    if (known != substitutes.end()) {
+        if (find_cached(known->second)) return true;
+        substitutes.erase(known);
+    }
     const bool answered = ask_reader(id);
     if (find_cached(id)) return true;
     if (!answered || current == nullptr) return false;
-    if (current->type_id == 0) return true;
-    // The reader built another type in place of the one asked for: its
-    // record answers for the id.
-    find_cached(current->type_id);
+    // The reader built another type in place of the one asked for (or
+    // only answered true): the record built or fetched last answers for
+    // the id, now and at later fetches while it stays cached.
+    const std::uint64_t answering = current->type_id;
+    find_cached(answering);
+    if (substitutes.size() >= k_max_substitutes) substitutes.clear();
+    substitutes[id] = answering;
     return true;
 }
 
@@ -58,12 +67,17 @@ bool ofs_type_cache::load_type_record(std::uint64_t id) {
         package->mk_basic_type_by_index(id);
         return true;
     }
+    // The reader answered this id with another record before: asking again
+    // would build that record once more and not the id.
+    auto known = substitutes.find(id);
+    if (known != substitutes.end() && lru.contains(known->second)) return true;
     return ask_reader(id);
 }
 
 void ofs_type_cache::save_record(std::unique_ptr<Csingle_type> fresh) {
     const std::uint64_t id = fresh->type_id;
     if (find_cached(id)) return;
+    substitutes.erase(id);
     OFS_LOG(host ? host->logger_context() : nullptr, 0, "Type cache save: 0x%x", static_cast<unsigned>(id));
     Csingle_type* record = lru.evict_for_reuse();
     if (record) {

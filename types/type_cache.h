@@ -5,9 +5,11 @@
 
 #include "fileio/lru_cache.h"
 #include "types/type_record.h"
+#include "types/work_budget.h"
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace ofs {
@@ -34,10 +36,16 @@ public:
     ofs_type_cache(const ofs_type_cache&) = delete;
     ofs_type_cache& operator=(const ofs_type_cache&) = delete;
 
+    // Ids the reader answered with another type's record; far more than one
+    // operation makes, and forgotten all at once when full.
+    static constexpr std::size_t k_max_substitutes = 1u << 14;
+
     // Makes current the record of the id, loading it when needed; false when
     // the type cannot be had. A fetch of an id whose load is still running
     // on this package fails, so a reader that asks for the type it is
-    // building gets default answers instead of recursing.
+    // building gets default answers instead of recursing. An id that the
+    // reader answered with another type's record keeps that answer while
+    // the record is cached: it is not asked for again.
     bool fetch_type(std::uint64_t id);
     // The lighter fetch of name building: no substitution of another record.
     bool load_type_record(std::uint64_t id);
@@ -47,6 +55,8 @@ public:
     // the cache does not hold it. The reader is not asked.
     Csingle_type* find_cached(std::uint64_t id);
     bool holds(std::uint64_t id) const { return lru.contains(id); }
+    // Whether a fetch of the id was answered with another type's record.
+    bool substituted(std::uint64_t id) const { return substitutes.count(id) != 0; }
 
     Csingle_type* current_record() const { return current; }
     std::size_t size() const { return lru.size(); }
@@ -61,6 +71,7 @@ public:
     std::uint8_t data_member_answered = 0;
     std::uint8_t member_b_answered = 0;
     ofs_member_answer answer;
+    Cwork_budget budget;
 
 private:
     // Asks the reader for the id, keeping the id on the loading list while
@@ -73,6 +84,8 @@ private:
     Csingle_type* current = nullptr;
     Cofs_LRU_cache<std::uint64_t, Csingle_type*> lru;
     std::vector<std::uint64_t> loading;
+    // Requested id to the id of the record that answered for it.
+    std::unordered_map<std::uint64_t, std::uint64_t> substitutes;
 };
 
 }  // namespace ofs

@@ -66,6 +66,7 @@ void OFSTypePkgImpl::mk_ptr(std::uint64_t id, std::uint64_t pointee, std::uint32
         if (replace) {
             if (Csingle_type* existing = type_cache->find_cached(id)) {
                 *existing = std::move(*record);
+                forget_strips();
                 return;
             }
         }

@@ -81,6 +81,7 @@ void OFSTypePkgImpl::finalize_type_index() {
                 global_type_index.push_back(position);
             const std::uint64_t id = named_types[p].id;
             if (std::binary_search(rename.begin(), rename.end(), id)) {
+                type_cache->budget.renew_if_outermost();
                 const Cofs_string built = fetched(id) ? build_type_name(id) : Cofs_string();
                 named_types[p].name = built;
             }

@@ -38,7 +38,7 @@ bool OFSTypePkgImpl::ask_member(int query, Ask ask) {
     std::uint8_t& flag = answer_flag(query);
     flag = 0;
     Cofs_target_reader_interface* reader = host ? host->reader() : nullptr;
-    if (!reader || !ask(*reader)) return false;
+    if (!reader || !type_cache->budget.take_reader_ask() || !ask(*reader)) return false;
     return answer_flag(query) != 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "types/type_cache.h"
 #include "types/type_record.h"
+#include "types/work_budget.h"
 
 #include <ofs/type_pkg.h>
 
@@ -15,6 +16,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Logging {
@@ -130,7 +133,8 @@ public:
     std::uint64_t strip_qualifiers(std::uint64_t id) override;
     std::uint64_t strip_typedefs_and_qualifiers(std::uint64_t id) override;
 
-    // The text stays valid until the next print on the same thread.
+    // The text stays valid until the next print on the same thread (the
+    // bounds are in type_pkg.h).
     const char* print(std::uint64_t id, std::uint8_t expand) override;
     void type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix,
                                   std::uint8_t expand) override;
@@ -214,6 +218,8 @@ public:
     // --- for tests and the server's own parts
     ofs_type_cache& cache() { return *type_cache; }
     std::uint32_t get_target_magic() const { return target_magic; }
+    // The storage the calling thread keeps for the text of its prints.
+    static std::size_t thread_print_room();
 
 private:
     struct Named_type {
@@ -240,6 +246,7 @@ private:
     template <typename R, typename F>
     R guarded(const char* what, R fallback, F body) noexcept {
         try {
+            Cwork_budget::Scope operation(type_cache->budget);
             return body();
         } catch (...) {
             log_failure(what);
@@ -249,6 +256,7 @@ private:
     template <typename F>
     void guarded_void(const char* what, F body) noexcept {
         try {
+            Cwork_budget::Scope operation(type_cache->budget);
             body();
         } catch (...) {
             log_failure(what);
@@ -267,17 +275,35 @@ private:
     R field_query(const char* what, std::uint64_t id, R fallback, Field field);
     void type_internal_error(const char* text);
     // Follows typedefs and/or qualified types; false when the chain runs in
-    // a cycle (the answer is then the neutral one of the caller).
+    // a cycle or the operation's budget ran out on it (the answer is then
+    // the neutral one of the caller). Long chains are remembered.
     bool strip(std::uint64_t id, unsigned mask, std::uint64_t& out);
+    bool strip_remembering(std::uint64_t id, unsigned mask, std::uint64_t& out);
+    struct Strip_walk {
+        std::uint64_t start;
+        std::size_t steps;
+        std::vector<std::uint64_t> passed;
+        void pass(std::uint64_t id);
+    };
+    // Keeps the result of a walk long enough to be worth it.
+    void remember_strip(unsigned mask, const Strip_walk& walk, std::uint64_t result, bool complete, bool cycle) {
+        if (!walk.passed.empty()) keep_strip(mask, walk, result, complete, cycle);
+    }
+    void keep_strip(unsigned mask, const Strip_walk& walk, std::uint64_t result, bool complete, bool cycle);
+    // A record changed in place: remembered strips may no longer hold.
+    void forget_strips();
+    static constexpr std::size_t k_strip_memo_min_steps = 64;
+    static constexpr std::size_t k_max_strip_memo = 1u << 16;
+    static constexpr std::size_t k_strip_give_up = Cwork_budget::k_max_reader_asks / 4;
     std::uint64_t strip_or_self(std::uint64_t id, unsigned mask);
     bool integer_kind_is(std::uint64_t id, std::uint32_t integer_kind);
     bool float_kind_is(std::uint64_t id, std::uint32_t float_kind);
     bool qualifier_is(std::uint64_t id, std::uint8_t bit);
     std::uint64_t self_reference_checked(std::uint64_t id, const char* what);
-    // Both give false for arrays that run in a cycle or nest too deep.
-    bool size_of_stripped(std::uint64_t id, std::uint64_t stripped, std::vector<std::uint64_t>& arrays,
-                          std::uint32_t& out);
-    bool alignment_of(std::uint64_t id, std::vector<std::uint64_t>& arrays, std::uint32_t& out);
+    // Both give false for arrays that run in a cycle, and when the budget
+    // ran out before the answer was known; nothing is stored then.
+    bool size_of_stripped(std::uint64_t id, std::uint64_t stripped, std::uint32_t& out);
+    bool alignment_of(std::uint64_t id, std::uint32_t& out);
     bool qualifiers_of(std::uint64_t id, bool through_arrays, std::uint8_t& out);
     bool pointer_chain_to_function(std::uint64_t id);
     bool found_cached(std::uint64_t id);
@@ -297,10 +323,9 @@ private:
     Cofs_string build_type_name(std::uint64_t id);
     Cofs_string build_template_instance_name(std::uint64_t id);
     Cofs_string build_function_type_name(std::uint64_t id);
-    Cofs_string build_derived_type_name(std::uint64_t id);
     // Interns the text and keeps it as the name of the id's record (looked
     // up anew: the builders fetch other types).
-    Cofs_string keep_name(std::uint64_t id, const std::string& text);
+    Cofs_string keep_name(std::uint64_t id, std::string text);
     std::string name_text(std::uint64_t id);
     Cofs_string unknown_name();
     void print_parts(std::uint64_t id, std::string& prefix, std::string& suffix, bool expand);
@@ -332,14 +357,25 @@ private:
     std::vector<Data_model_row> data_model;
     std::uint32_t unit_shift_a = 0;
     std::uint32_t unit_shift_b = 0;
+    // The nesting of part calls in the outermost print: a nested print (a
+    // pointer to member's class, a member's or a parameter's type) goes on
+    // from its caller's count, and a part call gives the count back as it
+    // found it, so siblings do not add up.
     std::uint32_t print_call_count = 0;
-    // Nested prints (a pointer to member's class) start their own count:
-    // their nesting and the calls of one outermost print are bounded too.
     std::uint32_t print_depth = 0;
-    std::uint32_t print_calls_total = 0;
-    bool print_overflow_logged = false;
-    // The types whose names are being built, innermost last.
-    std::vector<std::uint64_t> naming;
+    // Strip results of long chains, by strip mask (1 to 3) less one: the
+    // id to the id reached (or a cycle, or a chain given up), or to where a
+    // walk cut short by the budget stopped, from where the next walk goes on.
+    struct Strip_result {
+        std::uint64_t reached;
+        bool complete;
+        bool cycle;
+    };
+    std::unordered_map<std::uint64_t, Strip_result> strip_memo[3];
+    // The types whose names are being built, and how deep the builders of
+    // function and template names nest.
+    std::unordered_set<std::uint64_t> naming;
+    std::uint32_t naming_depth = 0;
     std::vector<Named_type> named_types;
     std::vector<std::uint64_t> incomplete_types;
     std::vector<std::uint64_t> name_from_type_ids;

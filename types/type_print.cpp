@@ -11,19 +11,28 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 namespace ofs {
 
 namespace {
 
-// One print allows 21 calls of type_print_parts.
+// One print allows 21 nested calls of type_print_parts.
 constexpr std::uint32_t k_max_print_calls = 20;
-constexpr std::uint32_t k_max_print_nesting = 21;
-constexpr std::uint32_t k_max_print_calls_total = 1u << 14;
-// Members are asked from index 0 until the reader says no; a reader that
-// never does stops here, far above any real type.
-constexpr std::uint64_t k_max_members = 1u << 20;
-constexpr std::size_t k_max_naming_depth = 256;
+constexpr std::uint32_t k_max_print_nesting = k_max_print_calls + 2;
+// An expanded member list takes no further member once its text has
+// reached this; the whole text of a print is cut at twice as much.
+constexpr std::size_t k_max_member_list_text = std::size_t(1) << 22;
+constexpr std::size_t k_max_print_text = 2 * k_max_member_list_text;
+// A thread keeps its latest text, and no more room than this beyond it.
+constexpr std::size_t k_max_spare_room = std::size_t(1) << 16;
+// Built names: function types and template instances named inside one
+// another nest this deep at most; a name is at most this long (the string
+// pool holds texts below 62 KiB), and the names of the types a long chain
+// passes are kept only while short.
+constexpr std::uint32_t k_max_naming_depth = 32;
+constexpr std::size_t k_max_name_text = std::size_t(1) << 15;
+constexpr std::size_t k_max_kept_chain_name = 256;
 
 const char* const k_integer_words[] = {"bool ",  "char ",          "unsigned char ", "wchar_t ",
                                        "short ", "unsigned short ", "int ",          "unsigned ",
@@ -43,15 +52,19 @@ const char* text_of(Cofs_string s) { return s ? s.c_str() : ""; }
 // Each thread prints into its own text; the pointer print hands out shows
 // the text of the thread's latest print.
 std::string& thread_print_text() {
-    thread_local std::string text = [] {
-        std::string t;
-        t.reserve(4096);
-        return t;
-    }();
+    thread_local std::string text;
     return text;
 }
 
+struct Count_back {
+    std::uint32_t& count;
+    std::uint32_t value;
+    ~Count_back() { count = value; }
+};
+
 }  // namespace
+
+std::size_t OFSTypePkgImpl::thread_print_room() { return thread_print_text().capacity(); }
 
 template <std::size_t N>
 std::string OFSTypePkgImpl::word_of(const char* const (&words)[N], std::uint32_t index, const char* error) {
@@ -67,13 +80,10 @@ void OFSTypePkgImpl::log_print_recursion() {
 const char* OFSTypePkgImpl::print(std::uint64_t id, std::uint8_t expand) {
     return guarded("print", static_cast<const char*>(""), [&]() -> const char* {
         std::string& text = thread_print_text();
-        if (print_depth == 0) {
-            print_calls_total = 0;
-            print_overflow_logged = false;
-        }
+        // A nested print goes on from its caller's count of part calls.
+        if (print_depth == 0) print_call_count = 0;
         if (print_depth >= k_max_print_nesting) {
-            if (!print_overflow_logged) log_print_recursion();
-            print_overflow_logged = true;
+            if (type_cache->budget.first_recursion_message()) log_print_recursion();
             text.clear();
             return text.c_str();
         }
@@ -81,12 +91,15 @@ const char* OFSTypePkgImpl::print(std::uint64_t id, std::uint8_t expand) {
             std::uint32_t& depth;
             ~Depth() { --depth; }
         } depth{++print_depth};
-        print_call_count = 0;
         std::string prefix, suffix;
         print_parts(id, prefix, suffix, expand != 0);
         if (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
-        text = prefix;
-        text += suffix;
+        prefix += suffix;
+        if (prefix.size() > k_max_print_text) prefix.resize(k_max_print_text);
+        if (prefix.capacity() - prefix.size() > k_max_spare_room) prefix.shrink_to_fit();
+        type_cache->budget.charge_text(prefix.size());
+        // The thread's text takes this one's storage and the old storage goes.
+        std::string(std::move(prefix)).swap(text);
         return text.c_str();
     });
 }
@@ -97,26 +110,26 @@ void OFSTypePkgImpl::type_print_parts(std::uint64_t id, std::string* prefix, std
     guarded_void("type_print_parts", [&] {
         // Asked by the host rather than by a print: it starts a count of its
         // own, or a host that prints by parts would be cut off for good.
-        if (print_depth == 0) {
-            print_call_count = 0;
-            print_calls_total = 0;
-            print_overflow_logged = false;
-        }
+        if (print_depth == 0) print_call_count = 0;
+        // Prints it reaches are nested in it.
+        struct Depth {
+            std::uint32_t& depth;
+            ~Depth() { --depth; }
+        } depth{++print_depth};
         print_parts(id, *prefix, *suffix, expand != 0);
     });
 }
 
 void OFSTypePkgImpl::print_parts(std::uint64_t id, std::string& prefix, std::string& suffix, bool expand) {
-    const std::uint32_t calls = print_call_count++;
-    if (calls > k_max_print_calls) {
-        log_print_recursion();
+    const std::uint32_t calls = print_call_count;
+    if (calls > k_max_print_calls || !type_cache->budget.take_part_call()) {
+        if (type_cache->budget.first_recursion_message()) log_print_recursion();
         return;
     }
-    if (++print_calls_total > k_max_print_calls_total) {
-        if (!print_overflow_logged) log_print_recursion();
-        print_overflow_logged = true;
-        return;
-    }
+    // The count is the nesting of this call: the calls it makes, nested
+    // prints included, go on from it, and it is given back on return.
+    Count_back count_back{print_call_count, calls};
+    print_call_count = calls + 1;
     prefix.clear();
     suffix.clear();
     switch (type_kind(id)) {
@@ -191,6 +204,7 @@ void OFSTypePkgImpl::print_parts(std::uint64_t id, std::string& prefix, std::str
             type_internal_error("bad type kind: ofs::TYPE::print()");
             break;
     }
+    type_cache->budget.charge_text(prefix.size() + suffix.size());
 }
 
 void OFSTypePkgImpl::print_qualified(std::uint64_t id, std::string& prefix, std::string& suffix) {
@@ -212,7 +226,7 @@ void OFSTypePkgImpl::print_qualified(std::uint64_t id, std::string& prefix, std:
 void OFSTypePkgImpl::print_function(std::uint64_t id, std::string& prefix, std::string& suffix, bool expand) {
     print_parts(type_returned(id), prefix, suffix, false);
     std::string parameters = "(";
-    for (std::uint32_t i = 0; expand && i < k_max_members; ++i) {
+    for (std::uint32_t i = 0; expand && parameters.size() < k_max_member_list_text; ++i) {
         std::uint64_t type = 0;
         std::uint8_t flag = 0;
         if (!type_function_parameter(id, &type, &flag, i)) break;
@@ -225,7 +239,8 @@ void OFSTypePkgImpl::print_function(std::uint64_t id, std::string& prefix, std::
 
 void OFSTypePkgImpl::print_enum(std::uint64_t id, std::string& prefix, bool expand) {
     prefix = "enum " + std::string(text_of(type_name(id))) + " ";
-    for (std::uint64_t i = 0; expand && i < k_max_members; ++i) {
+    const std::size_t list_start = prefix.size();
+    for (std::uint64_t i = 0; expand && prefix.size() - list_start < k_max_member_list_text; ++i) {
         Cofs_string name;
         std::uint32_t value = 0;
         if (!type_enumerator(id, i, &name, &value)) break;
@@ -240,7 +255,8 @@ void OFSTypePkgImpl::print_class_like(std::uint64_t id, std::string& prefix, boo
     prefix = kind == TK_CLASS ? "class " : kind == TK_STRUCT ? "struct " : "union ";
     prefix += text_of(type_name(id));
     prefix += " ";
-    for (std::uint64_t i = 0; expand && i < k_max_members; ++i) {
+    const std::size_t list_start = prefix.size();
+    for (std::uint64_t i = 0; expand && prefix.size() - list_start < k_max_member_list_text; ++i) {
         Cofs_string name;
         std::uint64_t type = 0;
         std::uint32_t offset = 0, value_a = 0, value_b = 0, bit_size = 0, value_c = 0;
@@ -269,7 +285,11 @@ Cofs_string OFSTypePkgImpl::unknown_name() {
     return strings ? strings->get_unknown() : Cofs_string();
 }
 
-Cofs_string OFSTypePkgImpl::keep_name(std::uint64_t id, const std::string& text) {
+Cofs_string OFSTypePkgImpl::keep_name(std::uint64_t id, std::string text) {
+    // A name built after the budget ran out may hold parts that could not
+    // be had: it is not kept.
+    if (type_cache->budget.spent()) return unknown_name();
+    if (text.size() > k_max_name_text) text.resize(k_max_name_text);
     Cofs_string_pool* strings = pool();
     const Cofs_string name = strings ? strings->intern(text.c_str()) : Cofs_string();
     if (Csingle_type* record = type_cache->find_cached(id)) record->name = name;
@@ -278,24 +298,83 @@ Cofs_string OFSTypePkgImpl::keep_name(std::uint64_t id, const std::string& text)
 
 std::string OFSTypePkgImpl::name_text(std::uint64_t id) { return text_of(build_type_name(id)); }
 
+// The chain of pointers, references and other types named after the type
+// they refer to is walked down to the first type with a name of its own (or
+// a function type or template instance, named by their builders); the names
+// are then put together on the way back up: a pointer or reference adds its
+// sign, every other kind takes the name as it is (the kind is the record's
+// own: a typedef of a pointer is not itself a pointer to one more level). A
+// type met again on the way
+// (it reaches itself), or one whose name is being built further out, is
+// named "unknown" there.
 Cofs_string OFSTypePkgImpl::build_type_name(std::uint64_t id) {
-    // A type that reaches itself through the types it refers to, or a chain
-    // too long to be real, is named "unknown" where it comes round again.
-    if (naming.size() >= k_max_naming_depth || std::find(naming.begin(), naming.end(), id) != naming.end())
-        return unknown_name();
-    if (!type_cache->find_cached(id)) type_cache->load_type_record(id);
-    const Csingle_type* record = type_cache->find_cached(id);
-    if (!record || record->kind == TK_ERROR) return unknown_name();
-    const bool has_arguments = record->template_args && !record->template_args->empty();
-    if (record->name && (!has_arguments || std::strchr(record->name.c_str(), '<'))) return record->name;
-    const bool function = record->kind == TK_FUNCTION;
-    naming.push_back(id);
-    struct Pop {
-        std::vector<std::uint64_t>& list;
-        ~Pop() { list.pop_back(); }
-    } pop{naming};
-    if (function) return build_function_type_name(id);
-    return has_arguments ? build_template_instance_name(id) : build_derived_type_name(id);
+    struct Level {
+        std::uint64_t id;
+        std::uint32_t kind;
+    };
+    struct Unmark {
+        std::unordered_set<std::uint64_t>& naming;
+        std::vector<Level>& levels;
+        ~Unmark() {
+            for (const Level& level : levels) naming.erase(level.id);
+        }
+    };
+    std::vector<Level> levels;
+    Unmark unmark{naming, levels};
+    Cofs_string base;
+    std::uint64_t at = id;
+    for (;;) {
+        if (!naming.empty() && naming.count(at) != 0) {
+            base = unknown_name();
+            break;
+        }
+        if (!type_cache->find_cached(at)) type_cache->load_type_record(at);
+        const Csingle_type* record = type_cache->find_cached(at);
+        if (!record || record->kind == TK_ERROR) {
+            base = unknown_name();
+            break;
+        }
+        const bool has_arguments = record->template_args && !record->template_args->empty();
+        if (record->name && (!has_arguments || std::strchr(record->name.c_str(), '<'))) {
+            base = record->name;
+            break;
+        }
+        const std::uint32_t kind = record->kind;
+        if (kind == TK_FUNCTION || has_arguments) {
+            if (naming_depth >= k_max_naming_depth) {
+                base = unknown_name();
+                break;
+            }
+            naming.insert(at);
+            struct Nest {
+                std::unordered_set<std::uint64_t>& naming;
+                std::uint32_t& depth;
+                std::uint64_t id;
+                ~Nest() {
+                    naming.erase(id);
+                    --depth;
+                }
+            } nest{naming, ++naming_depth, at};
+            base = kind == TK_FUNCTION ? build_function_type_name(at) : build_template_instance_name(at);
+            break;
+        }
+        const std::uint64_t next = record->inner_type;
+        levels.push_back(Level{at, kind});
+        naming.insert(at);
+        at = next;
+    }
+    if (levels.empty()) return base;
+    std::string text = text_of(base);
+    Cofs_string name = base;
+    for (std::size_t i = levels.size(); i-- > 0;) {
+        const Level& level = levels[i];
+        if (text.size() < k_max_name_text) {
+            if (level.kind == TK_POINTER) text += "*";
+            if (level.kind == TK_REFERENCE) text += "&";
+        }
+        if (i == 0 || text.size() <= k_max_kept_chain_name) name = keep_name(level.id, text);
+    }
+    return name;
 }
 
 Cofs_string OFSTypePkgImpl::build_template_instance_name(std::uint64_t id) {
@@ -306,7 +385,7 @@ Cofs_string OFSTypePkgImpl::build_template_instance_name(std::uint64_t id) {
     // A copy: naming the arguments fetches other types.
     const std::vector<ofs_template_arg> arguments = *record->template_args;
     std::string text = own + "<";
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
+    for (std::size_t i = 0; i < arguments.size() && text.size() < k_max_name_text; ++i) {
         const ofs_template_arg& arg = arguments[i];
         if (i > 0) text += ", ";
         if (arg.name) {
@@ -337,25 +416,11 @@ Cofs_string OFSTypePkgImpl::build_function_type_name(std::uint64_t id) {
     const std::uint64_t returned = record->return_type;
     const std::vector<std::uint64_t> parameters = record->param_types ? *record->param_types : std::vector<std::uint64_t>();
     std::string text = name_text(returned) + " (*)(";
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
+    for (std::size_t i = 0; i < parameters.size() && text.size() < k_max_name_text; ++i) {
         if (i > 0) text += ",";
         text += name_text(parameters[i]);
     }
     text += ")";
-    return keep_name(id, text);
-}
-
-// A pointer or reference adds its sign to the name of the type it refers
-// to; every other kind (qualified, typedef, array, enum, unnamed struct)
-// takes that name as it is. The kind is the record's own: a typedef of a
-// pointer is not itself a pointer to one more level.
-Cofs_string OFSTypePkgImpl::build_derived_type_name(std::uint64_t id) {
-    const Csingle_type* record = type_cache->find_cached(id);
-    if (!record) return unknown_name();
-    const std::uint32_t kind = record->kind;
-    std::string text = name_text(record->inner_type);
-    if (kind == TK_POINTER) text += "*";
-    if (kind == TK_REFERENCE) text += "&";
     return keep_name(id, text);
 }
 

@@ -13,13 +13,6 @@
 
 namespace ofs {
 
-namespace {
-
-// Arrays nested deeper than this are taken to be built by a broken reader.
-constexpr std::uint32_t k_max_array_depth = 1024;
-
-}  // namespace
-
 template <typename R, typename Field>
 R OFSTypePkgImpl::field_query(const char* what, std::uint64_t id, R fallback, Field field) {
     return guarded(what, fallback, [&]() -> R {
@@ -102,19 +95,105 @@ std::uint64_t OFSTypePkgImpl::type_pointed_to(std::uint64_t id) { return self_re
 std::uint64_t OFSTypePkgImpl::type_referenced(std::uint64_t id) { return self_reference_checked(id, "type_referenced"); }
 
 bool OFSTypePkgImpl::strip(std::uint64_t id, unsigned mask, std::uint64_t& out) {
+    // The chains of real types are short: walked as they are while nothing
+    // is remembered, and again by the walk that remembers once they are long.
+    if (strip_memo[mask - 1].empty()) {
+        Cwalk_guard guard(id);
+        std::uint64_t at = id;
+        for (std::size_t steps = 0; steps < k_strip_memo_min_steps; ++steps) {
+            const Csingle_type* record = fetched(at);
+            if (!record && type_cache->budget.spent()) return false;
+            const bool follow = record && (((mask & STRIP_TYPEDEFS) && record->kind == TK_TYPEDEF) ||
+                                           ((mask & STRIP_QUALIFIERS) && record->kind == TK_QUALIFIED));
+            if (!follow || record->inner_type == at) {
+                out = at;
+                return true;
+            }
+            at = record->inner_type;
+            if (guard.stops_at(at)) return false;
+        }
+    }
+    return strip_remembering(id, mask, out);
+}
+
+bool OFSTypePkgImpl::strip_remembering(std::uint64_t id, unsigned mask, std::uint64_t& out) {
+    const auto& memo = strip_memo[mask - 1];
     Cwalk_guard guard(id);
+    // The ids passed, listed only once the walk is long enough to be kept.
+    Strip_walk walk{id, 0, {}};
     std::uint64_t at = id;
     for (;;) {
+        if (!memo.empty()) {
+            auto known = memo.find(at);
+            if (known != memo.end()) {
+                const Strip_result result = known->second;
+                if (result.complete) {
+                    remember_strip(mask, walk, result.reached, true, result.cycle);
+                    if (result.cycle) return false;
+                    out = result.reached;
+                    return true;
+                }
+                // A walk cut short before: go on from where it stopped.
+                if (result.reached != at) {
+                    walk.pass(at);
+                    at = result.reached;
+                    if (guard.stops_at(at)) {
+                        remember_strip(mask, walk, at, true, true);
+                        return false;
+                    }
+                    continue;
+                }
+            }
+        }
         const Csingle_type* record = fetched(at);
+        if (!record && type_cache->budget.spent()) {
+            // Not known to be missing: the budget ran out on the way. A chain
+            // that alone took a good part of it is longer than any real one
+            // and is given up for good; a shorter one goes on from here next
+            // time.
+            const bool give_up = walk.steps >= k_strip_give_up;
+            remember_strip(mask, walk, at, give_up, give_up);
+            return false;
+        }
         const bool follow = record && (((mask & STRIP_TYPEDEFS) && record->kind == TK_TYPEDEF) ||
                                        ((mask & STRIP_QUALIFIERS) && record->kind == TK_QUALIFIED));
         if (!follow || record->inner_type == at) {
+            remember_strip(mask, walk, at, true, false);
             out = at;
             return true;
         }
+        walk.pass(at);
         at = record->inner_type;
-        if (guard.stops_at(at)) return false;
+        if (guard.stops_at(at)) {
+            remember_strip(mask, walk, at, true, true);
+            return false;
+        }
     }
+}
+
+void OFSTypePkgImpl::Strip_walk::pass(std::uint64_t id) {
+    if (++steps >= k_strip_memo_min_steps) {
+        if (passed.empty()) passed.push_back(start);
+        passed.push_back(id);
+    }
+}
+
+// Only long walks are kept: a short one costs little to repeat, and the
+// records of real types stay what their first load made them. The start
+// and the ids from the point where the walk became long are kept.
+void OFSTypePkgImpl::keep_strip(unsigned mask, const Strip_walk& walk, std::uint64_t result, bool complete,
+                                bool cycle) {
+    auto& memo = strip_memo[mask - 1];
+    if (memo.size() >= k_max_strip_memo) memo.clear();
+    const Strip_result entry{result, complete, cycle};
+    for (std::uint64_t id : walk.passed) {
+        if (memo.size() >= k_max_strip_memo) break;
+        memo[id] = entry;
+    }
+}
+
+void OFSTypePkgImpl::forget_strips() {
+    for (auto& memo : strip_memo) memo.clear();
 }
 
 std::uint64_t OFSTypePkgImpl::strip_or_self(std::uint64_t id, unsigned mask) {
@@ -130,42 +209,59 @@ std::uint64_t OFSTypePkgImpl::strip_typedefs_and_qualifiers(std::uint64_t id) {
     return strip_or_self(id, STRIP_TYPEDEFS | STRIP_QUALIFIERS);
 }
 
-// The size of the stripped type s of id; false when the arrays run in a
-// cycle or nest too deep, and then nothing is stored.
-bool OFSTypePkgImpl::size_of_stripped(std::uint64_t id, std::uint64_t s, std::vector<std::uint64_t>& arrays,
-                                      std::uint32_t& out) {
-    const Csingle_type* record = fetched(s);
-    if (!record) {
-        out = 0;
-        return true;
-    }
-    if (record->size != k_unset_bits || record->kind != TK_ARRAY) {
-        out = record->size;
-        return true;
-    }
-    const std::uint64_t element = record->inner_type;
-    const std::uint32_t count = record->element_count;
-    // An array of itself has no size; met inside another array's walk it
-    // leaves that array unset too.
-    if (element == id || element == s) return false;
-    if (arrays.size() >= k_max_array_depth || std::find(arrays.begin(), arrays.end(), s) != arrays.end())
-        return false;
-    arrays.push_back(s);
-    std::uint32_t element_size = 0;
-    bool ok = false;
-    if (fetched(element)) {
+// The size of the stripped type s of id. Nested arrays whose sizes are
+// unset are walked down to the first type with a size, then their sizes
+// are worked out on the way back up and stored. False when the arrays run
+// in a cycle, or the budget ran out before the size was known; nothing is
+// stored then.
+bool OFSTypePkgImpl::size_of_stripped(std::uint64_t id, std::uint64_t s, std::uint32_t& out) {
+    struct Level {
+        std::uint64_t array;
+        std::uint32_t count;
+    };
+    std::vector<Level> levels;
+    // From each stripped array the walk goes on in one way only.
+    Cwalk_guard guard(s);
+    std::uint32_t size = 0;
+    for (;;) {
+        const Csingle_type* record = fetched(s);
+        if (!record) {
+            // An element that cannot be had has size 0.
+            size = 0;
+            break;
+        }
+        if (record->size != k_unset_bits || record->kind != TK_ARRAY) {
+            size = record->size;
+            break;
+        }
+        const std::uint64_t element = record->inner_type;
+        // An array of itself has no size; met inside another array's walk
+        // it leaves that array unset too.
+        if (element == id || element == s) return false;
+        levels.push_back(Level{s, record->element_count});
+        if (!fetched(element)) {
+            size = 0;
+            break;
+        }
         std::uint64_t element_stripped = element;
-        ok = strip(element, STRIP_TYPEDEFS | STRIP_QUALIFIERS, element_stripped) &&
-             size_of_stripped(element, element_stripped, arrays, element_size);
-    } else {
-        ok = true;  // an element that cannot be had has size 0
+        if (!strip(element, STRIP_TYPEDEFS | STRIP_QUALIFIERS, element_stripped)) return false;
+        id = element;
+        s = element_stripped;
+        if (guard.stops_at(s)) return false;
     }
-    arrays.pop_back();
-    if (!ok) return false;
-    out = element_size * count;
-    // The fetches above may have reused the array's record: look it up anew.
-    Csingle_type* again = fetched(s);
-    if (again && again->type_id == s && again->kind == TK_ARRAY && again->size == k_unset_bits) again->size = out;
+    if (levels.empty()) {
+        out = size;
+        return true;
+    }
+    if (type_cache->budget.spent()) return false;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        size *= level->count;
+        // The fetches above may have reused the array's record: look it up
+        // anew. A record that answers for another id answers for this one.
+        Csingle_type* again = fetched(level->array);
+        if (again && again->kind == TK_ARRAY && again->size == k_unset_bits) again->size = size;
+    }
+    out = size;
     return true;
 }
 
@@ -174,39 +270,48 @@ std::uint32_t OFSTypePkgImpl::type_size(std::uint64_t id) {
         if (!fetched(id)) return 0;
         std::uint64_t s = id;
         if (!strip(id, STRIP_TYPEDEFS | STRIP_QUALIFIERS, s)) return 0;
-        std::vector<std::uint64_t> arrays;
         std::uint32_t size = 0;
-        return size_of_stripped(id, s, arrays, size) ? size : k_unset_bits;
+        return size_of_stripped(id, s, size) ? size : k_unset_bits;
     });
 }
 
-bool OFSTypePkgImpl::alignment_of(std::uint64_t id, std::vector<std::uint64_t>& arrays, std::uint32_t& out) {
-    const Csingle_type* record = fetched(id);
-    if (!record) {
-        out = 0;
+// Arrays whose alignment is unset take their element's: the walk goes down
+// to the first type with an alignment and stores it in every array passed.
+bool OFSTypePkgImpl::alignment_of(std::uint64_t id, std::uint32_t& out) {
+    std::vector<std::uint64_t> arrays;
+    Cwalk_guard guard(id);
+    std::uint32_t alignment = 0;
+    for (;;) {
+        const Csingle_type* record = fetched(id);
+        if (!record) {
+            alignment = 0;
+            break;
+        }
+        alignment = record->alignment;
+        if (alignment != k_unset_bits || record->kind != TK_ARRAY) break;
+        const std::uint64_t element = record->inner_type;
+        if (element == id) return false;
+        arrays.push_back(id);
+        id = element;
+        if (guard.stops_at(id)) return false;
+    }
+    if (arrays.empty()) {
+        out = alignment;
         return true;
     }
-    out = record->alignment;
-    if (out != k_unset_bits || record->kind != TK_ARRAY) return true;
-    const std::uint64_t element = record->inner_type;
-    if (arrays.size() >= k_max_array_depth || element == id ||
-        std::find(arrays.begin(), arrays.end(), id) != arrays.end())
-        return false;
-    arrays.push_back(id);
-    const bool ok = alignment_of(element, arrays, out);
-    arrays.pop_back();
-    if (!ok) return false;
-    Csingle_type* again = fetched(id);
-    if (again && again->type_id == id && again->kind == TK_ARRAY && again->alignment == k_unset_bits)
-        again->alignment = out;
+    if (type_cache->budget.spent()) return false;
+    for (auto array = arrays.rbegin(); array != arrays.rend(); ++array) {
+        Csingle_type* again = fetched(*array);
+        if (again && again->kind == TK_ARRAY && again->alignment == k_unset_bits) again->alignment = alignment;
+    }
+    out = alignment;
     return true;
 }
 
 std::uint32_t OFSTypePkgImpl::type_alignment(std::uint64_t id) {
     return guarded("type_alignment", std::uint32_t(0), [&]() -> std::uint32_t {
-        std::vector<std::uint64_t> arrays;
         std::uint32_t alignment = 0;
-        return alignment_of(id, arrays, alignment) ? alignment : k_unset_bits;
+        return alignment_of(id, alignment) ? alignment : k_unset_bits;
     });
 }
 

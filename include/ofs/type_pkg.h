@@ -81,6 +81,24 @@ enum ofs_qualifier_bits : std::uint8_t {
 //  - index arguments of the global-type and typedef lists are int;
 //  - the basic-index arguments are int (0 to 26; anything else gets 0 or
 //    0xFFFFFFFF and changes nothing).
+//
+// The types come from the reader plug-in, which may describe graphs no
+// program has. Every operation ends soon, on a thread with a small stack
+// too (256 KiB holds a print with room to spare):
+//  - walks along typedefs, qualifiers, pointers and nested arrays find a
+//    cycle when they meet a type again; an acyclic chain of any length
+//    gives its real answer (a cycle gives the neutral one);
+//  - one operation of the host (and everything it reaches, the reader's
+//    loads and callbacks included) has a budget of reader asks (2^18),
+//    part calls of print (2^17) and printed text (32 MiB) that no real
+//    type comes near; once it is spent, types that are not cached yet
+//    cannot be had and printing stops, so the operation gives its neutral
+//    or a truncated answer;
+//  - an id that the reader answers with another type's record keeps that
+//    answer while the record is cached, and the end of a typedef or
+//    qualifier chain longer than 64 types is remembered, so neither is
+//    worked out again (a chain too long for one budget is given up and
+//    answers as a type that cannot be followed).
 class OFS_API TYPE_PKG {
 public:
     TYPE_PKG();
@@ -183,8 +201,16 @@ public:
     virtual std::uint64_t strip_qualifiers(std::uint64_t id) = 0;
     virtual std::uint64_t strip_typedefs_and_qualifiers(std::uint64_t id) = 0;
 
-    // The text stays valid until the next print on the same thread.
+    // The text stays valid until the next print on the same thread; each
+    // thread keeps only the text of its latest print. Part calls nest at
+    // most 21 deep in one print, nested prints (a pointer to member's
+    // class, a member's or a parameter's type) included; a deeper call logs
+    // "Internal error: type_print_parts went into infinite recursion." once
+    // and leaves its part empty. An expanded member list (enumerators, data
+    // members, parameters) takes no further member once its own text has
+    // reached 4 MiB (2^22 characters), and the whole text is cut at 8 MiB.
     virtual const char* print(std::uint64_t id, std::uint8_t expand) = 0;
+    // A call of the host's counts its nesting afresh, as print does.
     virtual void type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix,
                                   std::uint8_t expand) = 0;
 

@@ -119,4 +119,31 @@ TEST(TypeIndex, MarkedNamesAreBuiltFromTheTypeWhenFinalised) {
     EXPECT_EQ(maker.reader.loads_of(0x300), 1u) << "named from the index, not loaded again";
 }
 
+// Finalising names every marked type in one call: each gets the work of a
+// whole operation, however many there are.
+TEST(TypeIndex, EveryMarkedNameIsBuiltHoweverManyThereAre) {
+    const std::uint64_t pointers = 0x100000, count = 150000;
+    PackageMaker maker;
+    maker.reader.any = [&maker](ofs::TYPE_PKG& p, std::uint64_t id) {
+        if (id < pointers || id >= pointers + 2 * count) return false;
+        if (id < pointers + count)
+            p.mk_ptr(id, id + count, 32, 32, 0);  // two loads for each name
+        else
+            p.mk_struct(id, maker.name("Target"), 8, 0);
+        return true;
+    };
+    auto package = maker.make(151);
+    for (std::uint64_t id = pointers; id < pointers + count; ++id) {
+        package->mk_typedef(id, 0, ofs::Cofs_string(), 1);
+        package->mark_name_from_type(id);
+    }
+    package->finalize_type_index();
+    ASSERT_EQ(package->get_num_typedefs(), count);
+    for (int i : {0, 1, static_cast<int>(count / 2), static_cast<int>(count) - 1}) {
+        const ofs::Cofs_string name = package->get_typedef_name(i);
+        ASSERT_FALSE(name.is_null()) << i;
+        EXPECT_STREQ(name.c_str(), "Target*") << i;
+    }
+}
+
 }  // namespace

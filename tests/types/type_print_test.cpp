@@ -180,7 +180,10 @@ TEST(TypePrint, NestedPrintsAndMemberWalksAreBounded) {
     const std::string text = package->print(0x601, 1);
     std::size_t lines = 0;
     for (char c : text) lines += c == '\n';
-    EXPECT_EQ(lines, 1u << 20);
+    // The list ends with the operation's budget or its text bound, far
+    // beyond any real enum.
+    EXPECT_GT(lines, 100000u);
+    EXPECT_LE(text.size(), std::size_t(8) << 20);
     maker.reader.endless_enumerators = false;
     EXPECT_STREQ(package->print(0x601, 1), "enum Endless");
 }
