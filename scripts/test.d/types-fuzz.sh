@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the type package's libFuzzer target with clang-14 (the library
-# instrumented, under ASan and UBSan) and runs it for a bounded number of
+# Builds the type package's libFuzzer target in the shared fuzz build (the
+# library instrumented, under ASan and UBSan) and runs it for a bounded number of
 # executions and a bounded time from seeds written here: a small graph of
 # every kind, pointers to members over two copies of the next, a type that
 # is its own member type, an id answered with another type's record, an
@@ -11,10 +11,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=build/fuzz
 work=build/fuzz-types
-# The shared fuzz build keeps the option once it has been set.
-if ! grep -qs '^OFS_TYPES_FUZZ:[A-Z]*=ON' "$dir/CMakeCache.txt"; then
-  CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DOFS_BUILD_BENCH=OFF -DOFS_TYPES_FUZZ=ON >/dev/null
-fi
 scripts/fuzz-build.sh ofs_types_fuzz
 rm -rf "$work"
 mkdir -p "$work/seeds" "$work/corpus"
