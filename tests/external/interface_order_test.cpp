@@ -14,16 +14,10 @@ namespace {
 using namespace ofs_external;
 using ofs_test::vtable_slot;
 
-struct SlotRow {
-    const char* name;
-    long actual;
-    long expected;
-};
-
-#define SLOT(cls, op, number) SlotRow{#cls "::" #op, vtable_slot(&cls::op), (number)}
+#define SLOT(cls, op, number) OFS_SLOT(cls, op, number)
 
 TEST(ExternalInterfaceOrder, EveryOperationKeepsItsSlot) {
-    const SlotRow rows[] = {
+    const ofs_test::SlotRow rows[] = {
         SLOT(IRefCounted, add_ref, 0),
         SLOT(IRefCounted, release, 1),
         // After the two destructor slots of the base.
@@ -65,7 +59,7 @@ TEST(ExternalInterfaceOrder, EveryOperationKeepsItsSlot) {
         SLOT(ISubProgram, add_ref, 0),
         SLOT(ISubProgram, release, 1),
     };
-    for (const SlotRow& row : rows) EXPECT_EQ(row.actual, row.expected) << row.name;
+    ofs_test::expect_slots(rows);
 }
 
 TEST(ExternalInterfaceOrder, TheCountOfASubProgramFollowsItsSymbolPart) {

@@ -11,17 +11,12 @@ namespace {
 
 using ofs_test::vtable_slot;
 
-struct SlotRow {
-    const char* name;
-    long actual;
-    long expected;
-};
-
-#define SLOT(cls, op, number) SlotRow{#op, vtable_slot(&cls::op), (number) + 1}
+// Numbered from the first operation after the destructor's two slots less one.
+#define SLOT(cls, op, number) OFS_SLOT(cls, op, (number) + 1)
 
 TEST(InterfaceOrder, GlobalsOperationsKeepTheirSlots) {
     using G = ofs::Cofs_globals;
-    const SlotRow rows[] = {
+    const ofs_test::SlotRow rows[] = {
         SLOT(G, get_dump_flag, 1), SLOT(G, set_dump_flag, 2), SLOT(G, get_type_package, 3),
         SLOT(G, set_type_package, 4), SLOT(G, get_optional_enhancements, 5),
         SLOT(G, set_optional_enhancements, 6), SLOT(G, get_pass_1_enhancements, 7),
@@ -56,13 +51,13 @@ TEST(InterfaceOrder, GlobalsOperationsKeepTheirSlots) {
         SLOT(ofs::Cofs_globals_impl, get_reader_flag_d, 81),
         SLOT(ofs::Cofs_globals_impl, get_reader_flag_e, 82),
     };
-    for (const SlotRow& row : rows) EXPECT_EQ(row.actual, row.expected) << row.name;
+    ofs_test::expect_slots(rows);
 }
 
 TEST(InterfaceOrder, ReaderInterfaceOperationsKeepTheirSlots) {
     using R = ofs::Cofs_target_reader_interface;
     // Numbered from the destructor (0), as the plug-ins see them.
-    const SlotRow rows[] = {
+    const ofs_test::SlotRow rows[] = {
         SLOT(R, init, 1), SLOT(R, read_file, 2), SLOT(R, release, 3), SLOT(R, get_version, 4),
         SLOT(R, load_enumerator, 5), SLOT(R, load_type_member_a, 6), SLOT(R, load_data_member, 7),
         SLOT(R, load_type_member_b, 8), SLOT(R, load_function_parameter, 9), SLOT(R, load_type, 10),
@@ -73,7 +68,7 @@ TEST(InterfaceOrder, ReaderInterfaceOperationsKeepTheirSlots) {
         SLOT(R, set_value_b, 23), SLOT(R, get_extra_file_key, 24), SLOT(R, get_reader_info_c, 25),
         SLOT(R, find_source_file, 26),
     };
-    for (const SlotRow& row : rows) EXPECT_EQ(row.actual, row.expected) << row.name;
+    ofs_test::expect_slots(rows);
 }
 
 TEST(InterfaceOrder, SmallInterfacesKeepTheirSlots) {

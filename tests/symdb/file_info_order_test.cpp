@@ -10,16 +10,10 @@
 
 namespace {
 
-struct Slot {
-    const char* name;
-    std::ptrdiff_t slot;
-};
-
-#define SLOT(op) \
-    Slot { #op, ofs_test::vtable_slot(&ofs::Cofs_file_info::op) }
+#define SLOT(op) OFS_SLOT_IN_ORDER(ofs::Cofs_file_info, op)
 
 TEST(FileInfoInterface, OperationsKeepTheirSlots) {
-    const Slot slots[] = {
+    const ofs_test::OrderRow slots[] = {
         SLOT(get_target_endian),
         SLOT(get_target_magic),
         SLOT(get_file_u16_attr),
@@ -225,11 +219,7 @@ TEST(FileInfoInterface, OperationsKeepTheirSlots) {
         SLOT(set_reader_number),
     };
     // The virtual destructor takes the first two slots (complete and deleting).
-    std::ptrdiff_t expected = 2;
-    for (const Slot& s : slots) {
-        EXPECT_EQ(s.slot, expected) << s.name;
-        ++expected;
-    }
+    ofs_test::expect_consecutive_slots(slots, 2);
     EXPECT_EQ(sizeof(slots) / sizeof(slots[0]), 203u);
 }
 

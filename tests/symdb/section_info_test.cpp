@@ -448,12 +448,8 @@ TEST(SectionInfoTest, FillWithoutDataDoesNothing) {
 // Plug-ins built separately call sections by slot: the destructor takes the
 // first two, then every operation in this order.
 TEST(SectionInfoContractTest, OperationsKeepTheirSlots) {
-    struct Row {
-        const char* name;
-        std::ptrdiff_t slot;
-    };
-#define SLOT(op) Row{#op, ofs_test::vtable_slot(&Cofs_section_info::op)}
-    const Row rows[] = {
+#define SLOT(op) OFS_SLOT_IN_ORDER(Cofs_section_info, op)
+    const ofs_test::OrderRow rows[] = {
         SLOT(get_name),
         SLOT(set_name),
         SLOT(get_size),
@@ -535,20 +531,17 @@ TEST(SectionInfoContractTest, OperationsKeepTheirSlots) {
         SLOT(set_data_memory),
     };
 #undef SLOT
-    std::ptrdiff_t expected = 2;
-    for (const Row& row : rows)
-        EXPECT_EQ(row.slot, expected++) << row.name;
+    ofs_test::expect_consecutive_slots(rows, 2);
 }
 
 TEST(SectionInfoContractTest, DataLoaderOperationsKeepTheirSlots) {
     using L = Cofs_section_info::DataLoader;
-    const std::ptrdiff_t slots[] = {
-        ofs_test::vtable_slot(&L::get_data),          ofs_test::vtable_slot(&L::release_data),
-        ofs_test::vtable_slot(&L::get_data_at),       ofs_test::vtable_slot(&L::copy_string_at),
-        ofs_test::vtable_slot(&L::intern_string_at),  ofs_test::vtable_slot(&L::get_string_length_at),
+    const ofs_test::OrderRow rows[] = {
+        OFS_SLOT_IN_ORDER(L, get_data),         OFS_SLOT_IN_ORDER(L, release_data),
+        OFS_SLOT_IN_ORDER(L, get_data_at),      OFS_SLOT_IN_ORDER(L, copy_string_at),
+        OFS_SLOT_IN_ORDER(L, intern_string_at), OFS_SLOT_IN_ORDER(L, get_string_length_at),
     };
-    for (std::size_t i = 0; i < sizeof slots / sizeof slots[0]; ++i)
-        EXPECT_EQ(slots[i], static_cast<std::ptrdiff_t>(i + 2)) << "operation " << i;
+    ofs_test::expect_consecutive_slots(rows, 2);
 }
 
 }  // namespace

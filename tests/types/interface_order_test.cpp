@@ -8,17 +8,11 @@
 
 namespace {
 
-struct SlotRow {
-    const char* name;
-    long actual;
-    long expected;
-};
-
 // The destructor takes slots 0 and 1, so get_version is slot 2.
-#define SLOT(op, slot) SlotRow{#op, ofs_test::vtable_slot(&ofs::TYPE_PKG::op), (slot)}
+#define SLOT(op, slot) OFS_SLOT(ofs::TYPE_PKG, op, slot)
 
 TEST(TypePackageOrder, EveryOperationKeepsItsSlot) {
-    const SlotRow rows[] = {
+    const ofs_test::SlotRow rows[] = {
         SLOT(get_version, 2), SLOT(get_num_global_types, 3), SLOT(get_global_type, 4), SLOT(type_kind, 5),
         SLOT(type_size, 6), SLOT(type_alignment, 7), SLOT(type_name, 8), SLOT(type_integer_kind, 9),
         SLOT(type_float_kind, 10), SLOT(type_pointed_to, 11), SLOT(type_referenced, 12), SLOT(type_ptm_class, 13),
@@ -61,7 +55,7 @@ TEST(TypePackageOrder, EveryOperationKeepsItsSlot) {
         SLOT(find_cl_vector_type, 143), SLOT(find_named_scalar_type, 144), SLOT(type_named_scalar_base, 145),
     };
     EXPECT_EQ(sizeof rows / sizeof rows[0], 144u) << "operations after the destructor";
-    for (const SlotRow& row : rows) EXPECT_EQ(row.actual, row.expected) << row.name;
+    ofs_test::expect_slots(rows);
 }
 
 }  // namespace
