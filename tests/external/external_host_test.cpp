@@ -2,6 +2,7 @@
 // includes only <ofs_external/ofs_external.h> opens an executable built here
 // through the ELF fixture reader, walks its blocks and finds the subprogram
 // of every function nm lists.
+#include "subject_program.h"
 #include "support/native_build.h"
 #include "support/staging.h"
 
@@ -18,15 +19,6 @@
 namespace {
 
 namespace fs = boost::filesystem;
-
-const char k_source[] =
-    "static int scale(int x) { return x * 7 + 3; }\n"
-    "int table[16] = {1, 2, 3};\n"
-    "int add_scaled(int a, int b) { return scale(a) + scale(b) + table[a & 15]; }\n"
-    "int walk(int n) { int s = 0; for (int i = 0; i < n; ++i) s += add_scaled(i, n); return s; }\n"
-    "static int mix(int x) { return x ^ (x >> 3); }\n"
-    "long accumulate(const int* v, int n) { long s = 0; while (n-- > 0) s += mix(*v++); return s; }\n"
-    "int main(void) { return walk(3) + (int)accumulate(table, 4); }\n";
 
 std::vector<std::string> fields_of(const std::string& line) {
     // Keeps a trailing empty field (a subprogram without a file name).
@@ -60,7 +52,8 @@ TEST_P(ExternalHostTest, FindsTheSubProgramOfEveryFunctionInsideItsCodeBlock) {
     const HostRow& row = GetParam();
     ofs_test::TempDir dir;
     const std::string program = dir.path() + "/subject";
-    ASSERT_TRUE(ofs_test::compile_source(k_source, program, std::string(row.flags) + " -fno-inline")) << row.what;
+    ASSERT_TRUE(ofs_test::compile_source(ofs_test::k_subject_program, program, std::string(row.flags) + " -fno-inline"))
+        << row.what;
     const std::vector<ofs_test::NmSymbol> functions = ofs_test::nm_text_symbols(program);
     ASSERT_GE(functions.size(), 5u) << row.what;
     std::string queries;

@@ -4,6 +4,7 @@
 // with no lock of the host's around any of it (run under ThreadSanitizer in
 // CI as well as in the normal test run).
 #include "staged_library.h"
+#include "subject_program.h"
 
 #include "support/native_build.h"
 
@@ -359,15 +360,6 @@ TEST(SharedObjectFileTest, AThreadsOwnOpensCountAsNoHolderAndEndWithTheThread) {
     }
 }
 
-const char k_program[] =
-    "static int scale(int x) { return x * 7 + 3; }\n"
-    "int table[16] = {1, 2, 3};\n"
-    "int add_scaled(int a, int b) { return scale(a) + scale(b) + table[a & 15]; }\n"
-    "int walk(int n) { int s = 0; for (int i = 0; i < n; ++i) s += add_scaled(i, n); return s; }\n"
-    "static int mix(int x) { return x ^ (x >> 3); }\n"
-    "long accumulate(const int* v, int n) { long s = 0; while (n-- > 0) s += mix(*v++); return s; }\n"
-    "int main(void) { return walk(3) + (int)accumulate(table, 4); }\n";
-
 // A program built here, read by the ELF reader: half of the threads share
 // the cached object, the others read private objects of the same file at
 // the same time, and all of them look up every function.
@@ -375,7 +367,7 @@ TEST(SharedObjectFileTest, ThreadsOnACompiledProgramSharedAndPrivateAtOnce) {
     StagedLibrary& lib = StagedLibrary::elf_only();
     ofs_test::TempDir dir;
     const std::string program = dir.path() + "/subject";
-    ASSERT_TRUE(ofs_test::compile_source(k_program, program, "-O1 -fno-inline"));
+    ASSERT_TRUE(ofs_test::compile_source(ofs_test::k_subject_program, program, "-O1 -fno-inline"));
     const std::vector<ofs_test::NmSymbol> functions = ofs_test::nm_text_symbols(program);
     ASSERT_GE(functions.size(), 5u);
     StartLine start(k_threads);
