@@ -87,6 +87,52 @@ TEST_F(ElfReaderTest, ServersOnEightThreadsEachGetAReaderOfTheirOwn) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// Servers reading one paged file share its mappings: equal windows are one
+// view, whose pages each server gives back at the end of its read while the
+// others still read through it. Every answer stays right, also those read
+// again from the windows after the cache let them go.
+TEST_F(ElfReaderTest, ServersOnEightThreadsShareThePagedWindowsTheyGiveBack) {
+    const std::string program = dir.path() + "/program";
+    ASSERT_TRUE(ofs_test::compile_source(many_functions(1500), program, "-O1 -nostartfiles -e generated_0"));
+    const std::vector<ofs_test::NmSymbol> functions = ofs_test::nm_text_symbols(program);
+    ASSERT_GE(functions.size(), 1500u);
+
+    constexpr int k_threads = 8, k_rounds = 3;
+    std::atomic<int> wrong{0}, failed{0}, unpaged{0};
+    // Set before the threads start and cleared after they end: files of
+    // this many bytes and more are paged.
+    ::setenv("QZ_WX_OFS_USE_MEM_MAX_SIZE", "100", 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k_threads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < k_rounds; ++round) {
+                ofs::Cobject_file_server server;
+                stage(server);
+                ofs::Cofs_file_info* info = server.read_object_file(program.c_str());
+                if (info == nullptr || info->get_symbol_lookup() == nullptr) {
+                    ++failed;
+                    continue;
+                }
+                if (dynamic_cast<ofs::PagedFileReader*>(server.impl()->globals->file_reader().get()) == nullptr)
+                    ++unpaged;
+                for (int pass = 0; pass < 2; ++pass) {
+                    for (std::size_t k = 0; k < functions.size(); ++k) {
+                        const auto& f = functions[(k * (t + 1) * 7 + pass) % functions.size()];
+                        const ofs::ofs_sym sym = info->get_symbol_lookup()->find_function(f.address);
+                        const char* name = sym != 0 ? info->get_sym_name(sym).c_str() : nullptr;
+                        if (name == nullptr || f.name != name) ++wrong;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    ::unsetenv("QZ_WX_OFS_USE_MEM_MAX_SIZE");
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(unpaged.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 // What the host's listener hears during a read.
 class ProgressRecorder final : public ofs::Cofs_loading_status_listener {
 public:
