@@ -54,9 +54,9 @@ constexpr int k_not_this_reader = 6;
 
 // The file's bytes as the server gives them. A paged file reader keeps the
 // first range each of its two windows was asked for until it is released:
-// the symbol table takes one and its strings the other. A window that is
-// held already with another range (by a reader tried before this one, on a
-// reader the server keeps) answers null; the view then copies the table.
+// the symbol table takes one and its strings the other. A window held
+// already with another range (a reader tried before this one may have asked
+// for it) answers null; the view then copies the table instead.
 class ServerBytes final : public elf_example::Source {
 public:
     explicit ServerBytes(ofs::Cofs_globals& globals) : m_globals(globals) {}
