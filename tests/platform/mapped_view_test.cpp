@@ -40,6 +40,11 @@ TEST_F(MappedViewTest, OnlyViewsBackedByAFileOrSegmentGiveTheirPagesBack) {
     const std::string name = "OFS_test_cold_" + std::to_string(::getpid());
     ofs_platform::shared_segment::remove(name);
     ofs_platform::shared_segment segment(name);
+    // Removed however the test ends: /dev/shm outlives the process.
+    struct Remover {
+        const std::string& name;
+        ~Remover() { ofs_platform::shared_segment::remove(name); }
+    } remover{name};
     segment.resize(size);
     ASSERT_TRUE(segment.fill(0, size, file));
 
@@ -68,7 +73,6 @@ TEST_F(MappedViewTest, OnlyViewsBackedByAFileOrSegmentGiveTheirPagesBack) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(view->address()), view->size()), bytes.substr(from))
             << row.what << ": the bytes read back";
     }
-    ofs_platform::shared_segment::remove(name);
 }
 
 }  // namespace
