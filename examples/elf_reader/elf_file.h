@@ -147,14 +147,16 @@ public:
 
     // False, with why, for anything that is not a well-formed ELF64
     // little-endian relocatable, executable or shared file of size bytes, or
-    // when the source failed to give a piece. The source's windows must stay
-    // valid and unchanged for as long as the view is used.
+    // when the source failed to give a piece; the view is then empty. The
+    // source's windows must stay valid and unchanged for as long as the view
+    // is used.
     bool open(Source& source, std::uint64_t size, std::string& why) {
         clear();
         m_source = &source;
         m_size = size;
         const bool opened = open_header(why) && open_sections(why) && open_program_headers(why) && open_symbols(why);
         m_source = nullptr;
+        if (!opened) clear();
         return opened;
     }
     // A whole file held in memory; the bytes must stay valid and unchanged
@@ -244,6 +246,7 @@ private:
         m_size = 0;
         m_type = m_machine = 0;
         m_shnum = m_phnum = m_symbol_count = 0;
+        m_header_bytes.clear();
         m_section_headers.clear();
         m_program_headers.clear();
         m_names = Piece();

@@ -158,6 +158,9 @@ TEST_F(ElfViewTest, APieceThatCannotBeReadFailsTheOpen) {
         EXPECT_FALSE(view.open(source, bytes.size(), why)) << row.what;
         EXPECT_EQ(why, "cannot read the file") << row.what;
         EXPECT_EQ(static_cast<int>(source.reads.size()), row.fail_at) << row.what << ": nothing read after";
+        EXPECT_EQ(view.num_sections(), 0u) << row.what;
+        EXPECT_EQ(view.num_program_headers(), 0u) << row.what;
+        EXPECT_EQ(view.num_symbols(), 0u) << row.what;
     }
 }
 
