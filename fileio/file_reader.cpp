@@ -27,6 +27,10 @@ const unsigned char* FileReader::get_file_data_b(std::uint64_t offset, std::uint
 }
 void FileReader::release() {}
 
+void FileReader::give_back_windows() {
+    if (PagedFileReader* paged = dynamic_cast<PagedFileReader*>(this)) paged->give_back_window_pages();
+}
+
 bool FileReader::read_data(std::uint64_t offset, std::uint64_t size, void* destination) {
     // The request's last byte may lie up to five bytes past the end of the
     // file. A request of no bytes at offset 0 fails, as it always has.
@@ -162,6 +166,14 @@ bool PagedFileReader::read_data(std::uint64_t offset, std::uint64_t size, void* 
 void PagedFileReader::release() {
     window_a.reset();
     window_b.reset();
+}
+
+void PagedFileReader::give_back_window_pages() {
+    // Windows are whole views made by map_region; one whose mapping failed
+    // is an empty region with nothing to give back.
+    for (const boost::shared_ptr<Cofs_mapped_region>* window : {&window_a, &window_b}) {
+        if (const auto* view = dynamic_cast<const Cofs_mapped_region_boost_impl*>(window->get())) view->advise_cold();
+    }
 }
 
 const unsigned char* PagedFileReader::get_data_pointer(std::uint64_t) { return nullptr; }

@@ -52,6 +52,14 @@ public:
     virtual void release();
     virtual const unsigned char* get_data_pointer(std::uint64_t offset) = 0;
     virtual std::uint64_t get_size() = 0;
+
+    // Called once a read is done: the resident pages of the windows a paged
+    // reader keeps go back to the system, and come back from the segment or
+    // the file when the plug-in reads them again (a symbol asked anew). The
+    // windows themselves stay, and so do the pointers into them. A
+    // whole-file reader's buffer is the file's only copy in memory and is
+    // kept. Not virtual: the order of the operations above is a contract.
+    void give_back_windows();
 };
 
 class EntireFileReader : public FileReader {
@@ -110,6 +118,7 @@ public:
     std::uint64_t get_size() override;
 
     const boost::shared_ptr<Cofs_paged_file>& get_paged_file() const { return paged_file; }
+    void give_back_window_pages();
 
 private:
     const unsigned char* window_address(boost::shared_ptr<Cofs_mapped_region>& window, std::uint64_t offset,

@@ -41,6 +41,8 @@ Cofs_mapped_region_boost_impl::Cofs_mapped_region_boost_impl(std::uint64_t offse
 
 Cofs_mapped_region_boost_impl::~Cofs_mapped_region_boost_impl() = default;
 
+bool Cofs_mapped_region_boost_impl::advise_cold() const { return m_view && m_view->advise_cold(); }
+
 Cofs_mapped_file::~Cofs_mapped_file() = default;
 
 Cofs_paged_file_impl::Cofs_paged_file_impl(const Logging::ILoggerContext* logger_context_,
@@ -165,6 +167,7 @@ void Cofs_paged_file_impl::fill_segment(std::uint64_t offset, std::uint64_t size
         }
         if (!complete) throw std::runtime_error("the file shrank since it was opened");
         group_filled[static_cast<std::size_t>(group)] = true;
+        filled_bytes += length;
     }
 }
 
@@ -301,6 +304,11 @@ bool Cofs_paged_file_impl::uses_private_copies() const {
 std::string Cofs_paged_file_impl::get_segment_name() const {
     boost::mutex::scoped_lock guard(m_lock);
     return use_shm && segment ? segment->name() : std::string();
+}
+
+std::uint64_t Cofs_paged_file_impl::get_filled_bytes() const {
+    boost::mutex::scoped_lock guard(m_lock);
+    return filled_bytes;
 }
 
 std::vector<std::uint64_t> Cofs_paged_file_impl::get_cached_page_numbers() const {

@@ -61,6 +61,11 @@ public:
                                   const boost::shared_ptr<ofs_platform::mapped_view>& view);
     ~Cofs_mapped_region_boost_impl() override;
 
+    // The resident pages of the whole view the region lies in go back to the
+    // system; they are read again from the segment or the file when touched.
+    // False (nothing given back) for a view of private copies.
+    bool advise_cold() const;
+
 private:
     boost::shared_ptr<ofs_platform::mapped_view> m_view;
 };
@@ -148,6 +153,9 @@ public:
     std::string get_segment_name() const;
     // The cached page numbers, most recently used first.
     std::vector<std::uint64_t> get_cached_page_numbers() const;
+    // The bytes of the file copied into the segment so far: the groups of
+    // pages that some page or range was asked of.
+    std::uint64_t get_filled_bytes() const;
 
 private:
     // The id of the process that made a segment of that name; 0 when the
@@ -190,6 +198,7 @@ private:
     std::vector<boost::weak_ptr<ofs_platform::mapped_view>> page_views;
     // Per group of pages: its bytes are in the segment.
     std::vector<bool> group_filled;
+    std::uint64_t filled_bytes = 0;
     std::uint64_t page_count = 0;
     std::uint64_t cache_limit = 10;
     mutable boost::mutex m_lock;

@@ -19,6 +19,7 @@ mapped_view::mapped_view(int descriptor, std::uint64_t offset, std::uint64_t siz
     void* base = ::mmap(nullptr, static_cast<std::size_t>(m_length), PROT_READ,
                         MAP_SHARED, descriptor, static_cast<off_t>(start));
     if (base == MAP_FAILED) throw std::runtime_error(std::string("cannot map: ") + std::strerror(errno));
+    m_shared = true;
     m_base = base;
     m_address = static_cast<unsigned char*>(base) + lead;
     m_size = size;
@@ -41,6 +42,14 @@ mapped_view::mapped_view(std::uint64_t size, const std::function<void(unsigned c
     m_length = size;
     m_address = static_cast<unsigned char*>(base);
     m_size = size;
+}
+
+bool mapped_view::advise_cold() const {
+    // On a shared mapping the advice drops only this process's page table
+    // entries; the bytes stay in the page cache or the segment, so readers
+    // of the same view on other threads see no change but a fault.
+    if (!m_shared) return false;
+    return ::madvise(m_base, static_cast<std::size_t>(m_length), MADV_DONTNEED) == 0;
 }
 
 mapped_view::~mapped_view() { ::munmap(m_base, static_cast<std::size_t>(m_length)); }

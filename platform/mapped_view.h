@@ -29,8 +29,16 @@ public:
     // The first byte of the requested range (not of the page it lies in).
     const unsigned char* address() const { return m_address; }
     std::uint64_t size() const { return m_size; }
+    // Lets the system take back the view's resident pages while the view
+    // stays mapped: a view of a file or segment reads them again from there
+    // when next touched, with the same bytes. A copy in private memory has
+    // nowhere to read them back from, so it keeps them and answers false.
+    bool advise_cold() const;
 
 private:
+    // Set for views of a descriptor (file or segment), whose pages are backed
+    // by it; never for private copies.
+    bool m_shared = false;
     void* m_base = nullptr;
     std::uint64_t m_length = 0;
     unsigned char* m_address = nullptr;

@@ -2,6 +2,7 @@
 
 #include "server/file_info_host.h"
 #include "server/globals_impl.h"
+#include "fileio/file_reader.h"
 #include "platform/log.h"
 #include "symdb/cinit.h"
 #include "symdb/file_info_impl.h"
@@ -154,6 +155,7 @@ Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(cons
     // Acts only with the optional enhancements on.
     file_info->get_symbol_manager()->sort_and_remove_duplicates();
     file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
+    if (globals->file_reader()) globals->file_reader()->give_back_windows();
     return file_info;
 }
 

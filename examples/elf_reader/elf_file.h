@@ -1,17 +1,22 @@
-// A read-only view of an ELF64 little-endian file held in memory: the file
-// header, the section headers, the program headers and the entries of the
-// .symtab symbol table. Nothing is copied: every answer is decoded from the
-// bytes when asked, so the view costs a few words whatever the file's size.
+// A read-only view of an ELF64 little-endian file: the file header, the
+// section headers, the program headers and the entries of its symbol table.
+// It holds only the pieces it reads, each asked of a Source: the headers and
+// the section-name table as copies of its own, the symbol table and its
+// string table in place, as windows of the file (copies only when the
+// source cannot give them in place). Symbols and names are decoded from
+// those bytes when asked, so the view costs the headers and a few words,
+// whatever the file's size, and nothing else of the file is ever touched.
 //
 // open() checks every offset, size, count and index the answers depend on
-// against the buffer before anything is read, so that a truncated or hostile
-// file is refused instead of read past its end; after a successful open()
-// every getter stays inside the buffer.
+// against the file's size before anything is read, so that a truncated or
+// hostile file is refused instead of read past its end; after a successful
+// open() every getter stays inside the pieces it holds.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace elf_example {
 
@@ -99,20 +104,66 @@ inline bool is_elf64_le(const unsigned char* head) {
     return std::memcmp(head, "\x7f" "ELF", 4) == 0 && head[4] == 2 && head[5] == 1;
 }
 
+// Where a view's bytes come from. Offsets and sizes handed to it always lie
+// inside the file.
+class Source {
+public:
+    // Copies size bytes at offset into destination; false when they cannot
+    // be had.
+    virtual bool read(std::uint64_t offset, std::uint64_t size, unsigned char* destination) = 0;
+    // size (> 0) bytes at offset in place, valid and unchanged for as long as
+    // the view is used; null when the source cannot give them so, and the
+    // view then keeps a copy made with read().
+    virtual const unsigned char* window(std::uint64_t offset, std::uint64_t size) = 0;
+
+protected:
+    ~Source() = default;
+};
+
+// A whole file already in memory.
+class BufferSource final : public Source {
+public:
+    BufferSource(const unsigned char* bytes, std::uint64_t size) : m_bytes(bytes), m_size(size) {}
+    bool read(std::uint64_t offset, std::uint64_t size, unsigned char* destination) override {
+        if (m_bytes == nullptr || !range_ok(offset, size, m_size)) return false;
+        if (size != 0) std::memcpy(destination, m_bytes + offset, static_cast<std::size_t>(size));
+        return true;
+    }
+    const unsigned char* window(std::uint64_t offset, std::uint64_t size) override {
+        return m_bytes != nullptr && range_ok(offset, size, m_size) ? m_bytes + offset : nullptr;
+    }
+
+private:
+    const unsigned char* m_bytes;
+    std::uint64_t m_size;
+};
+
 class File {
 public:
+    File() = default;
+    // The pieces may point into the view's own copies.
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
     // False, with why, for anything that is not a well-formed ELF64
-    // little-endian relocatable, executable or shared file. The bytes must
-    // stay valid and unchanged for as long as the view is used.
-    bool open(const unsigned char* bytes, std::uint64_t size, std::string& why) {
-        *this = File();
-        m_bytes = bytes;
+    // little-endian relocatable, executable or shared file of size bytes, or
+    // when the source failed to give a piece; the view is then empty. The
+    // source's windows must stay valid and unchanged for as long as the view
+    // is used.
+    bool open(Source& source, std::uint64_t size, std::string& why) {
+        clear();
+        m_source = &source;
         m_size = size;
-        if (bytes == nullptr || size < header_size || !is_elf64_le(bytes)) return fail(why, "not an ELF64 little-endian file");
-        m_type = static_cast<std::uint16_t>(le(bytes + 16, 2));
-        m_machine = static_cast<std::uint16_t>(le(bytes + 18, 2));
-        if (m_type < et_rel || m_type > et_dyn) return fail(why, "unsupported ELF type");
-        return open_sections(why) && open_program_headers(why) && open_symbols(why);
+        const bool opened = open_header(why) && open_sections(why) && open_program_headers(why) && open_symbols(why);
+        m_source = nullptr;
+        if (!opened) clear();
+        return opened;
+    }
+    // A whole file held in memory; the bytes must stay valid and unchanged
+    // for as long as the view is used.
+    bool open(const unsigned char* bytes, std::uint64_t size, std::string& why) {
+        BufferSource source(bytes, size);
+        return open(source, size, why);
     }
 
     std::uint16_t type() const { return m_type; }
@@ -123,7 +174,7 @@ public:
     SectionHeader section(std::uint64_t index) const {
         SectionHeader s;
         if (index >= m_shnum) return s;
-        const unsigned char* h = m_bytes + m_shoff + index * section_header_size;
+        const unsigned char* h = m_section_headers.data() + index * section_header_size;
         s.name = static_cast<std::uint32_t>(le(h, 4));
         s.type = static_cast<std::uint32_t>(le(h + 4, 4));
         s.flags = le(h + 8, 8);
@@ -144,7 +195,7 @@ public:
     ProgramHeader program_header(std::uint64_t index) const {
         ProgramHeader p;
         if (index >= m_phnum) return p;
-        const unsigned char* h = m_bytes + m_phoff + index * program_header_size;
+        const unsigned char* h = m_program_headers.data() + index * program_header_size;
         p.type = static_cast<std::uint32_t>(le(h, 4));
         p.flags = static_cast<std::uint32_t>(le(h + 4, 4));
         p.offset = le(h + 8, 8);
@@ -160,7 +211,7 @@ public:
     // false for every other entry and for indexes outside the table.
     bool symbol(std::uint64_t index, Symbol& out) const {
         if (index == 0 || index >= m_symbol_count) return false;
-        const unsigned char* e = m_bytes + m_symtab.offset + index * symbol_size;
+        const unsigned char* e = m_symtab.bytes + index * symbol_size;
         const unsigned kind = e[4] & 0xF, bind = e[4] >> 4;
         const std::uint64_t shndx = le(e + 6, 2);
         if (!taken(kind) || !defined_in_section(shndx)) return false;
@@ -174,8 +225,13 @@ public:
     }
 
 private:
-    struct Table {
-        std::uint64_t offset = 0, size = 0;
+    // A run of the file's bytes the view holds: in a window of the source,
+    // or in copy. A vector's buffer stays where it is when the vector is
+    // moved, but the view is never copied, so bytes may point into copy.
+    struct Piece {
+        const unsigned char* bytes = nullptr;
+        std::uint64_t size = 0;
+        std::vector<unsigned char> copy;
     };
 
     static bool fail(std::string& why, const char* text) {
@@ -186,35 +242,85 @@ private:
     // Undefined, absolute and common symbols have no section of their own.
     static bool defined_in_section(std::uint64_t shndx) { return shndx != 0 && shndx < 0xFF00; }
 
-    // A text of a table whose last byte open() found to be NUL.
-    const char* text_in(const Table& table, std::uint64_t offset) const {
-        if (offset >= table.size) return "";
-        return reinterpret_cast<const char*>(m_bytes + table.offset + offset);
+    void clear() {
+        m_size = 0;
+        m_type = m_machine = 0;
+        m_shnum = m_phnum = m_symbol_count = 0;
+        m_header_bytes.clear();
+        m_section_headers.clear();
+        m_program_headers.clear();
+        m_names = Piece();
+        m_strings = Piece();
+        m_symtab = Piece();
     }
-    bool string_table(const SectionHeader& s, Table& out) const {
-        if (s.type == sht_nobits || s.size == 0 || !range_ok(s.offset, s.size, m_size)) return false;
-        if (m_bytes[s.offset + s.size - 1] != 0) return false;
-        out.offset = s.offset;
-        out.size = s.size;
+
+    // size bytes at offset copied into out; the range was checked against
+    // the file.
+    bool copy_of(std::uint64_t offset, std::uint64_t size, std::vector<unsigned char>& out, std::string& why) {
+        out.resize(static_cast<std::size_t>(size));
+        return m_source->read(offset, size, out.data()) || fail(why, "cannot read the file");
+    }
+    bool copy_piece(std::uint64_t offset, std::uint64_t size, Piece& out, std::string& why) {
+        if (!copy_of(offset, size, out.copy, why)) return false;
+        out.bytes = out.copy.data();
+        out.size = size;
+        return true;
+    }
+    // A large table: in place when the source can, else copied.
+    bool window_piece(std::uint64_t offset, std::uint64_t size, Piece& out, std::string& why) {
+        out.size = size;
+        if (size == 0) return true;
+        out.bytes = m_source->window(offset, size);
+        return out.bytes != nullptr || copy_piece(offset, size, out, why);
+    }
+
+    // A text of a table whose last byte open() found to be NUL.
+    static const char* text_in(const Piece& table, std::uint64_t offset) {
+        if (offset >= table.size) return "";
+        return reinterpret_cast<const char*>(table.bytes + offset);
+    }
+    // Whether s can be a string table: it has bytes, all inside the file.
+    bool string_table_in_file(const SectionHeader& s) const {
+        return s.type != sht_nobits && s.size != 0 && range_ok(s.offset, s.size, m_size);
+    }
+    // Every text of a table ends inside it when its last byte is NUL.
+    static bool terminated(const Piece& table) { return table.bytes[table.size - 1] == 0; }
+
+    bool open_header(std::string& why) {
+        if (m_size < header_size) return fail(why, "not an ELF64 little-endian file");
+        if (!copy_of(0, header_size, m_header_bytes, why)) return false;
+        if (!is_elf64_le(m_header_bytes.data())) return fail(why, "not an ELF64 little-endian file");
+        m_type = static_cast<std::uint16_t>(le(m_header_bytes.data() + 16, 2));
+        m_machine = static_cast<std::uint16_t>(le(m_header_bytes.data() + 18, 2));
+        if (m_type < et_rel || m_type > et_dyn) return fail(why, "unsupported ELF type");
         return true;
     }
 
     bool open_sections(std::string& why) {
-        m_shoff = le(m_bytes + 40, 8);
-        std::uint64_t shnum = le(m_bytes + 60, 2);
-        std::uint64_t shstrndx = le(m_bytes + 62, 2);
-        if (m_shoff == 0) return fail(why, "no section headers");
-        if (le(m_bytes + 58, 2) != section_header_size) return fail(why, "unexpected section header size");
-        if (!range_ok(m_shoff, section_header_size, m_size)) return fail(why, "section headers outside the file");
+        const unsigned char* header = m_header_bytes.data();
+        const std::uint64_t shoff = le(header + 40, 8);
+        std::uint64_t shnum = le(header + 60, 2);
+        std::uint64_t shstrndx = le(header + 62, 2);
+        if (shoff == 0) return fail(why, "no section headers");
+        if (le(header + 58, 2) != section_header_size) return fail(why, "unexpected section header size");
+        if (!range_ok(shoff, section_header_size, m_size)) return fail(why, "section headers outside the file");
         // Extended numbering: the real counts live in section header 0.
-        if (shnum == 0) shnum = le(m_bytes + m_shoff + 32, 8);
-        if (shstrndx == 0xFFFF) shstrndx = le(m_bytes + m_shoff + 40, 4);
+        if (shnum == 0 || shstrndx == 0xFFFF) {
+            std::vector<unsigned char> first;
+            if (!copy_of(shoff, section_header_size, first, why)) return false;
+            if (shnum == 0) shnum = le(first.data() + 32, 8);
+            if (shstrndx == 0xFFFF) shstrndx = le(first.data() + 40, 4);
+        }
         if (shnum == 0 || shnum > m_size / section_header_size ||
-            !range_ok(m_shoff, shnum * section_header_size, m_size))
+            !range_ok(shoff, shnum * section_header_size, m_size))
             return fail(why, "section headers outside the file");
+        if (!copy_of(shoff, shnum * section_header_size, m_section_headers, why)) return false;
         m_shnum = shnum;
-        if (shstrndx == 0 || shstrndx >= shnum || !string_table(section(shstrndx), m_names))
+        if (shstrndx == 0 || shstrndx >= shnum || !string_table_in_file(section(shstrndx)))
             return fail(why, "bad section name table");
+        const SectionHeader names = section(shstrndx);
+        if (!copy_piece(names.offset, names.size, m_names, why)) return false;
+        if (!terminated(m_names)) return fail(why, "bad section name table");
         for (std::uint64_t i = 1; i < shnum; ++i) {
             const SectionHeader s = section(i);
             if (s.name >= m_names.size) return fail(why, "bad section name");
@@ -224,14 +330,15 @@ private:
     }
 
     bool open_program_headers(std::string& why) {
-        const std::uint64_t phoff = le(m_bytes + 32, 8);
-        std::uint64_t phnum = le(m_bytes + 56, 2);
+        const unsigned char* header = m_header_bytes.data();
+        const std::uint64_t phoff = le(header + 32, 8);
+        std::uint64_t phnum = le(header + 56, 2);
         if (phnum == 0) return true;
-        if (le(m_bytes + 54, 2) != program_header_size) return fail(why, "unexpected program header size");
+        if (le(header + 54, 2) != program_header_size) return fail(why, "unexpected program header size");
         if (phnum == 0xFFFF) phnum = section(0).info;  // more headers than the field holds
         if (phnum > m_size / program_header_size || !range_ok(phoff, phnum * program_header_size, m_size))
             return fail(why, "program headers outside the file");
-        m_phoff = phoff;
+        if (phnum != 0 && !copy_of(phoff, phnum * program_header_size, m_program_headers, why)) return false;
         m_phnum = phnum;
         for (std::uint64_t i = 0; i < phnum; ++i) {
             const ProgramHeader p = program_header(i);
@@ -244,7 +351,9 @@ private:
     // One symbol table per file: the first .symtab, or, in a stripped file,
     // the first dynamic symbol table (the names the file exports). Every
     // entry the getters would decode is checked here, once, so a bad entry
-    // refuses the whole file before anything of it has been handed on.
+    // refuses the whole file before anything of it has been handed on. The
+    // table and its strings are the only large pieces asked for, the table
+    // first.
     bool open_symbols(std::string& why) {
         bool has_symtab = false;
         for (std::uint64_t i = 1; i < m_shnum && !has_symtab; ++i) has_symtab = section(i).type == sht_symtab;
@@ -254,13 +363,17 @@ private:
             if (st.type != wanted) continue;
             if (st.entry_size != symbol_size || !range_ok(st.offset, st.size, m_size))
                 return fail(why, "bad symbol table");
-            if (st.link == 0 || st.link >= m_shnum || !string_table(section(st.link), m_strings))
+            if (st.link == 0 || st.link >= m_shnum || !string_table_in_file(section(st.link)))
                 return fail(why, "bad symbol string table");
-            m_symtab.offset = st.offset;
-            m_symtab.size = st.size;
-            m_symbol_count = st.size / symbol_size;
+            const SectionHeader strings = section(st.link);
+            const std::uint64_t count = st.size / symbol_size;
+            if (!window_piece(st.offset, count * symbol_size, m_symtab, why) ||
+                !window_piece(strings.offset, strings.size, m_strings, why))
+                return false;
+            if (!terminated(m_strings)) return fail(why, "bad symbol string table");
+            m_symbol_count = count;
             for (std::uint64_t k = 1; k < m_symbol_count; ++k) {
-                const unsigned char* e = m_bytes + st.offset + k * symbol_size;
+                const unsigned char* e = m_symtab.bytes + k * symbol_size;
                 const unsigned kind = e[4] & 0xF;
                 const std::uint64_t shndx = le(e + 6, 2);
                 if (!taken(kind) || !defined_in_section(shndx)) continue;
@@ -272,12 +385,15 @@ private:
         return true;
     }
 
-    const unsigned char* m_bytes = nullptr;
+    // Only while open() runs.
+    Source* m_source = nullptr;
     std::uint64_t m_size = 0;
     std::uint16_t m_type = 0, m_machine = 0;
-    std::uint64_t m_shoff = 0, m_shnum = 0;
-    std::uint64_t m_phoff = 0, m_phnum = 0;
-    Table m_names, m_strings, m_symtab;
+    std::vector<unsigned char> m_header_bytes;
+    std::vector<unsigned char> m_section_headers;  // m_shnum entries
+    std::vector<unsigned char> m_program_headers;  // m_phnum entries
+    std::uint64_t m_shnum = 0, m_phnum = 0;
+    Piece m_names, m_strings, m_symtab;
     std::uint64_t m_symbol_count = 0;
 };
 

@@ -14,10 +14,13 @@
 //  - adding sections (create_section_info, add_section, add_load_section),
 //    setting the target machine number, adding symbols (add_symbol,
 //    commit_sym) and reporting progress to the host's listener;
+//  - reading only the bytes it needs: the headers and the section-name
+//    table copied with read_file_data, the symbol table and its strings as
+//    the two windows a file reader offers (get_file_data_a and _b), which
+//    the server keeps until it is destroyed, so a large file is never read
+//    or mapped as a whole;
 //  - load_symbol(), through which the server asks again for a symbol it no
-//    longer holds, answered from the file's bytes: the reader keeps the
-//    file's bytes (the server's file reader owns them) and a view of a few
-//    words, never a copy per symbol.
+//    longer holds, answered from those windows: never a copy per symbol.
 //
 // Build it against the installed package (see CMakeLists.txt beside it) and
 // put the resulting qzofr_elf.dll in the directory of libqzofr11.so.
@@ -48,6 +51,33 @@ constexpr int k_memory_error = 4;
 constexpr int k_file_access_error = 5;
 constexpr int k_not_this_reader = 6;
 
+
+// The file's bytes as the server gives them. A paged file reader keeps the
+// first range each of its two windows was asked for until it is released:
+// the symbol table takes one and its strings the other. A window held
+// already with another range (a reader tried before this one may have asked
+// for it) answers null; the view then copies the table instead.
+class ServerBytes final : public elf_example::Source {
+public:
+    explicit ServerBytes(ofs::Cofs_globals& globals) : m_globals(globals) {}
+
+    bool read(std::uint64_t offset, std::uint64_t size, unsigned char* destination) override {
+        // The globals set the file access's error code when this fails.
+        if (m_globals.read_file_data(offset, size, destination)) m_failed = true;
+        return !m_failed;
+    }
+    const unsigned char* window(std::uint64_t offset, std::uint64_t size) override {
+        const void* bytes = m_globals.get_file_data_a(offset, size);
+        if (bytes == nullptr) bytes = m_globals.get_file_data_b(offset, size);
+        return static_cast<const unsigned char*>(bytes);
+    }
+    // A piece could not be read: the file, not its format, is at fault.
+    bool failed() const { return m_failed; }
+
+private:
+    ofs::Cofs_globals& m_globals;
+    bool m_failed = false;
+};
 
 class ElfReader final : public ofs::Cofs_target_reader_interface {
 public:
@@ -136,21 +166,12 @@ private:
         if (!m_globals->set_file_reader(0)) return false;
         const std::uint64_t size = m_globals->get_file_size();
         if (size < elf_example::header_size) return refuse();
-        // Look at the header before asking for the whole file.
-        unsigned char head[elf_example::header_size];
-        if (m_globals->read_file_data(0, sizeof head, head)) return false;
-        if (!elf_example::is_elf64_le(head)) return refuse();
-        // The whole file, as one window that the server's file reader keeps
-        // until the server is destroyed: load_symbol() reads from it later.
-        // A paged file keeps the first range each of its two windows was
-        // asked for, so when a reader tried before this one took the first
-        // window, the second is asked.
-        const void* window = m_globals->get_file_data_a(0, size);
-        if (window == nullptr) window = m_globals->get_file_data_b(0, size);
-        const auto* bytes = static_cast<const unsigned char*>(window);
-        if (bytes == nullptr) return m_globals->get_error_code() != 0 ? false : fail(k_file_access_error);
+        ServerBytes bytes(*m_globals);
         std::string why;
-        if (!m_elf.open(bytes, size, why)) return refuse();
+        if (!m_elf.open(bytes, size, why)) {
+            if (!bytes.failed()) return refuse();
+            return m_globals->get_error_code() != 0 ? false : fail(k_file_access_error);
+        }
 
         // LOAD sections first: the machine number set after them tells the
         // file info that "_Z" names are in the IA-64 scheme. A relocatable
@@ -274,7 +295,7 @@ private:
     ofs::Cofs_globals* m_globals = nullptr;
     ofs::Cofs_file_info* m_file_info = nullptr;
     ofs::Cofs_string_pool* m_pool = nullptr;
-    elf_example::File m_elf;  // a view of the server's bytes
+    elf_example::File m_elf;  // the headers, and windows of the server's bytes
 };
 
 }  // namespace

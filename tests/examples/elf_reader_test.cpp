@@ -5,6 +5,10 @@
 // codes kept, and damaged files refused without a read outside them.
 #include "examples/examples_fixture.h"
 #include "examples/elf_reader/elf_file.h"
+#include "fileio/file_reader.h"
+#include "fileio/paged_file.h"
+#include "platform/resident_pages_probe.h"
+#include "server/globals_impl.h"
 #include "server/plugin_loader.h"
 #include "server/server_impl.h"
 
@@ -12,8 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -75,6 +84,52 @@ TEST_F(ElfReaderTest, ServersOnEightThreadsEachGetAReaderOfTheirOwn) {
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// Servers reading one paged file share its mappings: equal windows are one
+// view, whose pages each server gives back at the end of its read while the
+// others still read through it. Every answer stays right, also those read
+// again from the windows after the cache let them go.
+TEST_F(ElfReaderTest, ServersOnEightThreadsShareThePagedWindowsTheyGiveBack) {
+    const std::string program = dir.path() + "/program";
+    ASSERT_TRUE(ofs_test::compile_source(many_functions(1500), program, "-O1 -nostartfiles -e generated_0"));
+    const std::vector<ofs_test::NmSymbol> functions = ofs_test::nm_text_symbols(program);
+    ASSERT_GE(functions.size(), 1500u);
+
+    constexpr int k_threads = 8, k_rounds = 3;
+    std::atomic<int> wrong{0}, failed{0}, unpaged{0};
+    // Set before the threads start and cleared after they end: files of
+    // this many bytes and more are paged.
+    ::setenv("QZ_WX_OFS_USE_MEM_MAX_SIZE", "100", 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < k_threads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < k_rounds; ++round) {
+                ofs::Cobject_file_server server;
+                stage(server);
+                ofs::Cofs_file_info* info = server.read_object_file(program.c_str());
+                if (info == nullptr || info->get_symbol_lookup() == nullptr) {
+                    ++failed;
+                    continue;
+                }
+                if (dynamic_cast<ofs::PagedFileReader*>(server.impl()->globals->file_reader().get()) == nullptr)
+                    ++unpaged;
+                for (int pass = 0; pass < 2; ++pass) {
+                    for (std::size_t k = 0; k < functions.size(); ++k) {
+                        const auto& f = functions[(k * (t + 1) * 7 + pass) % functions.size()];
+                        const ofs::ofs_sym sym = info->get_symbol_lookup()->find_function(f.address);
+                        const char* name = sym != 0 ? info->get_sym_name(sym).c_str() : nullptr;
+                        if (name == nullptr || f.name != name) ++wrong;
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    ::unsetenv("QZ_WX_OFS_USE_MEM_MAX_SIZE");
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(unpaged.load(), 0);
     EXPECT_EQ(wrong.load(), 0);
 }
 
@@ -354,6 +409,189 @@ TEST_F(ElfReaderTest, DamagedFilesAreRefusedWithoutReadingOutsideThem) {
     const ofs_test::ProbeRun run = g_staging->run(dir.write_file("unterminated", copy));
     ASSERT_EQ(run.results.size(), 1u) << run.raw;
     EXPECT_FALSE(run.results[0].info);
+}
+
+// An ELF64 file written field by field: its header, section headers,
+// program header and tables at the front, and one section of code whose
+// bytes lie far behind them.
+struct FarCodeFile {
+    std::uint16_t type;            // ET_EXEC or ET_DYN
+    std::uint32_t symbol_type;     // SHT_SYMTAB or SHT_DYNSYM
+    std::uint64_t code_offset;     // where the code section's bytes lie
+    std::uint32_t functions;       // function_00000 ... each 16 bytes of code
+};
+
+const std::uint64_t k_code_address = 0x401000;
+const std::uint64_t k_code_size = 0x1000 * 16;
+const char k_code_byte = '\xCC';
+
+std::string function_name(std::uint32_t i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "function_%05u", i);
+    return text;
+}
+
+void put_le(std::string& bytes, std::uint64_t at, unsigned width, std::uint64_t value) {
+    for (unsigned i = 0; i < width; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The file's front part; the code's bytes are written at code_offset apart.
+std::string far_code_front(const FarCodeFile& f, std::uint64_t& symtab_offset, std::uint64_t& symtab_size) {
+    const bool dynamic = f.symbol_type == elf_example::sht_dynsym;
+    std::string names(1, '\0');
+    const auto name = [&names](const char* text) {
+        const std::uint32_t at = static_cast<std::uint32_t>(names.size());
+        names += text;
+        names += '\0';
+        return at;
+    };
+    const std::uint32_t text_name = name(".text"), table_name = name(dynamic ? ".dynsym" : ".symtab"),
+                        strings_name = name(dynamic ? ".dynstr" : ".strtab"), names_name = name(".shstrtab"),
+                        comment_name = name(".comment");
+    std::string strings(1, '\0');
+    std::vector<std::uint32_t> name_at;
+    for (std::uint32_t i = 0; i < f.functions; ++i) {
+        name_at.push_back(static_cast<std::uint32_t>(strings.size()));
+        strings += function_name(i) + '\0';
+    }
+    const std::uint64_t shoff = 64, shnum = 6, phoff = shoff + shnum * 64;
+    symtab_offset = phoff + 56;
+    symtab_size = (f.functions + 1) * 24ull;
+    const std::uint64_t strings_offset = symtab_offset + symtab_size;
+    const std::uint64_t names_offset = strings_offset + strings.size();
+    std::string b(names_offset + names.size(), '\0');
+    std::memcpy(&b[0], "\x7f" "ELF\x02\x01\x01", 7);
+    put_le(b, 16, 2, f.type);
+    put_le(b, 18, 2, 62);  // EM_X86_64
+    put_le(b, 20, 4, 1);
+    put_le(b, 24, 8, k_code_address);
+    put_le(b, 32, 8, phoff);
+    put_le(b, 40, 8, shoff);
+    put_le(b, 52, 2, 64);
+    put_le(b, 54, 2, 56);
+    put_le(b, 56, 2, 1);
+    put_le(b, 58, 2, 64);
+    put_le(b, 60, 2, shnum);
+    put_le(b, 62, 2, 4);
+    const struct {
+        std::uint32_t name, type;
+        std::uint64_t flags, address, offset, size;
+        std::uint32_t link;
+        std::uint64_t entry_size;
+    } sections[] = {
+        {text_name, 1, elf_example::shf_alloc | elf_example::shf_execinstr, k_code_address, f.code_offset, k_code_size, 0, 0},
+        {table_name, f.symbol_type, 0, 0, symtab_offset, symtab_size, 3, 24},
+        {strings_name, 3, 0, 0, strings_offset, strings.size(), 0, 0},
+        {names_name, 3, 0, 0, names_offset, names.size(), 0, 0},
+        {comment_name, 1, 0, 0, names_offset, 1, 0, 0},
+    };
+    for (std::uint64_t i = 0; i < 5; ++i) {
+        const std::uint64_t h = shoff + (i + 1) * 64;
+        put_le(b, h, 4, sections[i].name);
+        put_le(b, h + 4, 4, sections[i].type);
+        put_le(b, h + 8, 8, sections[i].flags);
+        put_le(b, h + 16, 8, sections[i].address);
+        put_le(b, h + 24, 8, sections[i].offset);
+        put_le(b, h + 32, 8, sections[i].size);
+        put_le(b, h + 40, 4, sections[i].link);
+        put_le(b, h + 56, 8, sections[i].entry_size);
+    }
+    put_le(b, phoff, 4, elf_example::pt_load);
+    put_le(b, phoff + 4, 4, 5);  // R + X
+    put_le(b, phoff + 8, 8, f.code_offset);
+    put_le(b, phoff + 16, 8, k_code_address);
+    put_le(b, phoff + 32, 8, k_code_size);
+    put_le(b, phoff + 40, 8, k_code_size);
+    for (std::uint32_t i = 0; i < f.functions; ++i) {
+        const std::uint64_t e = symtab_offset + (i + 1) * 24;
+        put_le(b, e, 4, name_at[i]);
+        b[e + 4] = static_cast<char>(0x10 | elf_example::stt_func);  // global function
+        put_le(b, e + 6, 2, 1);
+        put_le(b, e + 8, 8, k_code_address + 16 * i);
+        put_le(b, e + 16, 8, 16);
+    }
+    std::memcpy(&b[strings_offset], strings.data(), strings.size());
+    std::memcpy(&b[names_offset], names.data(), names.size());
+    return b;
+}
+
+// A file of more than 5 GiB of which only the front and the code hold
+// bytes: the reader reads the headers and the tables and nothing else, so
+// the file's shared-memory segment takes in only the group of pages they lie
+// in; after the read their windows' pages go back, and symbols asked again
+// bring them back with the same answers. The code's bytes, far behind,
+// come when its section's data is asked for.
+TEST_F(ElfReaderTest, AFileOfGigabytesFillsOnlyThePagesOfItsTables) {
+    const std::uint64_t far = (5ull << 30) + 0x10000;
+    const FarCodeFile rows[] = {
+        {elf_example::et_exec, elf_example::sht_symtab, far, 3000},
+        {elf_example::et_dyn, elf_example::sht_dynsym, far, 3000},
+    };
+    for (const FarCodeFile& row : rows) {
+        const std::string what = row.symbol_type == elf_example::sht_symtab ? "symbol table" : "dynamic symbols only";
+        std::uint64_t symtab_offset = 0, symtab_size = 0;
+        const std::string front = far_code_front(row, symtab_offset, symtab_size);
+        const std::string path = dir.write_file("far_" + std::to_string(&row - rows), front);
+        {
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            const std::string code(k_code_size, k_code_byte);
+            const bool sparse = ::ftruncate(fd, static_cast<off_t>(row.code_offset + k_code_size)) == 0 &&
+                                ::pwrite(fd, code.data(), code.size(), static_cast<off_t>(row.code_offset)) ==
+                                    static_cast<ssize_t>(code.size());
+            ::close(fd);
+            if (!sparse) GTEST_SKIP() << "the file system refuses a sparse file of 5 GiB";
+        }
+
+        ofs::Cobject_file_server server;
+        stage(server);
+        ofs::Cofs_file_info* info = server.read_object_file(path.c_str());
+        ASSERT_NE(info, nullptr) << what;
+
+        auto* reader = dynamic_cast<ofs::PagedFileReader*>(server.impl()->globals->file_reader().get());
+        ASSERT_NE(reader, nullptr) << what << ": a file this large is read in pages";
+        const auto& paged = dynamic_cast<const ofs::Cofs_paged_file_impl&>(*reader->get_paged_file());
+        const std::uint64_t group = ofs::Cofs_paged_file::k_pages_per_view * ofs::Cofs_paged_file::k_page_size;
+        if (paged.uses_shared_memory()) {
+            EXPECT_EQ(paged.get_filled_bytes(), group) << what << ": only the front of the file";
+        }
+        // The symbol table is window a; the server gave its pages back.
+        const unsigned char* table = reader->get_file_data_a(symtab_offset, symtab_size);
+        ASSERT_NE(table, nullptr) << what;
+        EXPECT_EQ(ofs_test::resident_pages(table, symtab_size), 0) << what;
+
+        ASSERT_EQ(info->get_num_sections(), 5u) << what;
+        EXPECT_STREQ(info->get_section(0)->get_name(), ".text") << what;
+        EXPECT_EQ(info->get_section(0)->get_file_offset(), row.code_offset) << what;
+        ASSERT_EQ(info->get_num_load_sections(), 1u) << what;
+        EXPECT_EQ(info->get_load_section(0)->get_load_address(), k_code_address) << what;
+        EXPECT_EQ(info->get_load_section(0)->get_file_offset(), row.code_offset) << what;
+        // Twice round: more symbols than the cache holds, so most answers of
+        // the second pass are read again from the windows.
+        std::uint32_t right = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::uint32_t i = 0; i < row.functions; ++i) {
+                const ofs::ofs_sym sym = info->get_symbol_lookup()->find_function(k_code_address + 16 * i + 7);
+                right += sym != 0 && function_name(i) == info->get_sym_name(sym).c_str() &&
+                         info->get_sym_address(sym) == k_code_address + 16 * i;
+            }
+        }
+        EXPECT_EQ(right, 2 * row.functions) << what;
+        EXPECT_GT(ofs_test::resident_pages(table, symtab_size), 0) << what << ": the table's pages came back";
+
+        ofs::Cofs_section_info* code = info->get_section(0);
+        const unsigned char* bytes = static_cast<const unsigned char*>(code->get_data());
+        ASSERT_NE(bytes, nullptr) << what;
+        EXPECT_EQ(bytes[0], static_cast<unsigned char>(k_code_byte)) << what;
+        EXPECT_EQ(bytes[k_code_size - 1], static_cast<unsigned char>(k_code_byte)) << what;
+        if (paged.uses_shared_memory()) {
+            // The code's group is the file's last, cut short by its end.
+            const std::uint64_t code_group = row.code_offset / group * group;
+            const std::uint64_t file_end = row.code_offset + k_code_size;
+            EXPECT_EQ(paged.get_filled_bytes(), group + std::min(group, file_end - code_group))
+                << what << ": the code's group came in";
+        }
+    }
 }
 
 }  // namespace

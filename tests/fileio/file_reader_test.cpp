@@ -2,11 +2,14 @@
 #include "fileio/paged_file.h"
 #include "fileio/section_data_loader.h"
 #include "fileio_test_util.h"
+#include "platform/resident_pages_probe.h"
+#include "platform/shared_memory.h"
 #include "support/staging.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,67 @@ TEST_F(FileReaderTest, PagedWindowsKeepTheirFirstMappingUntilRelease) {
     reader.release();
     reader.release();
     EXPECT_EQ(reader.get_file_data_a(2 * kPage - 1, 2), nullptr) << "a window past the end is refused";
+}
+
+// After a read the server lets the windows' pages go: a paged reader's
+// windows of a segment or of the file are read again from there, with the
+// same bytes, and stay where they were; bytes that exist only in this
+// process (private copies, a whole-file buffer) are never given back.
+TEST_F(FileReaderTest, WindowPagesGoBackAfterAReadAndComeBackWithTheirBytes) {
+    const std::uint64_t window = 16 * kPage;
+    const struct {
+        const char* what;
+        const char* shm;  // QZ_WX_OFS_USE_SHM
+        ofs_platform::segment_failure failure;
+        bool paged, given_back;
+    } rows[] = {
+        {"paged, from shared memory", "1", ofs_platform::segment_failure::none, true, true},
+        {"paged, from a mapping of the file", "0", ofs_platform::segment_failure::none, true, true},
+        {"paged, from private copies", "1", ofs_platform::segment_failure::create, true, false},
+        {"whole file", nullptr, ofs_platform::segment_failure::none, false, false},
+    };
+    for (const auto& row : rows) {
+        const std::string path =
+            dir.write_file("windows_" + std::to_string(&row - rows) + ".bin", patterned(3 * window + 7));
+        ScopedEnv shm("QZ_WX_OFS_USE_SHM", row.shm);
+        ofs_platform::fail_segments_for_testing(row.failure);
+        std::unique_ptr<ofs::FileReader> reader;
+        if (row.paged)
+            reader.reset(new PagedFileReader(nullptr, path));
+        else
+            reader.reset(new RawFileReader(nullptr, ofs::archive_member_path{path, ""}));
+        ofs_platform::fail_segments_for_testing(ofs_platform::segment_failure::none);
+        ASSERT_FALSE(reader->is_bad()) << row.what;
+        if (row.paged) {
+            const auto& file =
+                dynamic_cast<const ofs::Cofs_paged_file_impl&>(*static_cast<PagedFileReader&>(*reader).get_paged_file());
+            const bool failed = row.failure != ofs_platform::segment_failure::none;
+            EXPECT_EQ(file.uses_shared_memory(), std::string(row.shm) == "1" && !failed) << row.what;
+            EXPECT_EQ(file.uses_private_copies(), failed) << row.what;
+        }
+        const unsigned char* a = reader->get_file_data_a(window, window);
+        const unsigned char* b = reader->get_file_data_b(2 * window, window + 7);
+        ASSERT_TRUE(a != nullptr && b != nullptr) << row.what;
+        ofs_test::touch(a, window);
+        ofs_test::touch(b, window + 7);
+        ASSERT_EQ(ofs_test::resident_pages(a, window), ofs_test::pages_of(a, window)) << row.what;
+        ASSERT_EQ(ofs_test::resident_pages(b, window + 7), ofs_test::pages_of(b, window + 7)) << row.what;
+
+        reader->give_back_windows();
+        const long left_a = ofs_test::resident_pages(a, window), left_b = ofs_test::resident_pages(b, window + 7);
+        if (row.given_back) {
+            EXPECT_EQ(left_a, 0) << row.what;
+            EXPECT_EQ(left_b, 0) << row.what;
+        } else {
+            EXPECT_EQ(left_a, ofs_test::pages_of(a, window)) << row.what;
+            EXPECT_EQ(left_b, ofs_test::pages_of(b, window + 7)) << row.what;
+        }
+        EXPECT_EQ(reader->get_file_data_a(window + 5, 16), a + 5) << row.what << ": the window is kept";
+        std::size_t wrong = 0;
+        for (std::uint64_t i = 0; i < window; ++i) wrong += a[i] != pattern_byte(window + i);
+        for (std::uint64_t i = 0; i < window + 7; ++i) wrong += b[i] != pattern_byte(2 * window + i);
+        EXPECT_EQ(wrong, 0u) << row.what;
+    }
 }
 
 }  // namespace

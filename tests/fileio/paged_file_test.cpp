@@ -9,6 +9,8 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -272,6 +274,80 @@ TEST_F(PagedFileTest, AFileLargerThanSharedMemoryOpensAndServesItsPages) {
         EXPECT_EQ(page->address[0], 0);
     }
     EXPECT_FALSE(ofs_platform::shared_segment::exists(name));
+}
+
+// A segment takes in only the groups of pages that a page or a range was
+// asked of, each once, whatever the file's size: a file of gigabytes costs
+// what is read of it.
+TEST_F(PagedFileTest, ASegmentHoldsOnlyTheGroupsOfPagesAskedFor) {
+    const std::uint64_t group = Cofs_paged_file_impl::k_pages_per_view * kPage;
+    const std::uint64_t size = 64 * group + 5;
+    const std::string path = make(unique_name("groups"), 0);
+    boost::filesystem::resize_file(path, size);
+    {
+        std::FILE* out = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fseek(out, static_cast<long>(40 * group + 10), SEEK_SET), 0);
+        ASSERT_GE(std::fputs("marker", out), 0);
+        ASSERT_EQ(std::fclose(out), 0);
+    }
+    Cofs_paged_file_impl file(nullptr, path, true);
+    ASSERT_TRUE(file.is_open());
+    ASSERT_TRUE(file.uses_shared_memory());
+    EXPECT_EQ(file.get_filled_bytes(), 0u) << "nothing is copied when the file is opened";
+
+    Region held;
+    const struct {
+        const char* what;
+        std::function<bool()> ask;  // true when the bytes came
+        std::uint64_t filled;
+    } steps[] = {
+        {"a range deep inside the file",
+         [&] {
+             file.map_region(held, 40 * group + 10, 6);
+             return held->address != nullptr && std::memcmp(held->address, "marker", 6) == 0;
+         },
+         group},
+        {"a page of the same group",
+         [&] {
+             Region page;
+             file.get_page(page, 40 * Cofs_paged_file_impl::k_pages_per_view + 3);
+             return page && page->address[0] == 0;
+         },
+         group},
+        {"the first page",
+         [&] {
+             Region page;
+             file.get_page(page, 0);
+             return bool(page);
+         },
+         2 * group},
+        {"a range across two groups not yet filled",
+         [&] {
+             Region range;
+             file.map_region(range, 3 * group - 10, 20);
+             return range->address != nullptr;
+         },
+         4 * group},
+        {"the short last page, a group of its own",
+         [&] {
+             Region page;
+             file.get_page(page, (size - 1) / kPage);
+             return page && page->size == 5;
+         },
+         4 * group + 5},
+        {"the first range again",
+         [&] {
+             Region again;
+             file.map_region(again, 40 * group + 10, 6);
+             return again == held;
+         },
+         4 * group + 5},
+    };
+    for (const auto& step : steps) {
+        EXPECT_TRUE(step.ask()) << step.what;
+        EXPECT_EQ(file.get_filled_bytes(), step.filled) << step.what;
+    }
 }
 
 // Pages are filled from the file when first used. A file that shrank or was

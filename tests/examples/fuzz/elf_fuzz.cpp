@@ -7,8 +7,8 @@
 // names, and the symbols again after the cache let them go.
 //
 // The input's first byte chooses how the file's bytes are held: below 0x40
-// they are read in pages (the reader must take its second window), else as
-// one buffer.
+// they are read in pages (the reader's tables then lie in the two windows a
+// paged reader keeps), else as one buffer.
 #include "fileio/fuzz/fuzz_input.h"
 
 #include <ofs/ofs.h>
