@@ -5,7 +5,6 @@
 #include "server/type_package_host.h"
 #include "symdb/file_info_host.h"
 #include "symdb/file_info_impl.h"
-#include "symdb/symbol_manager_host.h"
 
 #include <ofs/object_file_server.h>
 
@@ -33,10 +32,6 @@ public:
             return false;
         size = static_cast<std::uint64_t>(server->shortening_hook.size);
         return true;
-    }
-
-    std::unique_ptr<Cofs_symbol_manager_host> make_symbol_manager_host(Cofs_file_info* file_info) override {
-        return ofs::make_symbol_manager_host(server, file_info);
     }
 
     TYPE_PKG* make_type_package(Cofs_file_info* file_info, std::uint32_t target_magic,

@@ -183,7 +183,7 @@ void Cofs_address_map::build(bool unique) {
         entries.clear();
         segments.clear();
         stale = true;
-        OFS_LOG(m.get_host() ? m.get_host()->get_logger_context() : nullptr, 1u,
+        OFS_LOG(m.get_host() ? m.get_host()->logger_context() : nullptr, 1u,
                 "Internal error: could not build the address map");
     }
 }
@@ -441,8 +441,8 @@ Cofs_section_info* Cofs_address_map::section_at(std::uint32_t position) {
     build(true);
     if (position >= entries.size()) return nullptr;
     const Cofs_symbol_record* r = entries[position].record;
-    if (r == nullptr || owner.file_info == nullptr) return nullptr;
-    return owner.file_info->get_section(r->section_number - 1);
+    if (r == nullptr || owner.get_host() == nullptr) return nullptr;
+    return owner.get_host()->get_section(r->section_number - 1);
 }
 
 std::uint32_t Cofs_address_map::lower_bound(std::uint64_t address) {

@@ -308,7 +308,7 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
     } catch (...) {
         // Out of memory while deciding: nothing is removed.
         removals.clear();
-        OFS_LOG(get_host() ? get_host()->get_logger_context() : nullptr, 1u,
+        OFS_LOG(get_host() ? get_host()->logger_context() : nullptr, 1u,
                 "Internal error: could not look for duplicate symbols");
     }
     std::sort(removals.begin(), removals.end());

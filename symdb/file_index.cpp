@@ -49,7 +49,7 @@ void Cofs_file_index::release() {
 }
 
 void Cofs_file_index::rebuild(const std::vector<Cofs_symbol_record*>& functions) {
-    Cofs_target_reader_interface* reader = owner.get_host() ? owner.get_host()->get_reader() : nullptr;
+    Cofs_target_reader_interface* reader = owner.get_host() ? owner.get_host()->reader() : nullptr;
     // The reader is asked for a file table's whole key list once per build.
     std::unordered_map<std::uint32_t, std::vector<Cofs_file_key>> tables;
     const Cofs_function_record missing;
@@ -157,11 +157,12 @@ void Cofs_file_index::names(std::uint32_t kind, std::uint32_t first, std::uint32
     }
 }
 
-bool Cofs_file_index::enumerate_ranges(std::int32_t i, ISections& info, Cofs_file_range_listener& listener) {
+bool Cofs_file_index::enumerate_ranges(std::int32_t i, Cofs_symbol_manager_file_info& info,
+                                       Cofs_file_range_listener& listener) {
     Files::value_type* found = entry(i);
     if (found == nullptr) return false;
     Files::value_type& e = *found;
-    Cofs_target_reader_interface* reader = owner.get_host() ? owner.get_host()->get_reader() : nullptr;
+    Cofs_target_reader_interface* reader = owner.get_host() ? owner.get_host()->reader() : nullptr;
     listener.begin_ranges();
     std::vector<std::uint64_t>& handles = e.second;
     for (std::size_t k = 0; k < handles.size();) {

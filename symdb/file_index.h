@@ -5,6 +5,8 @@
 
 #include <ofs/common_types.h>
 
+#include "symdb/symbol_manager_host.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -24,16 +26,6 @@ struct Cofs_file_key_less {
 
 class Cofs_file_index {
 public:
-    // What the range enumeration needs from the file info.
-    class ISections {
-    public:
-        virtual bool has_no_load_sections() = 0;
-        virtual Cofs_section_info* get_section(std::uint32_t index) = 0;
-
-    protected:
-        ~ISections() = default;
-    };
-
     explicit Cofs_file_index(Cofs_symbol_manager& owner) : owner(owner) {}
     Cofs_file_index(const Cofs_file_index&) = delete;
     Cofs_file_index& operator=(const Cofs_file_index&) = delete;
@@ -52,7 +44,7 @@ public:
     // Reports every line range of file i's functions to the listener; a
     // function the reader no longer describes, or that has no range, leaves
     // the file for good. False for no such file.
-    bool enumerate_ranges(std::int32_t i, ISections& sections, Cofs_file_range_listener& listener);
+    bool enumerate_ranges(std::int32_t i, Cofs_symbol_manager_file_info& sections, Cofs_file_range_listener& listener);
 
     // These read the index as last built: the host builds it first.
     // [first, end) of the files whose base names start with the path's base

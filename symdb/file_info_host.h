@@ -15,7 +15,6 @@ namespace ofs {
 class Cofs_file_info;
 class Cofs_globals;
 struct Cofs_location_pool;
-class Cofs_symbol_manager_host;
 class Cofs_target_reader_interface;
 class TYPE_PKG;
 
@@ -35,8 +34,6 @@ public:
     // The size the section added as number section_number (1-based) is cut
     // to; false when no cut is asked for it.
     virtual bool section_size_limit(std::uint64_t section_number, std::uint64_t& size) = 0;
-    // The symbol manager's view of the reader and of the given file info.
-    virtual std::unique_ptr<Cofs_symbol_manager_host> make_symbol_manager_host(Cofs_file_info* file_info) = 0;
     // A new type package for the file info and target magic, linked to the
     // host's reader; null when none could be built. The caller hands it to
     // the globals, which own it.

@@ -10,6 +10,7 @@
 #include "symdb/file_info_host.h"
 #include "symdb/register_map.h"
 #include "symdb/section_info_impl.h"
+#include "symdb/symbol_manager_host.h"
 #include "symdb/symbol_sections.h"
 
 #include <boost/shared_ptr.hpp>
@@ -304,7 +305,21 @@ public:
     bool refresh_frame_block(Cofs_symbol_func_info& info, Debugger::Address address);
 
 private:
-    class FileInfo_for_symbol_manager;
+    // The symbol manager's host, filled over this file info: its sections,
+    // its reader, its location factory and its logger.
+    class FileInfo_for_symbol_manager final : public Cofs_symbol_manager_host {
+    public:
+        explicit FileInfo_for_symbol_manager(Cofs_file_info_impl* file_info);
+        bool has_no_load_sections() override;
+        Cofs_section_info* get_section(std::uint32_t index) override;
+        Cofs_target_reader_interface* reader() override;
+        void release_location(Cofs_location* location) override;
+        void recycle_location(Cofs_location* location) override;
+        const Logging::ILoggerContext* logger_context() override;
+
+    private:
+        Cofs_file_info_impl* file_info;
+    };
     struct Code_state_entry {
         Debugger::Address start;
         std::uint32_t state;

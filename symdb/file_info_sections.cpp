@@ -3,7 +3,7 @@
 
 #include "platform/log.h"
 #include "symdb/symbol_manager.h"
-
+#include "symdb/symbol_manager_host.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,10 +17,6 @@ namespace {
 
 constexpr std::uint32_t k_magic_code_states_a = 151;
 constexpr std::uint32_t k_magic_code_states_b = 161;
-// Highest section numbers a symbol may carry; LOAD sections take the top of
-// the range for themselves.
-constexpr int k_max_section_number = 65533;
-constexpr int k_max_section_number_with_load_sections = 65279;
 
 bool has_name(Cofs_section_info* section) {
     const char* name = section->get_name();
@@ -62,8 +58,7 @@ int Cofs_file_info_impl::find_load_section_index(Debugger::Address load_address)
 }
 
 bool Cofs_file_info_impl::is_valid_section_number(int number) {
-    int limit = load_sections.size() == 0 ? k_max_section_number : k_max_section_number_with_load_sections;
-    return number >= 1 && number <= limit;
+    return number >= 1 && section_number_in_range(static_cast<std::uint32_t>(number), load_sections.size() == 0);
 }
 
 bool Cofs_file_info_impl::owns_section(const Cofs_section_info* section) const {

@@ -47,18 +47,6 @@ const Cofs_file_key& file_key_of(const Cofs_symbol_info_wrapper& w) {
 
 }  // namespace
 
-// The file info as the file-range enumeration needs it.
-class Cofs_file_info_impl::FileInfo_for_symbol_manager final : public Cofs_file_index::ISections {
-public:
-    explicit FileInfo_for_symbol_manager(Cofs_file_info_impl* file_info) : file_info(file_info) {}
-    bool has_no_load_sections() override { return file_info->get_num_load_sections() == 0; }
-    Cofs_section_info* get_section(std::uint32_t index) override { return file_info->get_section(index); }
-    virtual ~FileInfo_for_symbol_manager() = default;
-
-private:
-    Cofs_file_info_impl* file_info;
-};
-
 // ---- numbering and names ----------------------------------------------------------
 
 namespace {

@@ -59,7 +59,7 @@ void Cofs_name_index::build() {
         stale = false;
     } catch (...) {
         release();
-        OFS_LOG(owner.get_host() ? owner.get_host()->get_logger_context() : nullptr, 1u,
+        OFS_LOG(owner.get_host() ? owner.get_host()->logger_context() : nullptr, 1u,
                 "Internal error: could not build the name index");
     }
 }

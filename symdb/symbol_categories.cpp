@@ -102,7 +102,7 @@ void Cofs_symbol_categories::build() {
         clear_tables();
         flagged_count = 0;
         stale = true;
-        OFS_LOG(owner.get_host() ? owner.get_host()->get_logger_context() : nullptr, 1u,
+        OFS_LOG(owner.get_host() ? owner.get_host()->logger_context() : nullptr, 1u,
                 "Internal error: could not build the symbol tables");
     }
 }

@@ -20,9 +20,8 @@ constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 
 }  // namespace
 
-Cofs_symbol_manager::Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_info* file_info,
-                                         Cofs_globals* globals)
-    : file_info(file_info), globals(globals), host(std::move(host)) {
+Cofs_symbol_manager::Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_globals* globals)
+    : globals(globals), host(std::move(host)) {
     construct();
 }
 
@@ -90,31 +89,21 @@ void Cofs_symbol_manager::clear_symbol_info() {
 }
 
 std::uint64_t Cofs_symbol_manager::section_delta(std::uint32_t section_number) {
-    if (!apply_section_delta || !host || !host->is_valid_section_number(section_number))
-        return 0;
-    // A number can pass the range check and still name no section of this
+    if (!apply_section_delta) return 0;
+    // A number can pass the range rule and still name no section of this
     // file; such a record is treated as not moved.
-    if (section_number < 1 || section_number > host->get_num_sections())
-        return 0;
-    std::uint64_t run = 0, initial = 0;
-    if (!host->get_section_run_addresses(section_number - 1, run, initial))
-        return 0;
-    return run - initial;
+    const Cofs_section_info* section = section_of_number(section_number);
+    return section != nullptr ? std::uint64_t(section->get_run_address_delta()) : 0;
 }
 
 Cofs_symbol_info_wrapper* Cofs_symbol_manager::store_symbol_info(const Cofs_symbol_description& description,
                                                                  const Cofs_symbol_location_range& first) {
     Cofs_symbol_description copy = description;
     std::uint64_t bias = 0;
-    if (state == STATE_SORTED && host) {
+    if (state == STATE_SORTED) {
         const Cofs_symbol_record* record = find_record(copy.handle);
-        if (record && host->is_valid_section_number(record->section_number))
-            copy.section_number = record->section_number;
-        if (apply_section_delta && copy.section_number >= 1 && copy.section_number <= host->get_num_sections()) {
-            std::uint64_t run = 0, initial = 0;
-            if (host->get_section_run_addresses(copy.section_number - 1, run, initial) && run != initial)
-                bias = run - initial;
-        }
+        if (record && section_number_passes(record->section_number)) copy.section_number = record->section_number;
+        bias = section_delta(copy.section_number);
     }
     note_function_info_write(copy.handle);
     cache->fill(copy, first, bias);
@@ -134,7 +123,7 @@ bool Cofs_symbol_manager::select_symbol_info(std::uint64_t handle) {
         current = cache->get(handle);
         return true;
     }
-    Cofs_target_reader_interface* reader = host ? host->get_reader() : nullptr;
+    Cofs_target_reader_interface* reader = host ? host->reader() : nullptr;
     if (!reader)
         return false;
     for (std::uint64_t h : loading)
@@ -148,7 +137,7 @@ bool Cofs_symbol_manager::select_symbol_info(std::uint64_t handle) {
     try {
         loaded = reader->load_symbol(handle);
     } catch (...) {
-        OFS_LOG(host->get_logger_context(), 1, "Error: reader failed while loading symbol 0x%llx",
+        OFS_LOG(host->logger_context(), 1, "Error: reader failed while loading symbol 0x%llx",
                 static_cast<unsigned long long>(handle));
         loaded = false;
     }
@@ -322,15 +311,11 @@ bool Cofs_symbol_manager::symbol_contains_address(std::uint64_t handle, std::uin
 }
 
 Cofs_section_info* Cofs_symbol_manager::section_of_number(std::uint32_t number) {
-    if (file_info == nullptr || !section_number_passes(number)) return nullptr;
-    return file_info->get_section(number - 1);
+    return section_number_passes(number) ? host->get_section(number - 1) : nullptr;
 }
 
-// The file info's rule (its limit depends on whether it has LOAD sections);
-// the host's where there is no file info.
 bool Cofs_symbol_manager::section_number_passes(std::uint32_t number) {
-    if (file_info != nullptr) return number <= 0x7FFFFFFFu && file_info->is_valid_section_number(static_cast<int>(number));
-    return get_host() != nullptr && get_host()->is_valid_section_number(number);
+    return host != nullptr && section_number_in_range(number, host->has_no_load_sections());
 }
 
 void Cofs_symbol_manager::release_indexes() {

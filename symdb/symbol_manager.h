@@ -48,12 +48,14 @@ struct Cofs_function_record {
 
 class Cofs_symbol_manager {
 public:
-    // What the manager needs from its file info and server.
+    // What the manager needs from its file info; the sections alone are
+    // what the file-range enumeration reads.
     using IHost = Cofs_symbol_manager_host;
+    using IFileInfo = Cofs_symbol_manager_file_info;
 
     enum State : std::uint32_t { STATE_LOADING = 0, STATE_SORTING = 1, STATE_SORTED = 2 };
 
-    Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_info* file_info, Cofs_globals* globals);
+    Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_globals* globals);
     virtual ~Cofs_symbol_manager();
     Cofs_symbol_manager(const Cofs_symbol_manager&) = delete;
     Cofs_symbol_manager& operator=(const Cofs_symbol_manager&) = delete;
@@ -147,8 +149,10 @@ public:
     Cofs_name_index& name_index() { return m_name_index; }
     Cofs_symbol_categories& categories() { return m_categories; }
     Cofs_file_index& file_index() { return m_file_index; }
-    // The section a valid number names, null otherwise.
+    // The section a number that passes the range rule names, null otherwise.
     Cofs_section_info* section_of_number(std::uint32_t number);
+    // The file's range rule (its limit depends on whether it has LOAD
+    // sections); false without a host.
     bool section_number_passes(std::uint32_t number);
     // With the section filter on: the record's section is excluded.
     bool is_filtered_out(const Cofs_symbol_record& r);
@@ -175,7 +179,6 @@ public:
     }
     void count_frame_location(const Cofs_location* location, bool added);
     std::unordered_map<std::uint64_t, Cofs_function_record> function_records;
-    Cofs_file_info* file_info;
     Cofs_globals* globals;
     std::uint32_t state;
     Cofs_symbol_bundle first_bundle;

@@ -30,10 +30,10 @@ public:
     IndexFixture() : server(nullptr), file_info(make_file_info_host(&server)) {
         auto h = std::make_unique<FakeHost>();
         host = h.get();
-        host->reader = &reader;
+        host->current_reader = &reader;
+        host->file_info = &file_info;
         globals = server.impl()->globals;
-        manager = std::make_unique<Cofs_symbol_manager>(std::move(h), &file_info,
-                                                         static_cast<Cofs_globals*>(globals));
+        manager = std::make_unique<Cofs_symbol_manager>(std::move(h), static_cast<Cofs_globals*>(globals));
     }
 
     // Section number (1-based) of a new section; code or data.

@@ -365,7 +365,7 @@ public:
     std::vector<std::string> events;
 };
 
-class NoLoadSections : public Cofs_file_index::ISections {
+class NoLoadSections : public Cofs_symbol_manager::IFileInfo {
 public:
     explicit NoLoadSections(Cofs_file_info& f) : file(f) {}
     bool has_no_load_sections() override { return true; }
@@ -376,7 +376,7 @@ public:
 class FileIndexTest : public ::testing::Test {
 protected:
     FileIndexTest() {
-        f.host->reader = &reader;
+        f.host->current_reader = &reader;
         f.add_section(true);
     }
     Cofs_file_key key(const char* file, const char* dir = nullptr, bool listed = true) {

@@ -29,8 +29,8 @@ protected:
     SymbolManagerTest() {
         auto h = std::make_unique<FakeHost>();
         host = h.get();
-        host->reader = &reader;
-        manager = std::make_unique<Cofs_symbol_manager>(std::move(h), nullptr, nullptr);
+        host->current_reader = &reader;
+        manager = std::make_unique<Cofs_symbol_manager>(std::move(h), nullptr);
     }
 
     // Stores a symbol with an address location at the address.
@@ -102,7 +102,7 @@ TEST_F(SymbolManagerTest, FailedLoadLeavesCurrentAndAnswersTheDefault) {
     EXPECT_EQ(manager->symbol_info_of(9)->section_number, 0xFFFFFFFFu);
     EXPECT_EQ(manager->get_current()->key, 5u);
 
-    host->reader = nullptr;
+    host->current_reader = nullptr;
     EXPECT_FALSE(manager->select_symbol_info(10)) << "no reader loaded";
 }
 
