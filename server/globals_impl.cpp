@@ -44,11 +44,6 @@ Cofs_file_info_impl* Cofs_globals_impl::file_info() const {
     return server && server->impl() ? server->impl()->file_info : nullptr;
 }
 
-Cofs_symbol_manager* Cofs_globals_impl::symbol_manager() const {
-    Cofs_file_info_impl* info = file_info();
-    return info ? info->get_symbol_manager() : nullptr;
-}
-
 bool Cofs_globals_impl::get_dump_flag() { return m_record->dump_flag != 0; }
 void Cofs_globals_impl::set_dump_flag(bool flag) { m_record->dump_flag = flag; }
 TYPE_PKG* Cofs_globals_impl::get_type_package() { return m_record->type_package; }

@@ -20,8 +20,7 @@ class FileReader;
 
 class Cobject_file_server;
 class Cofs_file_info_impl;
-class Cofs_symbol_manager;
-class Cofs_symbol_info_wrapper;
+class Cofs_symbol_builder;
 
 // The state of one read, behind the globals.
 class Cpriv_ofs_globals {
@@ -144,7 +143,9 @@ public:
     const boost::shared_ptr<FileReader>& file_reader() const { return m_record->file_reader; }
     // The file info of the server's current read, or null.
     Cofs_file_info_impl* file_info() const;
-    Cofs_symbol_manager* symbol_manager() const;
+    // The building callbacks' receiver: the file info's builder, the
+    // detached one while there is no file info.
+    Cofs_symbol_builder& building() const;
 
 private:
     std::unique_ptr<Cpriv_ofs_globals> m_record;

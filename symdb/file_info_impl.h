@@ -9,6 +9,7 @@
 #include "fileio/string_pool.h"
 #include "symdb/file_info_host.h"
 #include "symdb/register_map.h"
+#include "symdb/symbol_builder.h"
 #include "symdb/section_info_impl.h"
 #include "symdb/symbol_manager_host.h"
 #include "symdb/symbol_sections.h"
@@ -289,6 +290,9 @@ public:
     // --- for the server's own parts
     Cofs_globals* get_globals() const { return globals; }
     Cofs_symbol_manager* get_symbol_manager() const { return symbol_manager.get(); }
+    // The building callbacks the globals forward to.
+    Cofs_symbol_builder& symbol_builder() { return builder; }
+    const Logging::ILoggerContext* logger_context() const;
     Cofs_string_pool_impl& string_pool() { return strings; }
     // Cobject_file_server::reset_file_info.
     void reset_with_new_type_package() { reset_contents(true); }
@@ -327,7 +331,6 @@ private:
 
     Cofs_target_reader_interface* reader() const;
     Cofs_location_pool* location_pool() const { return server_pool; }
-    const Logging::ILoggerContext* logger_context() const;
     void log_section(const char* prefix, Cofs_section_info* section);
     void build_code_state_ranges();
     bool code_states_answered();
@@ -390,6 +393,7 @@ private:
     std::uint8_t target_endian = 0;
     // The last type package built here; the globals own it.
     TYPE_PKG* built_type_package = nullptr;
+    Cofs_symbol_builder builder{this};
 };
 
 }  // namespace ofs
