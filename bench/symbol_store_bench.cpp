@@ -99,8 +99,8 @@ void BM_CommitAndReadBack(benchmark::State& state) {
             index_ns += ns_since(t);
 
             t = Clock::now();
-            manager->first_bundle.rebuild_index();
-            manager->second_bundle.rebuild_index();
+            manager->records().first_bundle().rebuild_index();
+            manager->records().second_bundle().rebuild_index();
             rebuild_ns += ns_since(t);
 
             t = Clock::now();

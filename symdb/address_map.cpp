@@ -6,7 +6,7 @@
 
 #include "platform/log.h"
 #include "symdb/address_sort.h"
-#include "symdb/symbol_manager.h"
+#include "symdb/record_source.h"
 
 #include <ofs/file_info.h>
 #include <ofs/section_info.h>
@@ -88,14 +88,14 @@ bool Cofs_address_map::entry_less(const Cofs_address_entry& a, const Cofs_addres
 
 void Cofs_address_map::build(bool unique) {
     if (!stale) return;
-    Cofs_symbol_manager& m = owner;
+    const Cofs_record_source& m = records;
     last_segment = nullptr;
     try {
         entries.clear();
         segments.clear();
 
-        const std::uint32_t total = m.get_num_records();
-        const std::uint64_t first_count = m.first_bundle.get_count();
+        const std::uint32_t total = m.size();
+        const std::uint64_t first_count = m.first_bundle().get_count();
         // Entries in index order first. Beside each, a key with what the
         // segments need of its record and the record's handle, read here
         // while the records are walked in their own order, so that nothing
@@ -136,10 +136,10 @@ void Cofs_address_map::build(bool unique) {
             Cofs_section_info* section = m.section_of_number(number);
             facts.section = section;
             if (section == nullptr) return facts;
-            facts.excluded = m.excluded_section_count != 0 && section->is_excluded();
+            facts.excluded = m.excluded_section_count() != 0 && section->is_excluded();
             facts.code = section->is_code();
             facts.data = section->is_data();
-            facts.delta = m.apply_section_delta ? std::uint64_t(section->get_address_delta()) : 0;
+            facts.delta = m.section_delta(number);
             return facts;
         };
         std::uint32_t i = 0;
@@ -161,16 +161,16 @@ void Cofs_address_map::build(bool unique) {
             add(r->start + delta, (extent ? r->end : r->start) + delta, r, priority, index, bits);
             if (extent && index >= first_count) {
                 extra.clear();
-                m.get_extra_address_ranges(r->handle, extra);
+                m.extra_ranges(r->handle, extra);
                 for (const auto& range : extra) add(range.first + delta, range.second + delta, r, priority, index, bits);
             }
         };
         // Global indexes run over the first bundle, then the second, up to
         // the count the manager answers.
-        m.first_bundle.for_each_slot(std::min<std::uint64_t>(first_count, total), visit);
+        m.first_bundle().for_each_slot(std::min<std::uint64_t>(first_count, total), visit);
         if (first_count < total) {
             i = static_cast<std::uint32_t>(first_count);
-            m.second_bundle.for_each_slot(total - first_count, visit);
+            m.second_bundle().for_each_slot(total - first_count, visit);
         }
         const std::size_t functions = order_entries(found, keys, sorted, lowest, highest, unique);
         // The unsorted entries go before the segments take their room, so
@@ -183,7 +183,7 @@ void Cofs_address_map::build(bool unique) {
         entries.clear();
         segments.clear();
         stale = true;
-        OFS_LOG(m.get_host() ? m.get_host()->logger_context() : nullptr, 1u,
+        OFS_LOG(m.logger_context(), 1u,
                 "Internal error: could not build the address map");
     }
 }
@@ -441,8 +441,7 @@ Cofs_section_info* Cofs_address_map::section_at(std::uint32_t position) {
     build(true);
     if (position >= entries.size()) return nullptr;
     const Cofs_symbol_record* r = entries[position].record;
-    if (r == nullptr || owner.get_host() == nullptr) return nullptr;
-    return owner.get_host()->get_section(r->section_number - 1);
+    return r != nullptr ? records.section_at(r->section_number) : nullptr;
 }
 
 std::uint32_t Cofs_address_map::lower_bound(std::uint64_t address) {

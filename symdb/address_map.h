@@ -10,7 +10,7 @@
 namespace ofs {
 
 class Cofs_section_info;
-class Cofs_symbol_manager;
+class Cofs_record_source;
 struct Cofs_symbol_record;
 
 // Labels that only mark code, never a symbol of their own: the address map
@@ -82,16 +82,16 @@ private:
     std::vector<Segment> m_segments;
 };
 
-// The address map of one symbol manager: one entry per record (and per
+// The address map over one record source: one entry per record (and per
 // extra range of a second-bundle record) sorted by start, then priority
 // class, then end, and the function segments beside it. It is built on the
 // first query after the manager marks it stale; its entries point into the
-// manager's bundles, so every change to the records marks it stale.
+// bundles, so every change to the records marks it stale.
 class Cofs_address_map {
 public:
     static constexpr std::uint32_t k_none = 0xFFFFFFFFu;
 
-    explicit Cofs_address_map(Cofs_symbol_manager& owner) : owner(owner) {}
+    explicit Cofs_address_map(const Cofs_record_source& records) : records(records) {}
     Cofs_address_map(const Cofs_address_map&) = delete;
     Cofs_address_map& operator=(const Cofs_address_map&) = delete;
 
@@ -149,7 +149,7 @@ private:
     void build_function_segments(const std::vector<std::uint64_t>& keys, const std::vector<std::uint64_t>& handles,
                                  std::size_t functions);
 
-    Cofs_symbol_manager& owner;
+    const Cofs_record_source& records;
     std::vector<Cofs_address_entry> entries;
     Cofs_function_segments segments;
     std::uint64_t last_function_address = 0;

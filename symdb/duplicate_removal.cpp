@@ -308,7 +308,7 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
     } catch (...) {
         // Out of memory while deciding: nothing is removed.
         removals.clear();
-        OFS_LOG(get_host() ? get_host()->logger_context() : nullptr, 1u,
+        OFS_LOG(m_records.logger_context(), 1u,
                 "Internal error: could not look for duplicate symbols");
     }
     std::sort(removals.begin(), removals.end());
@@ -316,21 +316,19 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
 
     // Entries point into the bundles, which the rebuild below rearranges.
     map.release();
-    const std::uint64_t first_count = first_bundle.get_count();
+    const std::uint64_t first_count = m_records.first_bundle().get_count();
     for (std::uint32_t g : removals) {
         if (g < first_count) {
-            first_bundle.remove_record(g);
+            m_records.first_bundle().remove_record(g);
         } else {
-            const std::uint64_t h = second_bundle.remove_record(g - first_count);
-            extra_ranges.erase(h);
+            const std::uint64_t h = m_records.second_bundle().remove_record(g - first_count);
+            m_records.drop_extra_ranges(h);
         }
     }
-    first_bundle.rebuild_index();
-    second_bundle.rebuild_index();
+    mark_sorted();
     // Every index holds record pointers or global indexes from before.
     categories().release();
     name_index().mark_stale();
-    state = STATE_SORTED;
 }
 
 }  // namespace ofs

@@ -294,14 +294,8 @@ bool Cofs_file_info_impl::get_func_details(ofs_sym sym, std::uint32_t a, std::ui
     const ofs_sym h = reader_subject(*symbol_manager, sym);
     Cofs_target_reader_interface* r = reader();
     if (h == 0 || r == nullptr || !r->get_func_details(h, a, b, address, out1, out2, out3)) return false;
-    if (symbol_manager->apply_section_delta) {
-        // A number that passes the range check may still name no section.
-        const std::uint32_t number = symbol_manager->symbol_info_of(h)->section_number;
-        if (is_valid_section_number(static_cast<int>(number))) {
-            if (Cofs_section_info* section = get_section(number - 1))
-                *address = std::uint64_t(*address) + std::uint64_t(section->get_address_delta());
-        }
-    }
+    if (symbol_manager->records().apply_section_delta())
+        *address = std::uint64_t(*address) + symbol_manager->section_delta(symbol_manager->symbol_info_of(h)->section_number);
     return true;
 }
 

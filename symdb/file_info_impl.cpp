@@ -79,7 +79,7 @@ void Cofs_file_info_impl::reset_contents(bool new_type_package) {
     symbol_lookup.reset();
     symbol_manager.swap(fresh);
     fresh.reset();
-    symbol_lookup.reset(new Cofs_symbol_lookup_impl(this, &symbol_manager->placement_generation));
+    symbol_lookup.reset(new Cofs_symbol_lookup_impl(this, symbol_manager->placement_generation()));
     if (new_type_package) rebuild_type_package();
 }
 

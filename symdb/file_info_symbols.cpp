@@ -56,8 +56,7 @@ int as_int(std::uint32_t position) { return position > 0x7FFFFFFFu ? -1 : static
 }  // namespace
 
 std::uint32_t Cofs_file_info_impl::get_num_symbols() {
-    Cofs_symbol_manager& m = *symbol_manager;
-    return m.excluded_section_count != 0 ? m.name_index().size() : m.get_num_records();
+    return symbol_manager->num_name_slots();
 }
 
 ofs_sym Cofs_file_info_impl::get_sym(std::uint32_t i) { return symbol_manager->handle_at_name_slot(i); }
@@ -76,7 +75,7 @@ int Cofs_file_info_impl::find_name_index(const char* name) {
     Cofs_symbol_manager& m = *symbol_manager;
     const std::uint32_t position = m.name_index().find(name);
     if (position == k_none) return -1;
-    return as_int(m.excluded_section_count != 0 ? position : m.name_index().symbol_index_at(position));
+    return as_int(m.records().excluded_section_count() != 0 ? position : m.name_index().symbol_index_at(position));
 }
 
 int Cofs_file_info_impl::find_name_index_str(Cofs_string name) { return find_name_index(text(name.c_str())); }
@@ -293,10 +292,9 @@ void Cofs_file_info_impl::find_file_range(const char* path, std::uint32_t& first
 }
 
 bool Cofs_file_info_impl::enumerate_file_ranges(std::uint32_t file_index, Cofs_file_range_listener& listener) {
-    FileInfo_for_symbol_manager adaptor(this);
     const std::int32_t i = file_index > 0x7FFFFFFFu ? -1 : static_cast<std::int32_t>(file_index);
     try {
-        return symbol_manager->file_index().enumerate_ranges(i, adaptor, listener);
+        return symbol_manager->file_index().enumerate_ranges(i, listener);
     } catch (...) {
         // From the reader or the host's listener; nothing may reach the host.
         return false;

@@ -2,7 +2,8 @@
 
 #include "platform/log.h"
 #include "symdb/key_sort.h"
-#include "symdb/symbol_manager.h"
+#include "symdb/record_source.h"
+#include "symdb/symbol_info_wrapper.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +19,7 @@ const char* text(const char* s) { return s ? s : ""; }
 void Cofs_name_index::build() {
     if (!stale) return;
     try {
-        const std::uint32_t total = owner.get_num_records();
+        const std::uint32_t total = records.size();
         if (count != total || !names) {
             names.reset();
             indexes.reset();
@@ -27,8 +28,8 @@ void Cofs_name_index::build() {
         }
         std::uint32_t n = 0;
         for (std::uint32_t i = 0; i < total; ++i) {
-            const Cofs_symbol_record* r = owner.record_at_index(i);
-            if (r == nullptr || owner.is_filtered_out(*r)) continue;
+            const Cofs_symbol_record* r = records.record_at(i);
+            if (r == nullptr || records.is_filtered_out(*r)) continue;
             names[n] = r->name;
             indexes[n++] = i;
         }
@@ -59,7 +60,7 @@ void Cofs_name_index::build() {
         stale = false;
     } catch (...) {
         release();
-        OFS_LOG(owner.get_host() ? owner.get_host()->logger_context() : nullptr, 1u,
+        OFS_LOG(records.logger_context(), 1u,
                 "Internal error: could not build the name index");
     }
 }
@@ -103,9 +104,9 @@ std::uint32_t Cofs_name_index::find_at_address(const char* name, std::uint64_t a
     std::uint32_t position = find(name);
     if (position == k_none) return k_none;
     for (; position < count; ++position) {
-        const Cofs_symbol_record* r = owner.record_at_index(indexes[position]);
+        const Cofs_symbol_record* r = records.record_at(indexes[position]);
         if (r == nullptr) return k_none;
-        const Cofs_symbol_info_wrapper* info = owner.symbol_info_of(r->handle);
+        const Cofs_symbol_info_wrapper* info = records.symbol_info().symbol_info_of(r->handle);
         if (info == nullptr || std::strcmp(text(info->name), name) != 0) return k_none;
         std::uint64_t at = ~std::uint64_t(0);
         if (!info->first_address(at)) at = ~std::uint64_t(0);

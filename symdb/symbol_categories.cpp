@@ -3,7 +3,8 @@
 #include "platform/log.h"
 #include "symdb/key_sort.h"
 #include "symdb/name_order.h"
-#include "symdb/symbol_manager.h"
+#include "symdb/address_map.h"
+#include "symdb/record_source.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,7 +47,7 @@ void Cofs_symbol_categories::clear_tables() {
     functions_by_mangled_name.clear();
     category_1.clear();
     category_2.clear();
-    owner.file_index().release();
+    files.release();
 }
 
 void Cofs_symbol_categories::release() {
@@ -65,11 +66,11 @@ void Cofs_symbol_categories::build() {
         // of their exact size leave behind none of the copies that growing
         // them would (at a million symbols, 8 MB of freed heap that stays
         // resident).
-        const std::uint32_t total = owner.get_num_records();
+        const std::uint32_t total = records.size();
         auto each_record = [this, total](auto&& add) {
             for (std::uint32_t i = 0; i < total; ++i) {
-                Cofs_symbol_record* r = owner.record_at_index(i);
-                if (r == nullptr || r->handle == 0 || owner.is_filtered_out(*r)) continue;
+                Cofs_symbol_record* r = records.record_at(i);
+                if (r == nullptr || r->handle == 0 || records.is_filtered_out(*r)) continue;
                 if (r->flags & SYMREC_FUNCTION) {
                     add(functions, r);
                     if (r->mangled_name) add(functions_by_mangled_name, r);
@@ -93,7 +94,7 @@ void Cofs_symbol_categories::build() {
         stale = false;
         // From the functions in record order: each file lists its functions
         // in that order.
-        owner.file_index().rebuild(functions);
+        files.rebuild(functions);
         sort_by_folded_text(functions, name_of, category_compare);
         sort_by_folded_text(functions_by_mangled_name, mangled_name_of, mangled_name_compare);
         sort_by_folded_text(category_1, name_of, category_compare);
@@ -102,7 +103,7 @@ void Cofs_symbol_categories::build() {
         clear_tables();
         flagged_count = 0;
         stale = true;
-        OFS_LOG(owner.get_host() ? owner.get_host()->logger_context() : nullptr, 1u,
+        OFS_LOG(records.logger_context(), 1u,
                 "Internal error: could not build the symbol tables");
     }
 }

@@ -26,8 +26,6 @@ Cofs_symbol_manager::Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_globa
 }
 
 void Cofs_symbol_manager::construct() {
-    excluded_section_count = 0;
-    apply_section_delta = 0;
     state = STATE_LOADING;
     current = nullptr;
     cache_kind = -1;
@@ -88,22 +86,15 @@ void Cofs_symbol_manager::clear_symbol_info() {
     cache->clear();
 }
 
-std::uint64_t Cofs_symbol_manager::section_delta(std::uint32_t section_number) {
-    if (!apply_section_delta) return 0;
-    // A number can pass the range rule and still name no section of this
-    // file; such a record is treated as not moved.
-    const Cofs_section_info* section = section_of_number(section_number);
-    return section != nullptr ? std::uint64_t(section->get_run_address_delta()) : 0;
-}
-
 Cofs_symbol_info_wrapper* Cofs_symbol_manager::store_symbol_info(const Cofs_symbol_description& description,
                                                                  const Cofs_symbol_location_range& first) {
     Cofs_symbol_description copy = description;
     std::uint64_t bias = 0;
     if (state == STATE_SORTED) {
         const Cofs_symbol_record* record = find_record(copy.handle);
-        if (record && section_number_passes(record->section_number)) copy.section_number = record->section_number;
-        bias = section_delta(copy.section_number);
+        if (record && m_records.section_number_passes(record->section_number))
+            copy.section_number = record->section_number;
+        bias = m_records.section_delta(copy.section_number);
     }
     note_function_info_write(copy.handle);
     cache->fill(copy, first, bias);
@@ -162,6 +153,8 @@ const Cofs_symbol_info_wrapper* Cofs_symbol_manager::symbol_info_of(std::uint64_
 }
 
 std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
+    Cofs_symbol_bundle& first_bundle = m_records.first_bundle();
+    Cofs_symbol_bundle& second_bundle = m_records.second_bundle();
     const std::uint64_t first_count = first_bundle.get_count();
     const std::uint64_t second_count = second_bundle.get_count();
 
@@ -189,18 +182,11 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
         record.flags |= SYMREC_FUNCTION;
         const Cofs_symbol_func_info* info = w->get_func_info();
         if (info->default_attrs_flag == 0) {
-            // A record that would hold only what a missing one means (no
-            // file, no file table) is not kept: most functions have none,
-            // and the file index treats both alike.
-            if (w->own_file.file.is_null() && w->own_file.directory.is_null() &&
-                w->file_table_index == kNoIndex) {
-                if (!function_records.empty()) function_records.erase(handle);
-            } else {
-                Cofs_function_record& f = function_records[handle];
-                f.own_file = w->own_file;
-                f.file_table_index = w->file_table_index;
-                f.file_table_value = w->file_table_value;
-            }
+            Cofs_function_record f;
+            f.own_file = w->own_file;
+            f.file_table_index = w->file_table_index;
+            f.file_table_value = w->file_table_value;
+            m_records.keep_function_record(handle, f);
         }
         if (info->priority_mark)
             record.flags |= SYMREC_PRIORITY;
@@ -279,15 +265,12 @@ Cofs_location* Cofs_symbol_manager::get_frame_location(std::uint64_t handle) {
 }
 
 void Cofs_symbol_manager::add_extra_address_range(std::uint64_t handle, std::uint64_t low, std::uint64_t high) {
-    // multimap keeps equal keys in insertion order.
-    extra_ranges.emplace(handle, std::make_pair(low, high));
+    m_records.add_extra_range(handle, low, high);
 }
 
 void Cofs_symbol_manager::get_extra_address_ranges(std::uint64_t handle,
                                                    std::vector<std::pair<std::uint64_t, std::uint64_t>>& out) const {
-    auto range = extra_ranges.equal_range(handle);
-    for (auto it = range.first; it != range.second; ++it)
-        out.push_back(it->second);
+    m_records.extra_ranges(handle, out);
 }
 
 bool Cofs_symbol_manager::symbol_contains_address(std::uint64_t handle, std::uint64_t address) {
@@ -296,26 +279,16 @@ bool Cofs_symbol_manager::symbol_contains_address(std::uint64_t handle, std::uin
     const Cofs_symbol_record* record = find_record(handle);
     if (!record)
         return false;
-    const std::uint64_t delta = section_delta(record->section_number);
+    const std::uint64_t delta = m_records.section_delta(record->section_number);
     if (record->start != record->end && record->end != kAllOnes) {
         if (record->start + delta <= address && address < record->end + delta)
             return true;
     } else if (record->start + delta <= address) {
         return true;
     }
-    auto range = extra_ranges.equal_range(handle);
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->second.first + delta <= address && address < it->second.second + delta)
-            return true;
-    return false;
-}
-
-Cofs_section_info* Cofs_symbol_manager::section_of_number(std::uint32_t number) {
-    return section_number_passes(number) ? host->get_section(number - 1) : nullptr;
-}
-
-bool Cofs_symbol_manager::section_number_passes(std::uint32_t number) {
-    return host != nullptr && section_number_in_range(number, host->has_no_load_sections());
+    return m_records.any_extra_range(handle, [delta, address](std::uint64_t low, std::uint64_t high) {
+        return low + delta <= address && address < high + delta;
+    });
 }
 
 void Cofs_symbol_manager::release_indexes() {
@@ -324,16 +297,10 @@ void Cofs_symbol_manager::release_indexes() {
     m_name_index.release();
 }
 
-bool Cofs_symbol_manager::is_filtered_out(const Cofs_symbol_record& r) {
-    if (excluded_section_count == 0 || !section_number_passes(r.section_number)) return false;
-    Cofs_section_info* section = section_of_number(r.section_number);
-    return section != nullptr && section->is_excluded();
-}
-
 std::uint64_t Cofs_symbol_manager::handle_at_name_slot(std::uint32_t i) {
     const std::uint32_t total = get_num_records();
     std::uint32_t index = i;
-    if (excluded_section_count != 0) {
+    if (m_records.excluded_section_count() != 0) {
         // Built first: a stale index (from before a duplicate removal) could
         // name positions that no longer exist.
         index = m_name_index.symbol_index_at(i);
@@ -344,21 +311,22 @@ std::uint64_t Cofs_symbol_manager::handle_at_name_slot(std::uint32_t i) {
     return r ? r->handle : 0;
 }
 
+std::uint32_t Cofs_symbol_manager::num_name_slots() {
+    return m_records.excluded_section_count() != 0 ? m_name_index.size() : get_num_records();
+}
+
 void Cofs_symbol_manager::note_section_exclusion(bool excluded) {
-    if (excluded)
-        ++excluded_section_count;
-    else if (excluded_section_count > 0)
-        --excluded_section_count;
-    ++placement_generation;
+    m_records.note_exclusion(excluded);
+    ++m_placement_generation;
     clear_symbol_info();
     release_indexes();
 }
 
 void Cofs_symbol_manager::note_section_relocation() {
-    ++placement_generation;
+    ++m_placement_generation;
     clear_symbol_info();
     m_address_map.release();
-    apply_section_delta = 1;
+    m_records.note_relocation();
 }
 
 const Cofs_symbol_info_wrapper* Cofs_symbol_manager::current_or_default() {
@@ -479,27 +447,10 @@ std::uint64_t Cofs_symbol_manager::find_nested_function(std::uint64_t handle, st
     }
 }
 
-std::uint32_t Cofs_symbol_manager::get_num_records() const {
-    std::uint64_t n = first_bundle.get_count() + second_bundle.get_count();
-    return n < kNoIndex ? static_cast<std::uint32_t>(n) : kNoIndex - 1;
-}
-
-Cofs_symbol_record* Cofs_symbol_manager::record_at_index(std::uint32_t index) const {
-    const std::uint64_t first_count = first_bundle.get_count();
-    if (index < first_count)
-        return first_bundle.record_at(index);
-    return second_bundle.record_at(index - first_count);
-}
-
-Cofs_symbol_record* Cofs_symbol_manager::find_record(std::uint64_t handle) const {
-    if (Cofs_symbol_record* r = first_bundle.find_record(handle))
-        return r;
-    return second_bundle.find_record(handle);
-}
-
-const Cofs_function_record* Cofs_symbol_manager::find_function_record(std::uint64_t handle) const {
-    auto it = function_records.find(handle);
-    return it == function_records.end() ? nullptr : &it->second;
+void Cofs_symbol_manager::mark_sorted() {
+    m_records.first_bundle().rebuild_index();
+    m_records.second_bundle().rebuild_index();
+    state = STATE_SORTED;
 }
 
 }  // namespace ofs
