@@ -55,11 +55,10 @@ std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, c
     return is_section_label(name) ? 2 : 1;
 }
 
-// A key's low bits: what the function segments need of the entry's record,
+// A key's low bit: what the function segments need of the entry's record,
 // then its position before the sort; the sort puts the start above them.
-constexpr std::uint64_t k_key_function = 1;        // the record is a function
-constexpr std::uint64_t k_key_without_nested = 2;  // known to have no nested functions
-constexpr unsigned k_key_position_shift = 2;
+constexpr std::uint64_t k_key_function = 1;  // the record is a function
+constexpr unsigned k_key_position_shift = 1;
 
 std::uint32_t position_of(std::uint64_t key) {
     return static_cast<std::uint32_t>(key >> k_key_position_shift);
@@ -70,6 +69,12 @@ std::uint32_t position_of(std::uint64_t key) {
 bool is_code_marker(const char* name) {
     if (name[0] != '$') return false;
     return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
+}
+
+std::size_t Cofs_function_segments::first_at_or_above(std::uint64_t address) const {
+    const auto it = std::lower_bound(m_segments.begin(), m_segments.end(), address,
+                                     [](const Segment& s, std::uint64_t a) { return s.lo < a; });
+    return static_cast<std::size_t>(it - m_segments.begin());
 }
 
 const Cofs_function_segments::Segment* Cofs_function_segments::find_segment(std::uint64_t address) const {
@@ -89,7 +94,8 @@ bool Cofs_address_map::entry_less(const Cofs_address_entry& a, const Cofs_addres
 void Cofs_address_map::build(bool unique) {
     if (!stale) return;
     const Cofs_record_source& m = records;
-    last_segment = nullptr;
+    remembered_position = k_none;
+    without_nested_count = 0;
     try {
         entries.clear();
         segments.clear();
@@ -153,10 +159,7 @@ void Cofs_address_map::build(bool unique) {
             if (is_code_marker(name)) return;
             const std::uint32_t priority = priority_class_of(*r, name, f);
             const std::uint64_t delta = f.delta;
-            std::uint64_t bits = 0;
-            if (r->flags & SYMREC_FUNCTION) bits |= k_key_function;
-            if ((r->flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == SYMREC_NESTED_KNOWN)
-                bits |= k_key_without_nested;
+            const std::uint64_t bits = (r->flags & SYMREC_FUNCTION) ? k_key_function : 0;
             const bool extent = r->start != r->end && r->end != k_all_ones;
             add(r->start + delta, (extent ? r->end : r->start) + delta, r, priority, index, bits);
             if (extent && index >= first_count) {
@@ -300,7 +303,6 @@ void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>&
     const std::uint64_t* const handle = handles.data();
     const std::size_t n = entries.size();
     auto is_function = [key](std::size_t p) { return (key[p] & k_key_function) != 0; };
-    auto without_nested = [key](std::size_t p) { return (key[p] & k_key_without_nested) != 0; };
     auto handle_of = [key, handle](std::size_t p) { return handle[position_of(key[p])]; };
     // The end of the interval a function entry covers; 0 for one that covers
     // nothing (an inverted extent, or one address past the top).
@@ -322,8 +324,7 @@ void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>&
     segments.reserve(functions);
     auto append_one = [&](std::size_t p, std::uint64_t hi, std::uint64_t next_lo) {
         const std::uint64_t lo = e[p].start;
-        segments.append(lo, reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1), handle_of(p),
-                        without_nested(p));
+        segments.append(lo, reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1), handle_of(p));
     };
     std::uint64_t previous_end = 0;
     std::size_t previous = 0;
@@ -407,13 +408,14 @@ void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>&
         const std::uint32_t p = chosen[c].position;
         std::uint64_t hi = chosen[c].hi;
         if (reaches_on(chosen[c].lo, hi, p)) hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
-        segments.append(chosen[c].lo, hi, p + 1, handle_of(p), without_nested(p));
+        segments.append(chosen[c].lo, hi, p + 1, handle_of(p));
     }
     segments.shrink_to_fit();
 }
 
 void Cofs_address_map::release() {
-    last_segment = nullptr;
+    remembered_position = k_none;
+    without_nested_count = 0;
     entries.clear();
     segments.clear();
     stale = true;
@@ -451,32 +453,70 @@ std::uint32_t Cofs_address_map::lower_bound(std::uint64_t address) {
     return static_cast<std::uint32_t>(it - entries.begin());
 }
 
-std::uint32_t Cofs_address_map::find_function(std::uint64_t address) {
+Cofs_function_hit Cofs_address_map::find_function(std::uint64_t address) {
     build(true);
-    const Cofs_function_segments::Segment* s = segments.find_segment(address);
-    last_segment = s;
-    last_function_address = address;
-    last_function_position = s != nullptr ? s->value - 1 : k_none;
-    return last_function_position;
+    Cofs_function_hit hit;
+    if (const Cofs_function_segments::Segment* s = segments.find_segment(address)) {
+        hit.position = s->value - 1;
+        hit.handle = s->handle;
+        hit.without_nested = s->without_nested != 0;
+    }
+    return hit;
+}
+
+std::uint32_t Cofs_address_map::find_function_position(std::uint64_t address) {
+    const Cofs_function_hit hit = find_function(address);
+    remembered_position = hit.position;
+    remembered_handle = hit.handle;
+    return hit.position;
 }
 
 std::uint64_t Cofs_address_map::handle_at(std::uint32_t position) {
     build(true);
-    if (last_segment != nullptr && position == last_function_position) return last_segment->handle;
+    if (position == remembered_position && position != k_none) return remembered_handle;
     const Cofs_symbol_record* r = position < entries.size() ? entries[position].record : nullptr;
     return r != nullptr ? r->handle : 0;
 }
 
-void Cofs_address_map::note_nested(const Cofs_symbol_record* record, bool was_without, bool is_without) {
-    if (stale || record == nullptr || was_without == is_without) return;
-    if (!is_without) {
-        // Rare: a function known without nested functions that now has some.
-        for (std::size_t i = 0; i < segments.size(); ++i)
-            if (entries[segments[i].value - 1].record == record) segments.set_without_nested(i, false);
+void Cofs_address_map::remember_without_nested(std::uint64_t address, std::uint64_t handle) {
+    // A build since the look-up would have given the segment to another
+    // function: the mark waits for the next look-up then.
+    if (stale) return;
+    const Cofs_function_segments::Segment* s = segments.find_segment(address);
+    if (s == nullptr || s->handle != handle || s->without_nested != 0) return;
+    segments.set_without_nested(segments.index_of(s), true);
+    ++without_nested_count;
+}
+
+void Cofs_address_map::forget_in(std::uint64_t handle, std::uint64_t lo, std::uint64_t hi) {
+    for (std::size_t i = segments.first_at_or_above(lo); i < segments.size() && segments[i].lo < hi; ++i) {
+        if (segments[i].handle != handle || segments[i].without_nested == 0) continue;
+        segments.set_without_nested(i, false);
+        --without_nested_count;
+    }
+}
+
+void Cofs_address_map::forget_without_nested(std::uint64_t handle) {
+    if (without_nested_count == 0 || stale) return;
+    // A function's segments start inside the intervals its entries cover:
+    // its record's extent (one address for a record without one) and, for a
+    // second-bundle record, its extra ranges, all moved with its section.
+    // Without the handle indexes (before the duplicate removal fills them)
+    // every segment is looked at.
+    const Cofs_symbol_record* r = records.find_record(handle);
+    if (r == nullptr) {
+        forget_in(handle, 0, k_all_ones);
         return;
     }
-    if (last_segment != nullptr && entries[last_segment->value - 1].record == record)
-        segments.set_without_nested(segments.index_of(last_segment), true);
+    const std::uint64_t delta = records.section_delta(r->section_number);
+    const bool extent = r->start != r->end && r->end != k_all_ones;
+    const std::uint64_t lo = r->start + delta;
+    const std::uint64_t hi = extent ? r->end + delta : lo + 1;
+    forget_in(handle, lo, hi < lo ? k_all_ones : hi);
+    records.any_extra_range(handle, [&](std::uint64_t low, std::uint64_t high) {
+        forget_in(handle, low + delta, high + delta);
+        return false;
+    });
 }
 
 }  // namespace ofs

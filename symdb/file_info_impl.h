@@ -287,6 +287,13 @@ public:
     Cofs_string demangle_to_string(Cofs_string& out, const char* name, bool full_decode, bool* ok) override;
     Cofs_demangler* get_demangler() override;
 
+    // --- for the symbol database's own parts
+    // The innermost function at the address, nested functions included; 0
+    // when none. The look-up by address in one step, as the exported pair
+    // find_func_address_index and get_sym_by_address_index followed by
+    // find_func_list_value_b answers it.
+    ofs_sym find_function_at(Debugger::Address address);
+
     // --- for the server's own parts
     Cofs_globals* get_globals() const { return globals; }
     Cofs_symbol_manager* get_symbol_manager() const { return symbol_manager.get(); }

@@ -107,8 +107,15 @@ int Cofs_file_info_impl::find_address_index(Debugger::Address address) {
 }
 
 int Cofs_file_info_impl::find_func_address_index(Debugger::Address address, std::uint32_t) {
-    const std::uint32_t p = symbol_manager->address_map().find_function(address);
+    const std::uint32_t p = symbol_manager->address_map().find_function_position(address);
     return p == Cofs_address_map::k_none ? -1 : static_cast<int>(p);
+}
+
+ofs_sym Cofs_file_info_impl::find_function_at(Debugger::Address address) {
+    const Cofs_function_hit hit = symbol_manager->address_map().find_function(address);
+    if (!hit.found() || hit.handle == 0) return 0;
+    const ofs_sym nested = symbol_manager->find_nested_function(hit, address);
+    return nested ? nested : hit.handle;
 }
 
 int Cofs_file_info_impl::find_func_address_index_any(Debugger::Address address) {

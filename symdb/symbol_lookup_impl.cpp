@@ -2,6 +2,7 @@
 
 #include "fileio/path_utils.h"
 #include "platform/log.h"
+#include "symdb/file_info_impl.h"
 #include "symdb/name_order.h"
 
 #include <ofs/file_info.h>
@@ -39,7 +40,8 @@ Cofs_symbol_lookup::Cofs_symbol_lookup(const Cofs_symbol_lookup&) = default;
 Cofs_symbol_lookup& Cofs_symbol_lookup::operator=(const Cofs_symbol_lookup&) { return *this; }
 Cofs_symbol_lookup::~Cofs_symbol_lookup() = default;
 
-Cofs_symbol_lookup_impl::Cofs_symbol_lookup_impl(Cofs_file_info* file_info, const std::uint32_t* placement_generation)
+Cofs_symbol_lookup_impl::Cofs_symbol_lookup_impl(Cofs_file_info_impl* file_info,
+                                                 const std::uint32_t* placement_generation)
     : file_info(file_info),
       last_address(0),
       last_level(0),
@@ -58,15 +60,12 @@ std::string Cofs_symbol_lookup_impl::mangled_name_of(ofs_sym sym) {
 
 // ---- by address --------------------------------------------------------------
 
-ofs_sym Cofs_symbol_lookup_impl::find_function_in_section(Debugger::Address address, int section) {
+// Every section is searched: the file's look-up by address takes no section.
+ofs_sym Cofs_symbol_lookup_impl::find_function_in_section(Debugger::Address address, int) {
     try {
         std::uint64_t at = address;
         if (file_info->has_code_address_mode_bit()) at &= ~std::uint64_t(1);
-        const int p = file_info->find_func_address_index(at, static_cast<std::uint32_t>(section));
-        if (p < 0) return 0;
-        const ofs_sym f = file_info->get_sym_by_address_index(static_cast<std::uint32_t>(p));
-        const ofs_sym nested = f ? file_info->find_func_list_value_b(f, at) : 0;
-        return nested ? nested : f;
+        return file_info->find_function_at(at);
     } catch (...) {
         note_failure("find_function_in_section");
         return 0;

@@ -384,50 +384,41 @@ std::uint64_t Cofs_symbol_manager::outermost_function(std::uint64_t handle) {
 }
 
 void Cofs_symbol_manager::note_function_info_write(std::uint64_t handle) {
-    if (nested_known_count == 0 || handle == 0) return;
+    if (handle == 0) return;
     // A load answers for its own handle: what it writes is what is
     // remembered once it is complete.
     for (std::uint64_t h : loading)
         if (h == handle) return;
-    nested_forgotten.insert(handle);
-}
-
-bool Cofs_symbol_manager::known_without_nested(const Cofs_symbol_record& record) const {
-    if ((record.flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) != SYMREC_NESTED_KNOWN) return false;
-    return nested_forgotten.empty() || nested_forgotten.count(record.handle) == 0;
-}
-
-void Cofs_symbol_manager::remember_nested(Cofs_symbol_record& record, bool has_nested) {
-    const std::uint32_t known_without = SYMREC_NESTED_KNOWN;
-    const bool was_without = (record.flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == known_without;
-    m_address_map.note_nested(&record, was_without, !has_nested);
-    if (!(record.flags & SYMREC_NESTED_KNOWN)) ++nested_known_count;
-    record.flags = (record.flags & ~std::uint32_t(SYMREC_HAS_NESTED)) | SYMREC_NESTED_KNOWN |
-                   (has_nested ? std::uint32_t(SYMREC_HAS_NESTED) : 0u);
-    if (!nested_forgotten.empty()) nested_forgotten.erase(record.handle);
+    m_address_map.forget_without_nested(handle);
 }
 
 std::uint64_t Cofs_symbol_manager::find_nested_function(std::uint64_t handle, std::uint64_t address) {
-    // The segment of the look-up that just found the handle answers for a
-    // function known without nested functions, unless its information was
-    // written since.
-    if (m_address_map.last_function_without_nested(address, handle) &&
-        (nested_forgotten.empty() || nested_forgotten.count(handle) == 0))
-        return 0;
-    // Only the record the look-up just found is consulted: it is the
-    // handle's record for certain.
-    Cofs_symbol_record* record = m_address_map.last_function_record(address);
-    if (record != nullptr && record->handle != handle) record = nullptr;
-    if (record != nullptr && known_without_nested(*record)) return 0;
+    // A map that is not built is not built for this: during the read every
+    // commit would make it build again.
+    Cofs_function_hit hit;
+    if (!m_address_map.is_stale()) hit = m_address_map.find_function(address);
+    if (hit.handle != handle) hit = Cofs_function_hit();
+    return find_nested_function(hit, handle, address);
+}
+
+std::uint64_t Cofs_symbol_manager::find_nested_function(const Cofs_function_hit& hit, std::uint64_t address) {
+    return find_nested_function(hit, hit.handle, address);
+}
+
+std::uint64_t Cofs_symbol_manager::find_nested_function(const Cofs_function_hit& hit, std::uint64_t handle,
+                                                        std::uint64_t address) {
+    if (hit.found() && hit.without_nested) return 0;
     std::unordered_set<std::uint64_t> visited{handle};
     std::uint64_t at = handle;
     std::uint64_t found = 0;
     for (;;) {
         const Cofs_symbol_info_wrapper* info = symbol_info_of(at);
         // The handle's own information, complete once the read is over (the
-        // multi cache is in use then) or once loaded: remembered.
-        if (at == handle && record != nullptr && cache_kind == 1 && info->key == handle && loading.empty())
-            remember_nested(*record, !info->get_func_info()->nested_functions.empty());
+        // multi cache is in use then) or once loaded: a function without
+        // nested functions is remembered for the look-up's segment.
+        if (at == handle && hit.found() && cache_kind == 1 && info->key == handle && loading.empty() &&
+            info->get_func_info()->nested_functions.empty())
+            m_address_map.remember_without_nested(address, handle);
         // A copy: looking at the entries may load other symbols and reuse the
         // wrapper that holds this list.
         std::vector<std::uint64_t> nested = info->get_func_info()->nested_functions;

@@ -118,11 +118,12 @@ public:
     // The last handle of the parent chain (the handle itself without parent).
     std::uint64_t outermost_function(std::uint64_t handle);
     // The innermost function of the nested lists, from the handle down, that
-    // contains the address; 0 when none.
-    // Right after the address map's find_function answered the handle for
-    // the address, a function known to have no nested functions is answered
-    // without asking the reader again.
+    // contains the address; 0 when none. A function the address map knows
+    // to have no nested functions is answered without asking the reader.
     std::uint64_t find_nested_function(std::uint64_t handle, std::uint64_t address);
+    // The same from what the address map's find_function answered for the
+    // address.
+    std::uint64_t find_nested_function(const Cofs_function_hit& hit, std::uint64_t address);
 
     // Records by global symbol index: the first bundle's, then the second's.
     std::uint32_t get_num_records() const { return m_records.size(); }
@@ -176,11 +177,9 @@ private:
     // Every index goes: the records they point into are about to change.
     void release_indexes();
     // A write to the handle's function information outside its own load:
-    // what the nested-function check remembered of it no longer counts.
+    // what the address map remembered of it no longer counts.
     void note_function_info_write(std::uint64_t handle);
-    // The remembered answer of the record, false when there is none.
-    bool known_without_nested(const Cofs_symbol_record& record) const;
-    void remember_nested(Cofs_symbol_record& record, bool has_nested);
+    std::uint64_t find_nested_function(const Cofs_function_hit& hit, std::uint64_t handle, std::uint64_t address);
 
     // The caches' sink: a location a refilled wrapper lets go goes back to
     // the host's factory (during a read, the next symbol's location is then
@@ -225,12 +224,6 @@ private:
     // from inside that answer does not ask the reader again.
     std::vector<std::uint64_t> loading;
     std::int32_t cache_kind;
-    // What the nested-function check remembers, on the records
-    // (SYMREC_NESTED_KNOWN): how many records carry it, and the handles
-    // whose function information was written since outside their own load,
-    // whose remembered answer no longer counts.
-    std::uint32_t nested_known_count = 0;
-    std::unordered_set<std::uint64_t> nested_forgotten;
     Cofs_address_map m_address_map{m_records};
     Cofs_name_index m_name_index{m_records};
     Cofs_symbol_categories m_categories{m_records};

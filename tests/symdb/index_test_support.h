@@ -105,7 +105,7 @@ public:
     // The handle of the innermost function covering the address, 0 if none.
     std::uint64_t function_at(std::uint64_t address) {
         Cofs_address_map& map = manager->address_map();
-        const std::uint32_t p = map.find_function(address);
+        const std::uint32_t p = map.find_function(address).position;
         return p == Cofs_address_map::k_none ? 0 : map.entry(p)->record->handle;
     }
 
