@@ -107,7 +107,7 @@ bool Cofs_globals_impl::read_in_file(const char* name) {
     }
     if (!passing) {
         OFS_LOG(m_record->logger_context, 1, "Cofs_globals_impl::read_in_file: file does not exist");
-        set_error_code(1);
+        set_error_code(OFS_COULD_NOT_OPEN_FILE);
         return false;
     }
     m_record->file_path = std::move(path);
@@ -147,7 +147,7 @@ bool Cofs_globals_impl::set_file_reader(std::uint32_t kind) {
                     OFS_LOG(context, 1,
                             "Cofs_globals_impl::set_file_reader: could not figure out file size; error string = %s ",
                             text.c_str());
-                    set_error_code(1);
+                    set_error_code(OFS_COULD_NOT_OPEN_FILE);
                     set_error_msg(text.c_str());
                     return false;
                 }
@@ -158,7 +158,7 @@ bool Cofs_globals_impl::set_file_reader(std::uint32_t kind) {
                         "Cofs_globals_impl::set_file_reader: case: default_file_reader reader: PagedFileReader");
                 m_record->file_reader.reset(new PagedFileReader(context, m_record->file_path.file_path));
                 if (m_record->file_reader->is_bad()) {
-                    set_error_code(5);
+                    set_error_code(OFS_INTERNAL_ERROR_5);
                     return false;
                 }
                 return true;
@@ -167,17 +167,17 @@ bool Cofs_globals_impl::set_file_reader(std::uint32_t kind) {
         } else if (kind == 1) {
             OFS_LOG(context, 1, "Cofs_globals_impl::set_file_reader: case: entire_file_reader reader: RawFileReader");
         } else {
-            set_error_code(8);
+            set_error_code(OFS_READER_DLL_WRONG_INTERFACE);
             return false;
         }
         m_record->file_reader.reset(new RawFileReader(context, m_record->file_path));
         if (m_record->file_reader->is_bad()) {
-            set_error_code(11);
+            set_error_code(OFS_ENTIRE_FILE_ALLOCATION_ERROR);
             return false;
         }
         return true;
     } catch (...) {
-        set_error_code(kind == 0 ? 5 : 11);
+        set_error_code(kind == 0 ? OFS_INTERNAL_ERROR_5 : OFS_ENTIRE_FILE_ALLOCATION_ERROR);
         return false;
     }
 }
@@ -209,7 +209,7 @@ bool Cofs_globals_impl::read_in_file_from_stream(std::FILE* stream, std::uint64_
 bool Cofs_globals_impl::read_file_data(std::uint64_t offset, std::uint64_t size, void* destination) {
     const bool failed = !m_record->file_reader || destination == nullptr ||
                         m_record->file_reader->read_data(offset, size, destination);
-    if (failed) set_error_code(5);
+    if (failed) set_error_code(OFS_INTERNAL_ERROR_5);
     return failed;
 }
 

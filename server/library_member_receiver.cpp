@@ -23,7 +23,7 @@ public:
         Cofs_target_reader_options_impl* impl = server->impl();
         const bool had_read = impl != nullptr && impl->read_started;
         if (server->read_object_file_from_archive(stream, size) == nullptr && impl != nullptr && !had_read &&
-            !impl->read_started && impl->globals != nullptr && impl->globals->get_error_code() == 0) {
+            !impl->read_started && impl->globals != nullptr && impl->globals->get_error_code() == OFS_NO_ERROR) {
             // The member's bytes could not be had from the stream: the read
             // ended before it began, without a code. The answer stays 0, so
             // the caller learns of it from the server.

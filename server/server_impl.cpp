@@ -1,5 +1,6 @@
 #include "server/server_impl.h"
 
+#include "server/error_texts.h"
 #include "server/file_info_host.h"
 #include "server/globals_impl.h"
 #include "platform/log.h"
@@ -24,21 +25,6 @@ namespace ofs {
 namespace {
 
 const std::uint64_t k_arena_block_size = 0x10000;
-
-const char* const k_standard_texts[] = {
-    "",
-    nullptr,  // 1 depends on whether a file name was recorded
-    "Internal error",
-    "Internal error",
-    "Memory allocation error",
-    "Internal error",
-    "Could not determine target type of file",
-    "Could not find the requested target-specific reader DLL",
-    "The specified target-specific reader DLL had the wrong interface",
-    "No appropriate target-specific reader DLL could be found",
-    "\".lib\" is not a legal file extension",
-    "Could not allocate memory to load the entire file",
-};
 
 }  // namespace
 
@@ -110,25 +96,20 @@ void* Cofs_target_reader_options_impl::allocate(std::size_t size) {
 int Cofs_target_reader_options_impl::fill_error_message() {
     const int code = globals->get_error_code();
     if (!globals->get_error_msg().empty()) return code;
-    const char* text = "";
-    if (code == 1)
-        text = file_name != nullptr ? "Could not open file" : "File name was not specified";
-    else if (code > 1 && code <= 11)
-        text = k_standard_texts[code];
-    globals->set_error_msg(text);
+    globals->set_error_msg(error_text(code, file_name != nullptr));
     return code;
 }
 
 Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(const char* name) {
     if (read_started) return nullptr;
     if (name == nullptr || *name == '\0') {
-        globals->set_error_code(1);
+        globals->set_error_code(OFS_COULD_NOT_OPEN_FILE);
         return nullptr;
     }
     const std::size_t length = std::strlen(name);
     if (globals->get_optional_enhancements() && length >= 5 && name[length - 4] == '.' &&
         boost::algorithm::iequals(name + length - 3, "lib")) {
-        globals->set_error_code(10);
+        globals->set_error_code(OFS_LIB_EXTENSION_ILLEGAL);
         return nullptr;
     }
     read_started = true;
@@ -158,17 +139,17 @@ Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(cons
 }
 
 bool Cofs_target_reader_options_impl::load_reader_plugin(const char* directory, const char* file_name_) {
-    globals->set_error_code(0);
+    globals->set_error_code(OFS_NO_ERROR);
     std::string path = directory ? directory : "";
     if (!path.empty() && path.back() != '/') path += '/';
     path += file_name_ ? file_name_ : "";
     if (loader->load(path) != 0) {
-        globals->set_error_code(7);
+        globals->set_error_code(OFS_READER_DLL_NOT_FOUND);
         return false;
     }
     if (loader->get_reader(reader) != 0) {
         reader = nullptr;
-        globals->set_error_code(8);
+        globals->set_error_code(OFS_READER_DLL_WRONG_INTERFACE);
         loader->unload();
         return false;
     }
@@ -184,8 +165,8 @@ bool Cofs_target_reader_options_impl::try_reader_plugins() {
 
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         if (!load_reader_plugin(finder->get_directory().c_str(), it->c_str())) continue;
-        if (globals->get_error_code() != 0) return false;
-        globals->set_error_code(0);
+        if (globals->get_error_code() != OFS_NO_ERROR) return false;
+        globals->set_error_code(OFS_NO_ERROR);
         const bool accepted = reader->read_file();
         if (!accepted) {
             reader->release();
@@ -193,7 +174,7 @@ bool Cofs_target_reader_options_impl::try_reader_plugins() {
             loader->unload();
         }
         const int code = globals->get_error_code();
-        if (code != 0 && code != 6) return false;
+        if (code != OFS_NO_ERROR && code != OFS_UNKNOWN_TARGET_TYPE) return false;
         if (accepted) return true;
     }
     globals->release_file_reader();
