@@ -148,6 +148,10 @@ public:
     Cofs_symbol_builder& building() const;
 
 private:
+    // set_file_reader's body: makes the reader of the kind, false (with the
+    // error code set) when it cannot.
+    bool make_file_reader(std::uint32_t kind);
+
     std::unique_ptr<Cpriv_ofs_globals> m_record;
 };
 

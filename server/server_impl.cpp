@@ -3,7 +3,7 @@
 #include "server/error_texts.h"
 #include "server/file_info_host.h"
 #include "server/globals_impl.h"
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "symdb/cinit.h"
 #include "symdb/file_info_impl.h"
 #include "symdb/section_page_info.h"
@@ -66,10 +66,7 @@ Cofs_target_reader_options_impl::~Cofs_target_reader_options_impl() {
 }
 
 void Cofs_target_reader_options_impl::add_option(std::uint32_t id, std::uint64_t value) {
-    try {
-        reader_options.emplace_back(id, value);
-    } catch (...) {
-    }
+    at_boundary(logger_context, "add_option", [&] { reader_options.emplace_back(id, value); });
 }
 
 void* Cofs_target_reader_options_impl::allocate(std::size_t size) {

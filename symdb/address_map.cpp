@@ -4,7 +4,7 @@
 // address to its innermost function.
 #include "symdb/address_map.h"
 
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "symdb/address_sort.h"
 #include "symdb/record_source.h"
 
@@ -96,7 +96,7 @@ void Cofs_address_map::build(bool unique) {
     const Cofs_record_source& m = records;
     remembered_position = k_none;
     without_nested_count = 0;
-    try {
+    const bool done = at_boundary(m.logger_context(), "address map build", [&] {
         entries.clear();
         segments.clear();
 
@@ -181,13 +181,12 @@ void Cofs_address_map::build(bool unique) {
         std::vector<Cofs_address_entry>().swap(found);
         build_function_segments(keys, handles, functions);
         stale = false;
-    } catch (...) {
+    });
+    if (!done) {
         // Out of memory: no entries, and another try on the next query.
         entries.clear();
         segments.clear();
         stale = true;
-        OFS_LOG(m.logger_context(), 1u,
-                "Internal error: could not build the address map");
     }
 }
 

@@ -8,7 +8,7 @@
 // least one stays.
 #include "symdb/duplicate_removal.h"
 
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/globals.h>
@@ -238,7 +238,7 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
     std::vector<std::size_t> counted;
     std::vector<char> in_s, copy, matchable;
     Group_matcher group;
-    try {
+    const bool done = at_boundary(m_records.logger_context(), "duplicate search", [&] {
         // A map that could not be built stays empty here rather than being
         // built again without its copies.
         const std::size_t n = map.is_stale() ? 0 : map.size();
@@ -305,11 +305,10 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
             }
             first = last;
         }
-    } catch (...) {
+    });
+    if (!done) {
         // Out of memory while deciding: nothing is removed.
         removals.clear();
-        OFS_LOG(m_records.logger_context(), 1u,
-                "Internal error: could not look for duplicate symbols");
     }
     std::sort(removals.begin(), removals.end());
     removals.erase(std::unique(removals.begin(), removals.end()), removals.end());

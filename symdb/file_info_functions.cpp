@@ -3,6 +3,7 @@
 // reader plug-in gives on demand for the outermost function.
 #include "symdb/file_info_impl.h"
 
+#include "platform/boundary.h"
 #include "symdb/func_info.h"
 #include "symdb/symbol_manager.h"
 
@@ -47,13 +48,12 @@ ofs_sym outermost(Cofs_symbol_manager& m, ofs_sym sym) {
 // The handle the reader is asked about: the outermost function of a nested
 // one; 0 when that has no function information.
 ofs_sym reader_subject(Cofs_symbol_manager& m, ofs_sym sym) {
-    try {
+    // Out of memory while walking the parents: no subject.
+    return at_boundary(m.records().logger_context(), "reader_subject", ofs_sym(0), [&]() -> ofs_sym {
         const ofs_sym parent = held_info_of(m, sym).parent;
         const ofs_sym h = parent != 0 ? outermost(m, parent) : sym;
         return m.symbol_info_of(h)->func_info != nullptr ? h : 0;
-    } catch (...) {
-        return 0;  // out of memory while walking the parents
-    }
+    });
 }
 
 // The function range at pc: the offset from the function's start within the

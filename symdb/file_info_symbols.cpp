@@ -3,6 +3,7 @@
 // information of one symbol.
 #include "symdb/file_info_impl.h"
 
+#include "platform/boundary.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/lnno.h>
@@ -300,12 +301,10 @@ void Cofs_file_info_impl::find_file_range(const char* path, std::uint32_t& first
 
 bool Cofs_file_info_impl::enumerate_file_ranges(std::uint32_t file_index, Cofs_file_range_listener& listener) {
     const std::int32_t i = file_index > 0x7FFFFFFFu ? -1 : static_cast<std::int32_t>(file_index);
-    try {
+    // From the reader or the host's listener; nothing may reach the host.
+    return at_boundary(logger_context(), "enumerate_file_ranges", false, [&]() -> bool {
         return symbol_manager->file_index().enumerate_ranges(i, listener);
-    } catch (...) {
-        // From the reader or the host's listener; nothing may reach the host.
-        return false;
-    }
+    });
 }
 
 // ---- per-symbol attributes --------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "symdb/name_index.h"
 
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "symdb/key_sort.h"
 #include "symdb/record_source.h"
 #include "symdb/symbol_info_wrapper.h"
@@ -18,7 +18,7 @@ const char* text(const char* s) { return s ? s : ""; }
 
 void Cofs_name_index::build() {
     if (!stale) return;
-    try {
+    const bool done = at_boundary(records.logger_context(), "name index build", [&] {
         const std::uint32_t total = records.size();
         if (count != total || !names) {
             names.reset();
@@ -58,10 +58,9 @@ void Cofs_name_index::build() {
             }
         }
         stale = false;
-    } catch (...) {
+    });
+    if (!done) {
         release();
-        OFS_LOG(records.logger_context(), 1u,
-                "Internal error: could not build the name index");
     }
 }
 

@@ -1,6 +1,6 @@
 #include "symdb/symbol_builder.h"
 
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "symdb/file_info_impl.h"
 #include "symdb/func_info.h"
 #include "symdb/location.h"
@@ -9,7 +9,6 @@
 #include "symdb/symbol_info_wrapper.h"
 #include "symdb/symbol_manager.h"
 
-#include <exception>
 #include <string>
 
 namespace ofs {
@@ -69,19 +68,17 @@ void Cofs_symbol_builder::discard_location(Cofs_location* location) const {
     delete location;
 }
 
-void Cofs_symbol_builder::log_not_stored(const char* what) const {
-    OFS_LOG(file_info ? file_info->logger_context() : nullptr, 1u, "Internal error: %s could not be stored", what);
+const Logging::ILoggerContext* Cofs_symbol_builder::logger() const {
+    return file_info ? file_info->logger_context() : nullptr;
 }
 
 template <typename Write>
 void Cofs_symbol_builder::write_function_info(ofs_sym handle, const char* what, Write write) {
     Cofs_symbol_func_info* info = owned_function_info(handle);
     if (!info) return;
-    try {
+    at_boundary(logger(), what, [&] {
         write(*info);
-    } catch (const std::exception&) {
-        log_not_stored(what);
-    }
+    });
 }
 
 void Cofs_symbol_builder::add_symbol(ofs_sym handle, const Cofs_string& name, const Cofs_string& mangled_name,
@@ -93,7 +90,7 @@ void Cofs_symbol_builder::add_symbol(ofs_sym handle, const Cofs_string& name, co
         discard_location(location);
         return;
     }
-    try {
+    at_boundary(logger(), "add_symbol", [&] {
         Cofs_symbol_description description;
         description.handle = handle;
         description.name = name.c_str();
@@ -109,10 +106,7 @@ void Cofs_symbol_builder::add_symbol(ofs_sym handle, const Cofs_string& name, co
         first.high = high;
         first.location = location;
         manager->store_symbol_info(description, first);
-    } catch (const std::exception&) {
-        OFS_LOG(file_info->logger_context(), 1u, "Internal error: symbol 0x%llx could not be stored",
-                static_cast<unsigned long long>(handle));
-    }
+    });
 }
 
 void Cofs_symbol_builder::add_sym_location_range(Debugger::Address low, Debugger::Address high, Cofs_location* location) {
@@ -121,15 +115,13 @@ void Cofs_symbol_builder::add_sym_location_range(Debugger::Address low, Debugger
         discard_location(location);
         return;
     }
-    try {
+    at_boundary(logger(), "add_sym_location_range", [&] {
         Cofs_symbol_location_range range;
         range.low = low;
         range.high = high;
         range.location = location;
         current->add_location_range(range);
-    } catch (const std::exception&) {
-        log_not_stored("a location range");
-    }
+    });
 }
 
 void Cofs_symbol_builder::clear_sym_locations() {
@@ -154,12 +146,9 @@ void Cofs_symbol_builder::set_sym_own_file_name(const char* name) {
     Cofs_file_info_impl* info = file_info;
     if (!info) return;
     Cofs_string file;
-    try {
+    if (!at_boundary(logger(), "set_sym_own_file_name", [&] {
         file = info->get_string_pool()->intern(name);
-    } catch (const std::exception&) {
-        log_not_stored("a file name");
-        return;
-    }
+    })) return;
     set_sym_own_file(file, Cofs_string());
 }
 
@@ -195,7 +184,7 @@ void Cofs_symbol_builder::set_func_info(std::uint32_t attr1, std::uint32_t attr2
                                       std::uint32_t attr5) {
     Cofs_symbol_info_wrapper* current = current_record();
     if (!current || current->func_info) return;
-    try {
+    at_boundary(logger(), "set_func_info", [&] {
         Cofs_symbol_func_info* info = new Cofs_symbol_func_info(file_info);
         info->reset();
         info->attr1 = default_attrs_flag ? 4 : attr1;
@@ -210,9 +199,7 @@ void Cofs_symbol_builder::set_func_info(std::uint32_t attr1, std::uint32_t attr2
         info->attr4 = attr4;
         info->attr5 = attr5;
         current->set_func_info(info);
-    } catch (const std::exception&) {
-        log_not_stored("function information");
-    }
+    });
 }
 
 void Cofs_symbol_builder::add_func_range(const Cofs_address_range* range, std::uint64_t value,
@@ -226,15 +213,13 @@ void Cofs_symbol_builder::add_func_range(const Cofs_address_range* range, std::u
         delete first_object;
         return;
     }
-    try {
+    at_boundary(logger(), "add_func_range", [&] {
         info->add_function_range(*range, value, first_object, second_object);
         if (!info->register_location) {
             if (Cofs_file_info_impl* owner = file_info)
                 info->set_register_location(owner->create_register_location(register_number, 0, k_all_ones));
         }
-    } catch (const std::exception&) {
-        log_not_stored("a function range");
-    }
+    });
 }
 
 void Cofs_symbol_builder::add_saved_register(Debugger::Address low, Debugger::Address high, std::uint64_t register_number,
@@ -245,11 +230,9 @@ void Cofs_symbol_builder::add_saved_register(Debugger::Address low, Debugger::Ad
         delete object;
         return;
     }
-    try {
+    at_boundary(logger(), "add_saved_register", [&] {
         info->add_saved_register(low, high, register_number, object);
-    } catch (const std::exception&) {
-        log_not_stored("a saved register");
-    }
+    });
 }
 
 void Cofs_symbol_builder::set_func_frame_block(const Cofs_frame_record& frame) {
@@ -264,56 +247,56 @@ std::uint32_t Cofs_symbol_builder::get_num_func_ranges() {
 }
 
 void Cofs_symbol_builder::set_func_address_entry(ofs_sym handle, std::uint64_t address, std::uint64_t nested) {
-    write_function_info(handle, "an address entry",
+    write_function_info(handle, "set_func_address_entry",
                         [&](Cofs_symbol_func_info& f) { f.set_address_entry(address, nested); });
 }
 
 void Cofs_symbol_builder::insert_func_entry_by_priority(ofs_sym handle, std::uint64_t value, int priority) {
     if (value == 0) {
-        write_function_info(handle, "a priority mark", [&](Cofs_symbol_func_info& f) { f.mark_priority(); });
+        write_function_info(handle, "insert_func_entry_by_priority", [&](Cofs_symbol_func_info& f) { f.mark_priority(); });
         return;
     }
-    write_function_info(handle, "a priority entry",
+    write_function_info(handle, "insert_func_entry_by_priority",
                         [&](Cofs_symbol_func_info& f) { f.insert_by_priority(value, priority); });
 }
 
 void Cofs_symbol_builder::add_func_address_pair(ofs_sym handle, std::uint64_t first, std::uint64_t second) {
-    write_function_info(handle, "an address pair",
+    write_function_info(handle, "add_func_address_pair",
                         [&](Cofs_symbol_func_info& f) { f.add_address_pair(first, second); });
 }
 
 void Cofs_symbol_builder::add_func_address(ofs_sym handle, std::uint64_t address) {
-    write_function_info(handle, "an address", [&](Cofs_symbol_func_info& f) { f.add_address(address); });
+    write_function_info(handle, "add_func_address", [&](Cofs_symbol_func_info& f) { f.add_address(address); });
 }
 
 void Cofs_symbol_builder::add_branch(ofs_sym handle, std::uint64_t first, const std::uint64_t& second) {
-    write_function_info(handle, "a branch", [&](Cofs_symbol_func_info& f) { f.add_branch(first, second); });
+    write_function_info(handle, "add_branch", [&](Cofs_symbol_func_info& f) { f.add_branch(first, second); });
 }
 
 void Cofs_symbol_builder::add_func_value(ofs_sym handle, std::uint64_t value) {
-    write_function_info(handle, "a function value", [&](Cofs_symbol_func_info& f) { f.add_value(value); });
+    write_function_info(handle, "add_func_value", [&](Cofs_symbol_func_info& f) { f.add_value(value); });
 }
 
 void Cofs_symbol_builder::set_func_flag_a(ofs_sym handle) {
-    write_function_info(handle, "a function flag", [&](Cofs_symbol_func_info& f) { f.set_flag_a(); });
+    write_function_info(handle, "set_func_flag_a", [&](Cofs_symbol_func_info& f) { f.set_flag_a(); });
 }
 
 void Cofs_symbol_builder::set_func_flag_b(ofs_sym handle) {
-    write_function_info(handle, "a function flag", [&](Cofs_symbol_func_info& f) { f.set_flag_b(); });
+    write_function_info(handle, "set_func_flag_b", [&](Cofs_symbol_func_info& f) { f.set_flag_b(); });
 }
 
 void Cofs_symbol_builder::set_func_flag_c(ofs_sym handle) {
-    write_function_info(handle, "a function flag", [&](Cofs_symbol_func_info& f) { f.set_flag_c(); });
+    write_function_info(handle, "set_func_flag_c", [&](Cofs_symbol_func_info& f) { f.set_flag_c(); });
 }
 
 void Cofs_symbol_builder::add_func_list_value(ofs_sym handle, const std::uint64_t& value) {
     if (value == 0) return;
-    write_function_info(handle, "a function list value",
+    write_function_info(handle, "add_func_list_value",
                         [&](Cofs_symbol_func_info& f) { f.add_list_value(value); });
 }
 
 void Cofs_symbol_builder::add_func_list_value_b(ofs_sym handle, std::uint64_t value) {
-    write_function_info(handle, "a nested function",
+    write_function_info(handle, "add_func_list_value_b",
                         [&](Cofs_symbol_func_info& f) { f.add_nested_function(value); });
 }
 
@@ -333,12 +316,9 @@ bool Cofs_symbol_builder::add_section_code_state(Debugger::Address address, std:
     if (magic != 151 && magic != 161) return false;
     Cofs_section_info_impl* section = dynamic_cast<Cofs_section_info_impl*>(info->get_section(section_index));
     if (!section) return false;
-    try {
+    if (!at_boundary(logger(), "add_section_code_state", [&] {
         section->get_code_states().push_back({address, state});
-    } catch (const std::exception&) {
-        log_not_stored("a code state");
-        return false;
-    }
+    })) return false;
     info->mark_code_states_stale();
     return true;
 }
@@ -360,12 +340,9 @@ std::uint64_t Cofs_symbol_builder::get_file_list_value(std::uint32_t index) {
 bool Cofs_symbol_builder::add_file_list_value(std::uint64_t value) {
     Cofs_file_info_impl* info = file_info;
     if (!info) return false;
-    try {
+    if (!at_boundary(logger(), "add_file_list_value", [&] {
         info->add_file_list_value(value);
-    } catch (const std::exception&) {
-        log_not_stored("a file list value");
-        return false;
-    }
+    })) return false;
     return true;
 }
 

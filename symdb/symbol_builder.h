@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+namespace Logging {
+class ILoggerContext;
+}
+
 namespace ofs {
 
 class Cofs_file_info_impl;
@@ -101,12 +105,11 @@ private:
     // go back to its pool, anything else the plug-in made is deleted, so
     // that the hand-over never leaks.
     void discard_location(Cofs_location* location) const;
-    // The by-handle writes: each finds its function information and wraps
-    // its one write, so that an allocation failure becomes a log line rather
-    // than an exception in the plug-in.
+    // The by-handle writes: each finds its function information and makes
+    // its one write at the boundary.
     template <typename Write>
     void write_function_info(ofs_sym handle, const char* what, Write write);
-    void log_not_stored(const char* what) const;
+    const Logging::ILoggerContext* logger() const;
 
     Cofs_file_info_impl* file_info;
 };

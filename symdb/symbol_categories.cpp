@@ -1,6 +1,6 @@
 #include "symdb/symbol_categories.h"
 
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "symdb/key_sort.h"
 #include "symdb/name_order.h"
 #include "symdb/address_map.h"
@@ -57,7 +57,7 @@ void Cofs_symbol_categories::release() {
 
 void Cofs_symbol_categories::build() {
     if (!stale) return;
-    try {
+    const bool done = at_boundary(records.logger_context(), "symbol tables build", [&] {
         clear_tables();
         flagged_count = 0;
         flagged_cursor_position = k_none;
@@ -99,12 +99,11 @@ void Cofs_symbol_categories::build() {
         sort_by_folded_text(functions_by_mangled_name, mangled_name_of, mangled_name_compare);
         sort_by_folded_text(category_1, name_of, category_compare);
         sort_by_folded_text(category_2, name_of, category_compare);
-    } catch (...) {
+    });
+    if (!done) {
         clear_tables();
         flagged_count = 0;
         stale = true;
-        OFS_LOG(records.logger_context(), 1u,
-                "Internal error: could not build the symbol tables");
     }
 }
 

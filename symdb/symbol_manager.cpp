@@ -7,7 +7,7 @@
 #include <ofs/section_info.h>
 #include <ofs/target_reader.h>
 
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "symdb/func_info.h"
 
 namespace ofs {
@@ -125,13 +125,7 @@ bool Cofs_symbol_manager::select_symbol_info(std::uint64_t handle) {
     // cache may have been replaced meanwhile, so everything is read again.
     bool loaded = false;
     loading.push_back(handle);
-    try {
-        loaded = reader->load_symbol(handle);
-    } catch (...) {
-        OFS_LOG(host->logger_context(), 1, "Error: reader failed while loading symbol 0x%llx",
-                static_cast<unsigned long long>(handle));
-        loaded = false;
-    }
+    loaded = at_boundary(host->logger_context(), "load_symbol", false, [&] { return reader->load_symbol(handle); });
     loading.pop_back();
     if (!loaded)
         return false;
