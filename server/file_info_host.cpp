@@ -20,7 +20,7 @@ public:
         : owner(owner), server(owner ? owner->impl() : nullptr) {}
 
     Cofs_target_reader_interface* reader() override { return server ? server->reader : nullptr; }
-    Cofs_globals* globals() override { return server ? server->globals : nullptr; }
+    Cofs_globals* globals() override { return server ? server->globals.get() : nullptr; }
     Cofs_location_pool* location_pool() override { return server ? server->location_pool.get() : nullptr; }
     const Logging::ILoggerContext* logger_context() override { return server ? server->logger_context : nullptr; }
 
@@ -50,8 +50,8 @@ std::unique_ptr<Cofs_file_info_host> make_file_info_host(Cobject_file_server* se
     return std::make_unique<Server_file_info_host>(server);
 }
 
-Cofs_file_info_impl* create_file_info(Cobject_file_server* server) {
-    return new Cofs_file_info_impl(make_file_info_host(server));
+std::unique_ptr<Cofs_file_info_impl> create_file_info(Cobject_file_server* server) {
+    return std::make_unique<Cofs_file_info_impl>(make_file_info_host(server));
 }
 
 }  // namespace ofs

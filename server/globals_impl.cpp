@@ -27,30 +27,29 @@ using ofs_platform::env_number;
 
 }  // namespace
 
-Cpriv_ofs_globals::Cpriv_ofs_globals(Cobject_file_server* server_, const Logging::ILoggerContext* context)
-    : server(server_), logger_context(context) {}
+Cpriv_ofs_globals::Cpriv_ofs_globals(Cobject_file_server* server_, Cofs_target_reader_options_impl* server_impl_,
+                                     const Logging::ILoggerContext* context)
+    : server(server_), server_impl(server_impl_), logger_context(context) {}
 
 Cpriv_ofs_globals::~Cpriv_ofs_globals() = default;
 
 Cofs_globals_impl::Cofs_globals_impl(Cpriv_ofs_globals* record) : m_record(record) {}
 
 Cofs_globals_impl::~Cofs_globals_impl() {
-    delete m_record->type_package;
-    m_record->type_package = nullptr;
+    // The package goes first: its texts may live in what the record holds.
+    m_record->type_package.reset();
 }
 
 Cofs_file_info_impl* Cofs_globals_impl::file_info() const {
-    Cobject_file_server* server = m_record->server;
-    return server && server->impl() ? server->impl()->file_info : nullptr;
+    return m_record->server_impl ? m_record->server_impl->file_info.get() : nullptr;
 }
 
 bool Cofs_globals_impl::get_dump_flag() { return m_record->dump_flag != 0; }
 void Cofs_globals_impl::set_dump_flag(bool flag) { m_record->dump_flag = flag; }
-TYPE_PKG* Cofs_globals_impl::get_type_package() { return m_record->type_package; }
+TYPE_PKG* Cofs_globals_impl::get_type_package() { return m_record->type_package.get(); }
 
 void Cofs_globals_impl::set_type_package(TYPE_PKG* package) {
-    if (m_record->type_package && m_record->type_package != package) delete m_record->type_package;
-    m_record->type_package = package;
+    if (m_record->type_package.get() != package) m_record->type_package.reset(package);
 }
 
 bool Cofs_globals_impl::get_optional_enhancements() { return m_record->optional_enhancements != 0; }

@@ -20,17 +20,21 @@ class FileReader;
 
 class Cobject_file_server;
 class Cofs_file_info_impl;
+class Cofs_target_reader_options_impl;
 class Cofs_symbol_builder;
 
 // The state of one read, behind the globals.
 class Cpriv_ofs_globals {
 public:
-    Cpriv_ofs_globals(Cobject_file_server* server, const Logging::ILoggerContext* context);
+    // server_impl is the server's implementation object, which owns the
+    // globals (and so outlives them).
+    Cpriv_ofs_globals(Cobject_file_server* server, Cofs_target_reader_options_impl* server_impl,
+                      const Logging::ILoggerContext* context);
     virtual ~Cpriv_ofs_globals();
 
     std::uint32_t reader_number = 0;
     std::uint8_t dump_flag = 0;
-    TYPE_PKG* type_package = nullptr;  // owned
+    std::unique_ptr<TYPE_PKG> type_package;
     std::uint8_t optional_enhancements = 0;
     std::uint8_t pass_1_enhancements = 0;
     std::uint32_t enhancements_version = 0;
@@ -41,6 +45,7 @@ public:
     std::uint8_t reader_flag_b = 0;
     std::string error_message;
     Cobject_file_server* server;
+    Cofs_target_reader_options_impl* server_impl;
     std::uint64_t reader_data = ~std::uint64_t(0);
     std::uint32_t marked_symbol_count = 0;
     const Logging::ILoggerContext* logger_context;

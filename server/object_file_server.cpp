@@ -15,18 +15,15 @@ namespace ofs {
 Cobject_file_server::Cobject_file_server(const Logging::ILoggerContext* context) {
     if (!at_boundary(context, "Cobject_file_server", [&] {
             m_impl.reset(new Cofs_target_reader_options_impl(this, context));
-            m_impl->globals = new Cofs_globals_impl(new Cpriv_ofs_globals(this, context));
+            m_impl->globals.reset(new Cofs_globals_impl(new Cpriv_ofs_globals(this, m_impl.get(), context)));
         }))
         m_impl.reset();
 }
 
-Cobject_file_server::~Cobject_file_server() {
-    // The implementation must stay reachable through impl() while it is torn
-    // down: the globals and the plug-in's release reach the file info through
-    // it. unique_ptr::reset would clear the pointer first.
-    delete m_impl.get();
-    (void)m_impl.release();
-}
+// The implementation stays reachable through impl() while it is torn down
+// (a unique_ptr's destructor keeps its pointer until the object is gone): a
+// plug-in's release may still ask for the file info.
+Cobject_file_server::~Cobject_file_server() = default;
 
 ofs_error_codes Cobject_file_server::get_ofs_error_msg(const char*& text) {
     text = "";
@@ -88,7 +85,7 @@ void Cobject_file_server::set_dump_flags(bool a, bool b, bool c) {
     m_impl->dump_flag_copy = a;
 }
 
-Cofs_file_info* Cobject_file_server::get_file_info() const { return m_impl ? m_impl->file_info : nullptr; }
+Cofs_file_info* Cobject_file_server::get_file_info() const { return m_impl ? m_impl->file_info.get() : nullptr; }
 
 TYPE_PKG* Cobject_file_server::get_type_package() const {
     return m_impl ? m_impl->globals->get_type_package() : nullptr;

@@ -49,8 +49,7 @@ Cofs_target_reader_options_impl::~Cofs_target_reader_options_impl() {
     // everything the plug-in made has been destroyed.
     loader->unload();
     if (globals != nullptr) globals->release_file_reader();
-    delete file_info;
-    file_info = nullptr;
+    file_info.reset();
     OFS_LOG(logger_context, 0, "OFS memory block size: 0x%x. Number of blocks used: %u",
             static_cast<unsigned int>(k_arena_block_size), static_cast<unsigned int>(arena.block_count));
     for (unsigned char* block : arena.blocks) std::free(block);
@@ -59,8 +58,7 @@ Cofs_target_reader_options_impl::~Cofs_target_reader_options_impl() {
     arena.current = nullptr;
     arena.offset = 0;
     location_pool->delete_all();
-    delete globals;
-    globals = nullptr;
+    globals.reset();
     location_pool.reset();
     loader.reset();
 }
@@ -112,8 +110,7 @@ Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(cons
     read_started = true;
     file_name = name;
 
-    delete file_info;
-    file_info = nullptr;
+    file_info.reset();
     file_info = create_file_info(server);
     file_info->get_symbol_manager()->set_symbol_info_cache_kind(0);
 
@@ -132,7 +129,7 @@ Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(cons
     // Acts only with the optional enhancements on.
     file_info->get_symbol_manager()->sort_and_remove_duplicates();
     file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
-    return file_info;
+    return file_info.get();
 }
 
 bool Cofs_target_reader_options_impl::load_reader_plugin(const char* directory, const char* file_name_) {
@@ -150,7 +147,7 @@ bool Cofs_target_reader_options_impl::load_reader_plugin(const char* directory, 
         loader->unload();
         return false;
     }
-    reader->init(this, server, globals, file_info, logger_context);
+    reader->init(this, server, globals.get(), file_info.get(), logger_context);
     reader_plugin_path = path;
     return true;
 }

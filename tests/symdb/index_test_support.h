@@ -32,7 +32,7 @@ public:
         host = h.get();
         host->current_reader = &reader;
         host->file_info = &file_info;
-        globals = server.impl()->globals;
+        globals = server.impl()->globals.get();
         manager = std::make_unique<Cofs_symbol_manager>(std::move(h), static_cast<Cofs_globals*>(globals));
     }
 
