@@ -158,9 +158,9 @@ std::uint32_t Cofs_file_info_impl::get_num_branches(ofs_sym sym) {
 bool Cofs_file_info_impl::get_branch(ofs_sym sym, std::uint32_t i, Debugger::Address& first,
                                      Debugger::Address& second) {
     const auto& branches = info_of(*symbol_manager, sym).branches;
-    if (i >= branches.size() || !branches[i]) return false;
-    first = branches[i]->get_first_address();
-    second = branches[i]->get_second_address();
+    if (i >= branches.size()) return false;
+    first = branches[i].get_first_address();
+    second = branches[i].get_second_address();
     return true;
 }
 
