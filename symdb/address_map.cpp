@@ -6,6 +6,7 @@
 
 #include "platform/boundary.h"
 #include "symdb/address_sort.h"
+#include "symdb/function_sweep.h"
 #include "symdb/record_source.h"
 
 #include <ofs/file_info.h>
@@ -14,8 +15,6 @@
 #include <algorithm>
 #include <exception>
 #include <cstring>
-#include <functional>
-#include <queue>
 #include <stdexcept>
 #include <utility>
 
@@ -288,128 +287,105 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
     return functions;
 }
 
-// The segments over which the set of covering functions is constant, each
-// given to its innermost function: the smallest non-zero extent, the lowest
-// position among equal extents, a zero extent only when nothing else covers
-// the segment. keys[p] carries the flags of entries[p] and the position of
-// its record's handle in handles.
-void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& keys,
-                                               const std::vector<std::uint64_t>& handles, std::size_t functions) {
-    // Through plain pointers: the appends could otherwise be taken to
-    // change the vectors' data under the loops.
-    const Cofs_address_entry* const e = entries.data();
-    const std::uint64_t* const key = keys.data();
-    const std::uint64_t* const handle = handles.data();
-    const std::size_t n = entries.size();
-    auto is_function = [key](std::size_t p) { return (key[p] & k_key_function) != 0; };
-    auto handle_of = [key, handle](std::size_t p) { return handle[position_of(key[p])]; };
+namespace {
+
+// The function entries of a built map as the segment passes read them:
+// keys[p] carries the flags of entries[p] and the position of its record's
+// handle in handles. Through plain pointers: the appends could otherwise be
+// taken to change the vectors' data under the loops.
+struct Function_entries {
+    const Cofs_address_entry* e;
+    const std::uint64_t* key;
+    const std::uint64_t* handle;
+    std::size_t n;
+
+    bool is_function(std::size_t p) const { return (key[p] & k_key_function) != 0; }
+    std::uint64_t handle_of(std::size_t p) const { return handle[position_of(key[p])]; }
     // The end of the interval a function entry covers; 0 for one that covers
     // nothing (an inverted extent, or one address past the top).
-    auto covered_end = [e](std::size_t p) -> std::uint64_t {
+    std::uint64_t covered_end(std::size_t p) const {
         const std::uint64_t hi = e[p].start == e[p].end ? e[p].start + 1 : e[p].end;
         return hi <= e[p].start ? 0 : hi;
-    };
+    }
     // A segment of one address given to a zero-size function reaches up to
     // the next segment; a function that is one byte long (an empty
     // function's return) keeps its one byte.
-    auto reaches_on = [e](std::uint64_t lo, std::uint64_t hi, std::size_t p) {
+    bool reaches_on(std::uint64_t lo, std::uint64_t hi, std::size_t p) const {
         return hi == lo + 1 && e[p].start == e[p].end;
-    };
+    }
+};
 
-    // Functions that do not overlap (the usual case of a symbol table) are
-    // each a segment of their own, made in one pass; the sweep below gives
-    // the same.
-    if (functions == 0) return;
+// Functions that do not overlap (the usual case of a symbol table) are each
+// a segment of their own, made in one pass. False, with the segments half
+// made, at the first overlap: the sweep gives the same for that case.
+bool append_disjoint_segments(const Function_entries& f, std::size_t functions, Cofs_function_segments& segments) {
     segments.reserve(functions);
     auto append_one = [&](std::size_t p, std::uint64_t hi, std::uint64_t next_lo) {
-        const std::uint64_t lo = e[p].start;
-        segments.append(lo, reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1), handle_of(p));
+        const std::uint64_t lo = f.e[p].start;
+        segments.append(lo, f.reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1),
+                        f.handle_of(p));
     };
     std::uint64_t previous_end = 0;
     std::size_t previous = 0;
-    bool any = false, disjoint = true;
+    bool any = false;
     // The handles are read in the entries' order, out of their own;
     // asking for them a few entries ahead hides most of the misses.
     constexpr std::size_t ahead = 16;
-    for (std::size_t p = 0; p < n; ++p) {
-        if (p + ahead < n) __builtin_prefetch(&handle[position_of(key[p + ahead])]);
-        const std::uint64_t hi = is_function(p) ? covered_end(p) : 0;
+    for (std::size_t p = 0; p < f.n; ++p) {
+        if (p + ahead < f.n) __builtin_prefetch(&f.handle[position_of(f.key[p + ahead])]);
+        const std::uint64_t hi = f.is_function(p) ? f.covered_end(p) : 0;
         if (hi == 0) continue;
-        const std::uint64_t lo = e[p].start;
+        const std::uint64_t lo = f.e[p].start;
         if (any) {
-            if (lo < previous_end) {
-                disjoint = false;
-                break;
-            }
+            if (lo < previous_end) return false;
             append_one(previous, previous_end, lo);
         }
         previous = p;
         previous_end = hi;
         any = true;
     }
-    if (disjoint) {
-        // Function records whose extents cover nothing leave no segment.
-        if (any) append_one(previous, previous_end, k_all_ones);
-        return;
-    }
-    // The room taken for one segment a function is given back: the sweep
-    // takes room for the segments it chose.
-    segments = Cofs_function_segments();
+    // Function records whose extents cover nothing leave no segment.
+    if (any) append_one(previous, previous_end, k_all_ones);
+    return true;
+}
 
-    // Function entries in address order (the map is sorted by start) with
-    // the end of the interval each covers.
-    std::vector<std::uint32_t> opens;
-    std::vector<std::uint64_t> ends(n);
-    opens.reserve(functions);
-    for (std::size_t p = 0; p < entries.size(); ++p) {
-        if (!is_function(p) || (ends[p] = covered_end(p)) == 0) continue;
-        opens.push_back(static_cast<std::uint32_t>(p));
+// Overlapping functions: the sweep chooses the innermost function of every
+// stretch, and each stretch becomes a segment.
+void append_swept_segments(const Function_entries& f, std::size_t functions, Cofs_function_segments& segments) {
+    // Function entries in address order (the map is sorted by start).
+    std::vector<Cofs_sweep_interval> intervals;
+    intervals.reserve(functions);
+    for (std::size_t p = 0; p < f.n; ++p) {
+        if (!f.is_function(p)) continue;
+        const std::uint64_t hi = f.covered_end(p);
+        if (hi == 0) continue;
+        intervals.push_back({f.e[p].start, hi, f.e[p].end - f.e[p].start, static_cast<std::uint32_t>(p)});
     }
-    // The covering entries ordered by the choice rule, so the winner is the
-    // first; zero extents sort after every non-zero one.
-    auto better = [this](std::uint32_t a, std::uint32_t b) {
-        const std::uint64_t ea = entries[a].end - entries[a].start;
-        const std::uint64_t eb = entries[b].end - entries[b].start;
-        if ((ea == 0) != (eb == 0)) return ea != 0;
-        if (ea != eb) return ea < eb;
-        return a < b;
-    };
-    struct Choice {
-        std::uint64_t lo, hi;
-        std::uint32_t position;
-    };
-    using Close = std::pair<std::uint64_t, std::uint32_t>;  // (end, position)
-    std::priority_queue<Close, std::vector<Close>, std::greater<Close>> closing;
-    std::vector<Choice> chosen;
-    chosen.reserve(opens.size() * 2);
-    std::vector<std::uint32_t> active;  // kept ordered by `better`
-    std::size_t k = 0;
-    auto next_boundary = [&] {
-        std::uint64_t at = k < opens.size() ? entries[opens[k]].start : k_all_ones;
-        if (!closing.empty() && closing.top().first < at) at = closing.top().first;
-        return at;
-    };
-    while (k < opens.size() || !closing.empty()) {
-        const std::uint64_t at = next_boundary();
-        for (; !closing.empty() && closing.top().first == at; closing.pop()) {
-            auto place = std::lower_bound(active.begin(), active.end(), closing.top().second, better);
-            if (place != active.end() && *place == closing.top().second) active.erase(place);
-        }
-        for (; k < opens.size() && entries[opens[k]].start == at; ++k) {
-            const std::uint32_t p = opens[k];
-            active.insert(std::lower_bound(active.begin(), active.end(), p, better), p);
-            closing.push({ends[p], p});
-        }
-        if (!active.empty()) chosen.push_back({at, next_boundary(), active.front()});
-    }
+    const std::vector<Cofs_sweep_piece> chosen = sweep_innermost(intervals);
+    std::vector<Cofs_sweep_interval>().swap(intervals);
     segments.reserve(chosen.size());
     for (std::size_t c = 0; c < chosen.size(); ++c) {
         const std::uint32_t p = chosen[c].position;
         std::uint64_t hi = chosen[c].hi;
-        if (reaches_on(chosen[c].lo, hi, p)) hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
-        segments.append(chosen[c].lo, hi, p + 1, handle_of(p));
+        if (f.reaches_on(chosen[c].lo, hi, p)) hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
+        segments.append(chosen[c].lo, hi, p + 1, f.handle_of(p));
     }
     segments.shrink_to_fit();
+}
+
+}  // namespace
+
+// The segments over which the set of covering functions is constant, each
+// given to its innermost function (see sweep_innermost).
+void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& keys,
+                                               const std::vector<std::uint64_t>& handles, std::size_t functions) {
+    if (functions == 0) return;
+    const Function_entries f{entries.data(), keys.data(), handles.data(), entries.size()};
+    if (append_disjoint_segments(f, functions, segments)) return;
+    // The room taken for one segment a function is given back: the sweep
+    // takes room for the segments it chose.
+    segments = Cofs_function_segments();
+    append_swept_segments(f, functions, segments);
 }
 
 void Cofs_address_map::release() {
