@@ -352,24 +352,33 @@ bool append_disjoint_segments(const Function_entries& f, std::size_t functions, 
 // Overlapping functions: the sweep chooses the innermost function of every
 // stretch, and each stretch becomes a segment.
 void append_swept_segments(const Function_entries& f, std::size_t functions, Cofs_function_segments& segments) {
-    // Function entries in address order (the map is sorted by start).
+    // Function entries in address order (the map is sorted by start), so
+    // that of equal extents the lower position comes first.
     std::vector<Cofs_sweep_interval> intervals;
     intervals.reserve(functions);
     for (std::size_t p = 0; p < f.n; ++p) {
         if (!f.is_function(p)) continue;
         const std::uint64_t hi = f.covered_end(p);
         if (hi == 0) continue;
-        intervals.push_back({f.e[p].start, hi, f.e[p].end - f.e[p].start, static_cast<std::uint32_t>(p)});
+        intervals.push_back({f.e[p].start, hi, static_cast<std::uint32_t>(p), f.e[p].start == f.e[p].end ? 1u : 0u});
     }
-    const std::vector<Cofs_sweep_piece> chosen = sweep_innermost(intervals);
-    std::vector<Cofs_sweep_interval>().swap(intervals);
-    segments.reserve(chosen.size());
-    for (std::size_t c = 0; c < chosen.size(); ++c) {
-        const std::uint32_t p = chosen[c].position;
-        std::uint64_t hi = chosen[c].hi;
-        if (f.reaches_on(chosen[c].lo, hi, p)) hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
-        segments.append(chosen[c].lo, hi, p + 1, f.handle_of(p));
-    }
+    // About one segment a function; duplicates merge into fewer.
+    segments.reserve(intervals.size());
+    // A piece of one address given to a zero-size function reaches up to
+    // the next piece, so each piece is appended once the next is known.
+    bool held = false;
+    Cofs_sweep_piece previous{};
+    auto append_previous = [&](std::uint64_t next_lo) {
+        const std::uint32_t p = previous.position;
+        const std::uint64_t hi = f.reaches_on(previous.lo, previous.hi, p) ? next_lo : previous.hi;
+        segments.append(previous.lo, hi, p + 1, f.handle_of(p));
+    };
+    sweep_innermost(intervals, [&](const Cofs_sweep_piece& piece) {
+        if (held) append_previous(piece.lo);
+        previous = piece;
+        held = true;
+    });
+    if (held) append_previous(k_all_ones);
     segments.shrink_to_fit();
 }
 

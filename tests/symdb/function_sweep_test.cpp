@@ -23,11 +23,10 @@ std::uint32_t chosen_by_hand(const std::vector<Cofs_sweep_interval>& in, std::ui
             best = &i;
             continue;
         }
-        const bool zero = i.extent == 0, best_zero = best->extent == 0;
-        if (zero != best_zero) {
-            if (!zero) best = &i;
-        } else if (i.extent != best->extent) {
-            if (i.extent < best->extent) best = &i;
+        if (i.zero_size != best->zero_size) {
+            if (!i.zero_size) best = &i;
+        } else if (i.hi - i.lo != best->hi - best->lo) {
+            if (i.hi - i.lo < best->hi - best->lo) best = &i;
         } else if (i.position < best->position) {
             best = &i;
         }
@@ -41,31 +40,31 @@ std::uint32_t chosen_by_sweep(const std::vector<Cofs_sweep_piece>& pieces, std::
     return k_nobody;
 }
 
-TEST(FunctionSweep, InnermostByExtentThenPositionAndZeroSizeOnlyAlone) {
+TEST(FunctionSweep, InnermostByExtentThenOrderAndZeroSizeOnlyAlone) {
     const struct {
         const char* what;
         std::vector<Cofs_sweep_interval> in;
         std::vector<Cofs_sweep_piece> want;
     } rows[] = {
         {"nothing", {}, {}},
-        {"one", {{0x10, 0x20, 0x10, 0}}, {{0x10, 0x20, 0}}},
+        {"one", {{0x10, 0x20, 0, 0}}, {{0x10, 0x20, 0}}},
         {"nested",
-         {{0x10, 0x40, 0x30, 0}, {0x20, 0x30, 0x10, 1}},
+         {{0x10, 0x40, 0, 0}, {0x20, 0x30, 1, 0}},
          {{0x10, 0x20, 0}, {0x20, 0x30, 1}, {0x30, 0x40, 0}}},
-        {"equal extents: the lower position",
-         {{0x10, 0x20, 0x10, 3}, {0x10, 0x20, 0x10, 5}},
+        {"equal extents: the earlier one",
+         {{0x10, 0x20, 3, 0}, {0x10, 0x20, 5, 0}},
          {{0x10, 0x20, 3}}},
         {"a zero-size function inside another loses",
-         {{0x10, 0x40, 0x30, 0}, {0x18, 0x19, 0, 1}},
+         {{0x10, 0x40, 0, 0}, {0x18, 0x19, 1, 1}},
          {{0x10, 0x18, 0}, {0x18, 0x19, 0}, {0x19, 0x40, 0}}},
         {"a zero-size function alone wins its address",
-         {{0x10, 0x11, 0, 0}, {0x20, 0x30, 0x10, 1}},
+         {{0x10, 0x11, 0, 1}, {0x20, 0x30, 1, 0}},
          {{0x10, 0x11, 0}, {0x20, 0x30, 1}}},
         {"overlapping, not nested",
-         {{0x10, 0x30, 0x20, 0}, {0x20, 0x50, 0x30, 1}},
+         {{0x10, 0x30, 0, 0}, {0x20, 0x50, 1, 0}},
          {{0x10, 0x20, 0}, {0x20, 0x30, 0}, {0x30, 0x50, 1}}},
         {"up to the top address",
-         {{0xFFFFFFFFFFFFFF00u, 0xFFFFFFFFFFFFFFFFu, 0xFF, 0}},
+         {{0xFFFFFFFFFFFFFF00u, 0xFFFFFFFFFFFFFFFFu, 0, 0}},
          {{0xFFFFFFFFFFFFFF00u, 0xFFFFFFFFFFFFFFFFu, 0}}},
     };
     for (const auto& row : rows) {
@@ -89,7 +88,7 @@ TEST(FunctionSweep, AgreesWithLookingAtEveryIntervalEverywhere) {
         for (int i = 0; i < n; ++i) {
             const std::uint64_t lo = random() % 64;
             const std::uint64_t extent = random() % 4 == 0 ? 0 : 1 + random() % 24;
-            in.push_back({lo, lo + (extent == 0 ? 1 : extent), extent, 0});
+            in.push_back({lo, lo + (extent == 0 ? 1 : extent), 0, extent == 0 ? 1u : 0u});
         }
         std::sort(in.begin(), in.end(),
                   [](const Cofs_sweep_interval& a, const Cofs_sweep_interval& b) { return a.lo < b.lo; });
