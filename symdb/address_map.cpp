@@ -480,8 +480,7 @@ void Cofs_address_map::forget_in(std::uint64_t handle, std::uint64_t lo, std::ui
     }
 }
 
-void Cofs_address_map::forget_without_nested(std::uint64_t handle) {
-    if (without_nested_count == 0 || stale) return;
+void Cofs_address_map::forget_marks_of(std::uint64_t handle) {
     // A function's segments start inside the intervals its entries cover:
     // its record's extent (one address for a record without one) and, for a
     // second-bundle record, its extra ranges, all moved with its section.

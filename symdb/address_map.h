@@ -141,8 +141,12 @@ public:
     // knowing nothing. The segment of the address is marked when it is
     // still given to the handle.
     void remember_without_nested(std::uint64_t address, std::uint64_t handle);
-    // Every segment of the handle's function forgets it.
-    void forget_without_nested(std::uint64_t handle);
+    bool knows_any_without_nested() const { return without_nested_count != 0 && !stale; }
+    // Every segment of the handle's function forgets it. Free while nothing
+    // is marked (every write during a read).
+    void forget_without_nested(std::uint64_t handle) {
+        if (without_nested_count != 0 && !stale) forget_marks_of(handle);
+    }
 
     static bool entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b);
 
@@ -152,6 +156,7 @@ private:
     void build_function_segments(const std::vector<std::uint64_t>& keys, const std::vector<std::uint64_t>& handles,
                                  std::size_t functions);
 
+    void forget_marks_of(std::uint64_t handle);
     // Clears the mark of the handle's segments whose lo lies in [lo, hi).
     void forget_in(std::uint64_t handle, std::uint64_t lo, std::uint64_t hi);
 

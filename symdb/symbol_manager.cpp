@@ -378,7 +378,7 @@ std::uint64_t Cofs_symbol_manager::outermost_function(std::uint64_t handle) {
 }
 
 void Cofs_symbol_manager::note_function_info_write(std::uint64_t handle) {
-    if (handle == 0) return;
+    if (handle == 0 || !m_address_map.knows_any_without_nested()) return;
     // A load answers for its own handle: what it writes is what is
     // remembered once it is complete.
     for (std::uint64_t h : loading)
