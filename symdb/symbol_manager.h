@@ -1,9 +1,10 @@
-// The symbol table of one object file: the records the reader commits, the
-// current and cached symbol information, frame locations and extra address
-// ranges. The sorted indexes over the records (address map, name index,
-// categories, file index) are classes of their own that the manager owns and
-// marks stale; they are asked through address_map(), name_index(),
-// categories() and file_index().
+// The symbol table of one object file: the records the reader commits (kept
+// in a record source with what the commit keeps beside them), the current
+// and cached symbol information and the frame locations. The sorted indexes
+// over the records (address map, name index, categories with their file
+// index) are classes of their own that read the record source; the manager
+// owns them and marks them stale, and they are asked through address_map(),
+// name_index(), categories() and file_index().
 #pragma once
 
 #include <cstdint>

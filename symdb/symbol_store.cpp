@@ -60,14 +60,14 @@ Cofs_symbol_bundle::~Cofs_symbol_bundle() {
 }
 
 void Cofs_symbol_bundle::add_record(const Cofs_symbol_record& record) {
-    if (chunks.empty() || chunks.back().high_water >= chunk_size) {
+    if (chunks.empty() || chunks.back()->high_water >= chunk_size) {
         // The previous last chunk, if any, is filled to chunk_size, so adding
         // never breaks the uniform layout.
-        std::uint64_t start = chunk_starts.empty() ? 0 : chunk_starts.back() + chunks.back().high_water;
-        chunks.emplace_back();
+        std::uint64_t start = chunk_starts.empty() ? 0 : chunk_starts.back() + chunks.back()->high_water;
+        chunks.push_back(boost::shared_ptr<Bundle>(new Bundle()));
         chunk_starts.push_back(start);
     }
-    Bundle& last = chunks.back();
+    Bundle& last = *chunks.back();
     new (&last.records[last.high_water]) Cofs_symbol_record(record);
     ++last.high_water;
     ++count;
@@ -93,14 +93,12 @@ Cofs_symbol_bundle::Bundle* Cofs_symbol_bundle::find_chunk(std::uint64_t& positi
         index = static_cast<std::size_t>(it - chunk_starts.begin()) - 1;
     }
     std::uint64_t slot = position - chunk_starts[index];
-    if (slot >= chunks[index].high_water)
+    if (slot >= chunks[index]->high_water)
         return nullptr;
     position = slot;
     if (chunk_index)
         *chunk_index = index;
-    // The store hands out its records for writing from its const look-ups
-    // (the records are the store's, its shape is what stays const).
-    return const_cast<Bundle*>(&chunks[index]);
+    return chunks[index].get();
 }
 
 Cofs_symbol_record* Cofs_symbol_bundle::record_at(std::uint64_t position) const {
@@ -127,7 +125,7 @@ std::uint64_t Cofs_symbol_bundle::remove_record(std::uint64_t position) {
 }
 
 void Cofs_symbol_bundle::compact_chunks(std::size_t& scan) {
-    while (scan < chunks.size() && chunks[scan].full())
+    while (scan < chunks.size() && chunks[scan]->full())
         ++scan;
     if (scan >= chunks.size())
         return;
@@ -135,9 +133,9 @@ void Cofs_symbol_bundle::compact_chunks(std::size_t& scan) {
     if (first + 1 == chunks.size()) {
         // Only reached with more chunks than the records fill, all earlier
         // ones full: this last one holds nothing.
-        if (chunks[first].live() != 0) {
+        if (chunks[first]->live() != 0) {
             OFS_LOG(nullptr, 1, "Internal error: compacting a symbol chunk that holds %llu records",
-                    static_cast<unsigned long long>(chunks[first].live()));
+                    static_cast<unsigned long long>(chunks[first]->live()));
             return;
         }
         chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(first));
@@ -146,10 +144,10 @@ void Cofs_symbol_bundle::compact_chunks(std::size_t& scan) {
 
     std::size_t victim = first + 1;
     for (std::size_t i = first + 2; i < chunks.size(); ++i)
-        if (chunks[i].live() < chunks[victim].live())
+        if (chunks[i]->live() < chunks[victim]->live())
             victim = i;
 
-    Bundle& v = chunks[victim];
+    Bundle& v = *chunks[victim];
     std::size_t target = first;
     while (v.high_water > v.free_count) {
         Cofs_symbol_record& top = v.records[v.high_water - 1];
@@ -158,7 +156,7 @@ void Cofs_symbol_bundle::compact_chunks(std::size_t& scan) {
             --v.high_water;
             continue;
         }
-        while (target < chunks.size() && (target == victim || chunks[target].full()))
+        while (target < chunks.size() && (target == victim || chunks[target]->full()))
             ++target;
         if (target >= chunks.size()) {
             // Cannot happen while there are more chunks than the records fill;
@@ -166,7 +164,7 @@ void Cofs_symbol_bundle::compact_chunks(std::size_t& scan) {
             OFS_LOG(nullptr, 1, "Internal error: no room while compacting symbol chunks");
             return;
         }
-        Bundle& t = chunks[target];
+        Bundle& t = *chunks[target];
         std::uint64_t slot;
         if (t.free_count > 0) {
             slot = take_free_slot(t);
@@ -214,16 +212,16 @@ void Cofs_symbol_bundle::recompute_positions() {
     std::uint64_t start = 0;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         chunk_starts.push_back(start);
-        start += chunks[i].high_water;
-        if (i + 1 < chunks.size() && chunks[i].high_water != chunk_size)
+        start += chunks[i]->high_water;
+        if (i + 1 < chunks.size() && chunks[i]->high_water != chunk_size)
             uniform_chunks = false;
     }
 }
 
 void Cofs_symbol_bundle::rebuild_index() {
     count = 0;
-    for (const Bundle& chunk : chunks)
-        count += chunk.live();
+    for (const auto& chunk : chunks)
+        count += chunk->live();
     const std::uint64_t needed = (count + chunk_size - 1) / chunk_size;
 
     std::size_t scan = 0;
@@ -234,13 +232,13 @@ void Cofs_symbol_bundle::rebuild_index() {
             break;  // logged by compact_chunks
     }
 
-    for (Bundle& chunk : chunks) {
-        close_holes(chunk);
-        chunk.free_head = kNoSlot;
+    for (auto& chunk : chunks) {
+        close_holes(*chunk);
+        chunk->free_head = kNoSlot;
     }
 
     std::size_t records = 0;
-    for (const Bundle& chunk : chunks) records += static_cast<std::size_t>(chunk.high_water);
+    for (const auto& chunk : chunks) records += static_cast<std::size_t>(chunk->high_water);
     handle_index.assign(records, [this, records](auto&& add) {
         for_each_slot(records, [&add](Cofs_symbol_record& r) { add(r.handle, &r); });
     });
