@@ -26,8 +26,9 @@ public:
     // trial of reader plug-ins, so it is asked each time).
     virtual Cofs_target_reader_interface* reader() = 0;
     // The three below stay the same for the host's life; the file info takes
-    // them once, at construction, because the server's implementation is
-    // out of reach while it destroys the file info.
+    // them once, at construction, so that they answer while the server
+    // destroys the file info (the symbol manager hands its locations back to
+    // the pool just then).
     virtual Cofs_globals* globals() = 0;
     virtual Cofs_location_pool* location_pool() = 0;
     virtual const Logging::ILoggerContext* logger_context() = 0;
