@@ -19,19 +19,12 @@ const Cofs_function_record* Cofs_record_source::function_record(std::uint64_t ha
     return it == m_function_records.end() ? nullptr : &it->second;
 }
 
-void Cofs_record_source::keep_function_record(std::uint64_t handle, const Cofs_function_record& record) {
-    // A record that would hold only what a missing one means (no file, no
-    // file table) is not kept: most functions have none, and the file index
-    // treats both alike.
-    if (record.own_file.file.is_null() && record.own_file.directory.is_null() &&
-        record.file_table_index == k_none) {
-        if (!m_function_records.empty()) m_function_records.erase(handle);
-        return;
-    }
+void Cofs_record_source::keep_function_record(std::uint64_t handle, const Cofs_file_key& own_file,
+                                              std::uint32_t file_table_index, std::uint64_t file_table_value) {
     Cofs_function_record& kept = m_function_records[handle];
-    kept.own_file = record.own_file;
-    kept.file_table_index = record.file_table_index;
-    kept.file_table_value = record.file_table_value;
+    kept.own_file = own_file;
+    kept.file_table_index = file_table_index;
+    kept.file_table_value = file_table_value;
 }
 
 void Cofs_record_source::add_extra_range(std::uint64_t handle, std::uint64_t low, std::uint64_t high) {

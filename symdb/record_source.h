@@ -80,9 +80,12 @@ public:
     // Null when the commit kept nothing for the handle.
     Cofs_function_record* function_record(std::uint64_t handle);
     const Cofs_function_record* function_record(std::uint64_t handle) const;
-    // Keeps the record, or drops the one kept before when it holds only what
-    // a missing one means.
-    void keep_function_record(std::uint64_t handle, const Cofs_function_record& record);
+    // Keeps the function's record, replacing the one kept before.
+    void keep_function_record(std::uint64_t handle, const Cofs_file_key& own_file, std::uint32_t file_table_index,
+                              std::uint64_t file_table_value);
+    void drop_function_record(std::uint64_t handle) {
+        if (!m_function_records.empty()) m_function_records.erase(handle);
+    }
     // Further address ranges of a symbol, in insertion order per symbol.
     void add_extra_range(std::uint64_t handle, std::uint64_t low, std::uint64_t high);
     void extra_ranges(std::uint64_t handle, std::vector<std::pair<std::uint64_t, std::uint64_t>>& out) const;

@@ -176,11 +176,13 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
         record.flags |= SYMREC_FUNCTION;
         const Cofs_symbol_func_info* info = w->get_func_info();
         if (info->default_attrs_flag == 0) {
-            Cofs_function_record f;
-            f.own_file = w->own_file;
-            f.file_table_index = w->file_table_index;
-            f.file_table_value = w->file_table_value;
-            m_records.keep_function_record(handle, f);
+            // A record that would hold only what a missing one means (no
+            // file, no file table) is not kept: most functions have none,
+            // and the file index treats both alike.
+            if (w->own_file.file.is_null() && w->own_file.directory.is_null() && w->file_table_index == kNoIndex)
+                m_records.drop_function_record(handle);
+            else
+                m_records.keep_function_record(handle, w->own_file, w->file_table_index, w->file_table_value);
         }
         if (info->priority_mark)
             record.flags |= SYMREC_PRIORITY;
