@@ -23,8 +23,8 @@ void BM_AddSections(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto server = std::make_unique<ofs::Cobject_file_server>(nullptr);
-        auto* info = ofs::create_file_info(server.get());
-        server->impl()->file_info = info;
+        server->impl()->file_info = ofs::create_file_info(server.get());
+        ofs::Cofs_file_info_impl* info = server->impl()->file_info.get();
         std::vector<ofs::Cofs_section_info*> made;
         made.reserve(count);
         for (std::uint32_t i = 0; i < count; ++i)

@@ -70,8 +70,8 @@ void BM_CommitAndReadBack(benchmark::State& state) {
         const std::size_t base = g_current.load();
         g_peak.store(base);
         {
-            auto manager = std::make_unique<ofs::Cofs_symbol_manager>(std::make_unique<ofs::test::FakeHost>(),
-                                                                      nullptr, nullptr);
+            auto manager =
+                std::make_unique<ofs::Cofs_symbol_manager>(std::make_unique<ofs::test::FakeHost>(), nullptr);
             manager->set_symbol_info_cache_kind(0);
 
             auto t = Clock::now();
@@ -99,8 +99,8 @@ void BM_CommitAndReadBack(benchmark::State& state) {
             index_ns += ns_since(t);
 
             t = Clock::now();
-            manager->first_bundle.rebuild_index();
-            manager->second_bundle.rebuild_index();
+            manager->records().first_bundle().rebuild_index();
+            manager->records().second_bundle().rebuild_index();
             rebuild_ns += ns_since(t);
 
             t = Clock::now();

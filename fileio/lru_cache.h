@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -14,16 +15,18 @@
 
 namespace ofs {
 
-// Value is a pointer type; the cache owns what its entries point to and
-// deletes it when it is cleared or destroyed. A value handed out by
-// evict_for_reuse is no longer owned by the cache.
+// Value is a pointer type; the cache owns what its entries point to (each
+// entry through a unique_ptr) and deletes it when it is cleared or
+// destroyed. A value handed out by evict_for_reuse is no longer owned by the
+// cache.
 template <typename Key, typename Value>
 class Cofs_LRU_cache {
     static_assert(std::is_pointer<Value>::value, "the cache holds owned pointers");
 
+    using Object = typename std::remove_pointer<Value>::type;
     struct Entry {
         Key key;
-        Value value;
+        std::unique_ptr<Object> value;
     };
     struct by_key {};
     typedef boost::multi_index_container<
@@ -46,7 +49,7 @@ public:
         if (it == index.end())
             return nullptr;
         entries.relocate(entries.end(), entries.template project<0>(it));
-        return it->value;
+        return it->value.get();
     }
 
     // Whether the key is held; the order of use does not change.
@@ -62,14 +65,20 @@ public:
         auto& index = entries.template get<by_key>();
         auto it = index.find(key);
         if (it != index.end()) {
-            Value old = it->value;
-            index.modify(it, [value](Entry& e) { e.value = value; });
+            std::unique_ptr<Object> old;
+            index.modify(it, [value, &old](Entry& e) {
+                old = std::move(e.value);
+                e.value.reset(value);
+            });
             entries.relocate(entries.end(), entries.template project<0>(it));
-            if (old != value)
-                delete old;
+            if (old.get() == value)
+                (void)old.release();  // the same object, now held by the entry
             return;
         }
-        entries.push_back(Entry{key, value});
+        // The entry takes the value only once it is in: should the insertion
+        // fail, the caller still owns what it handed in.
+        const auto added = entries.push_back(Entry{key, nullptr});
+        entries.modify(added.first, [value](Entry& e) { e.value.reset(value); });
     }
 
     // At capacity: unlinks the least recently used entry and hands its
@@ -77,16 +86,16 @@ public:
     Value evict_for_reuse() {
         if (entries.empty() || entries.size() < capacity)
             return nullptr;
-        Value value = entries.front().value;
+        Value value = nullptr;
+        entries.modify(entries.begin(), [&value](Entry& e) { value = e.value.release(); });
         entries.pop_front();
         return value;
     }
 
-    // Deletes every value in order of use, then removes every entry.
+    // Deletes every value in order of use, least recently used first.
     void clear() {
-        for (const Entry& e : entries)
-            delete e.value;
-        entries.clear();
+        while (!entries.empty())
+            entries.pop_front();
     }
 
     std::size_t size() const { return entries.size(); }
@@ -94,7 +103,7 @@ public:
     template <typename F>
     void for_each_in_order_of_use(F f) const {
         for (const Entry& e : entries)
-            f(e.key, e.value);
+            f(e.key, e.value.get());
     }
 
 private:

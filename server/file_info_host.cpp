@@ -5,7 +5,6 @@
 #include "server/type_package_host.h"
 #include "symdb/file_info_host.h"
 #include "symdb/file_info_impl.h"
-#include "symdb/symbol_manager_host.h"
 
 #include <ofs/object_file_server.h>
 
@@ -21,7 +20,7 @@ public:
         : owner(owner), server(owner ? owner->impl() : nullptr) {}
 
     Cofs_target_reader_interface* reader() override { return server ? server->reader : nullptr; }
-    Cofs_globals* globals() override { return server ? server->globals : nullptr; }
+    Cofs_globals* globals() override { return server ? server->globals.get() : nullptr; }
     Cofs_location_pool* location_pool() override { return server ? server->location_pool.get() : nullptr; }
     const Logging::ILoggerContext* logger_context() override { return server ? server->logger_context : nullptr; }
 
@@ -33,10 +32,6 @@ public:
             return false;
         size = static_cast<std::uint64_t>(server->shortening_hook.size);
         return true;
-    }
-
-    std::unique_ptr<Cofs_symbol_manager_host> make_symbol_manager_host(Cofs_file_info* file_info) override {
-        return ofs::make_symbol_manager_host(server, file_info);
     }
 
     TYPE_PKG* make_type_package(Cofs_file_info* file_info, std::uint32_t target_magic,
@@ -55,8 +50,8 @@ std::unique_ptr<Cofs_file_info_host> make_file_info_host(Cobject_file_server* se
     return std::make_unique<Server_file_info_host>(server);
 }
 
-Cofs_file_info_impl* create_file_info(Cobject_file_server* server) {
-    return new Cofs_file_info_impl(make_file_info_host(server));
+std::unique_ptr<Cofs_file_info_impl> create_file_info(Cobject_file_server* server) {
+    return std::make_unique<Cofs_file_info_impl>(make_file_info_host(server));
 }
 
 }  // namespace ofs

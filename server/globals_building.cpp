@@ -1,407 +1,134 @@
 // The building callbacks: a reader plug-in describes symbols and functions
-// here, while it reads and when the database asks it to load one symbol
-// again. Nothing is stored in the globals themselves; every call writes into
-// the records of the current read's symbol database.
-//
-// The process-wide default information and default function information are
-// what every query of an unknown symbol answers, so no call here ever writes
-// to them: a call that finds no record of its own to write is ignored.
+// through them. They belong to the symbol database (Cofs_symbol_builder);
+// the globals only forward to the builder of the current read's file info,
+// or to the detached builder while there is none.
 #include "server/globals_impl.h"
 
-#include "platform/log.h"
 #include "symdb/file_info_impl.h"
-#include "symdb/func_info.h"
-#include "symdb/location.h"
-#include "symdb/section_info_impl.h"
-#include "symdb/symbol_info_cache.h"
-#include "symdb/symbol_info_wrapper.h"
-#include "symdb/symbol_manager.h"
-
-#include <exception>
-#include <string>
+#include "symdb/symbol_builder.h"
 
 namespace ofs {
 
-namespace {
-
-constexpr std::uint64_t k_all_ones = ~std::uint64_t(0);
-
-bool is_absolute_path(const char* path) {
-    return path[0] == '/' || (path[0] == '\\' && path[1] == '\\') || path[1] == ':';
+Cofs_symbol_builder& Cofs_globals_impl::building() const {
+    Cofs_file_info_impl* info = file_info();
+    return info ? info->symbol_builder() : Cofs_symbol_builder::detached();
 }
-
-// A source-file key of a (file, directory) pair: an absolute file path makes
-// the directory meaningless, so it is dropped.
-Cofs_file_key build_file_key(const Cofs_string& file, const Cofs_string& directory) {
-    Cofs_file_key key;
-    key.file = file;
-    key.directory = directory;
-    if (file && directory && std::char_traits<char>::length(file.c_str()) >= 2 && is_absolute_path(file.c_str()))
-        key.directory = Cofs_string();
-    key.base_name_offset = 0xFFFF;
-    key.unset = 0;
-    key.listed = 0;
-    return key;
-}
-
-// The manager's current record when it is one the cache holds. With no
-// record current, the default information becomes current as every query
-// would make it, but it is never handed out for writing.
-Cofs_symbol_info_wrapper* current_record_of(Cofs_symbol_manager* manager) {
-    return manager ? manager->writable(manager->current_or_default()) : nullptr;
-}
-
-// The function information a by-handle operation writes: that of the current
-// record for handle 0 or the current handle, else that of the record the
-// cache holds for the handle. Never the default function information, and
-// never one the reader would first have to load.
-Cofs_symbol_func_info* owned_function_info_of(Cofs_symbol_manager* manager, ofs_sym handle) {
-    if (!manager) return nullptr;
-    Cofs_symbol_func_info* info = manager->func_info_for_update(handle);
-    return info && info->has_owner() ? info : nullptr;
-}
-
-// A location handed over that no record takes: the factory's own objects go
-// back to its pool, anything else the plug-in made is deleted, so that the
-// hand-over never leaks.
-void discard_location(Cofs_file_info_impl* info, Cofs_location* location) {
-    if (location == nullptr) return;
-    if (info != nullptr && dynamic_cast<Cofs_priv_location*>(location) != nullptr) {
-        info->release_location(location);
-        return;
-    }
-    delete location;
-}
-
-Cofs_symbol_info_wrapper* current_of(const Cofs_globals_impl& globals) {
-    return current_record_of(globals.symbol_manager());
-}
-
-Cofs_symbol_func_info* owned_of(const Cofs_globals_impl& globals, ofs_sym handle) {
-    return owned_function_info_of(globals.symbol_manager(), handle);
-}
-
-// The by-handle writes: each finds its function information and wraps its
-// one write, so that an allocation failure becomes a log line rather than an
-// exception in the plug-in.
-template <typename Write>
-void write_function_info(Cofs_globals_impl& globals, ofs_sym handle, const char* what, Write write) {
-    Cofs_symbol_func_info* info = owned_of(globals, handle);
-    if (!info) return;
-    try {
-        write(*info);
-    } catch (const std::exception&) {
-        OFS_LOG(globals.record().logger_context, 1u, "Internal error: %s could not be stored", what);
-    }
-}
-
-}  // namespace
 
 void Cofs_globals_impl::add_symbol(ofs_sym handle, const Cofs_string& name, const Cofs_string& mangled_name,
                                    std::uint64_t type_id, std::uint32_t section_number, std::uint32_t symbol_class,
                                    std::uint32_t subclass, Cofs_location* location, Debugger::Address low,
                                    Debugger::Address high, std::uint64_t value, bool second_bundle) {
-    Cofs_symbol_manager* manager = symbol_manager();
-    if (!manager) {
-        discard_location(file_info(), location);
-        return;
-    }
-    try {
-        Cofs_symbol_description description;
-        description.handle = handle;
-        description.name = name.c_str();
-        description.mangled_name = mangled_name.c_str();
-        description.type_id = type_id;
-        description.section_number = section_number;
-        description.symbol_class = symbol_class;
-        description.subclass = subclass;
-        description.value = value;
-        description.second_bundle = second_bundle ? 1 : 0;
-        Cofs_symbol_location_range first;
-        first.low = low;
-        first.high = high;
-        first.location = location;
-        manager->store_symbol_info(description, first);
-    } catch (const std::exception&) {
-        OFS_LOG(record().logger_context, 1u, "Internal error: symbol 0x%llx could not be stored",
-                static_cast<unsigned long long>(handle));
-    }
+    building().add_symbol(handle, name, mangled_name, type_id, section_number, symbol_class, subclass, location, low,
+                          high, value, second_bundle);
 }
 
 void Cofs_globals_impl::add_sym_location_range(Debugger::Address low, Debugger::Address high, Cofs_location* location) {
-    Cofs_symbol_info_wrapper* current = current_of(*this);
-    if (!current) {
-        discard_location(file_info(), location);
-        return;
-    }
-    try {
-        Cofs_symbol_location_range range;
-        range.low = low;
-        range.high = high;
-        range.location = location;
-        current->add_location_range(range);
-    } catch (const std::exception&) {
-        OFS_LOG(record().logger_context, 1u, "Internal error: a location range could not be stored");
-    }
+    building().add_sym_location_range(low, high, location);
 }
 
-void Cofs_globals_impl::clear_sym_locations() {
-    // Only a record that is already current is cleared; none is made current.
-    Cofs_symbol_manager* manager = symbol_manager();
-    if (manager == nullptr || manager->get_current() == nullptr) return;
-    if (Cofs_symbol_info_wrapper* current = current_of(*this)) current->clear_locations();
-}
+void Cofs_globals_impl::clear_sym_locations() { building().clear_sym_locations(); }
 
 void Cofs_globals_impl::set_sym_source_file(const Cofs_string& file, const Cofs_string& directory) {
-    if (Cofs_symbol_info_wrapper* current = current_of(*this)) current->source_file = build_file_key(file, directory);
+    building().set_sym_source_file(file, directory);
 }
 
-void Cofs_globals_impl::clear_sym_own_file() {
-    if (Cofs_symbol_info_wrapper* current = current_of(*this)) {
-        current->own_file.file = Cofs_string();
-        current->own_file.directory = Cofs_string();
-    }
-}
-
-void Cofs_globals_impl::set_sym_own_file_name(const char* name) {
-    Cofs_file_info_impl* info = file_info();
-    if (!info) return;
-    Cofs_string file;
-    try {
-        file = info->get_string_pool()->intern(name);
-    } catch (const std::exception&) {
-        OFS_LOG(record().logger_context, 1u, "Internal error: a file name could not be stored");
-        return;
-    }
-    set_sym_own_file(file, Cofs_string());
-}
+void Cofs_globals_impl::clear_sym_own_file() { building().clear_sym_own_file(); }
+void Cofs_globals_impl::set_sym_own_file_name(const char* name) { building().set_sym_own_file_name(name); }
 
 void Cofs_globals_impl::set_sym_own_file(const Cofs_string& file, const Cofs_string& directory) {
-    if (Cofs_symbol_info_wrapper* current = current_of(*this)) current->own_file = build_file_key(file, directory);
+    building().set_sym_own_file(file, directory);
 }
 
 void Cofs_globals_impl::set_sym_file_value(std::uint32_t index, const std::uint64_t& value) {
-    if (Cofs_symbol_info_wrapper* current = current_of(*this)) {
-        current->file_table_index = index;
-        current->file_table_value = value;
-    }
+    building().set_sym_file_value(index, value);
 }
 
-void Cofs_globals_impl::clear_sym_flag_a() {
-    if (Cofs_symbol_info_wrapper* current = current_of(*this)) current->flag_a = 0;
-}
+void Cofs_globals_impl::clear_sym_flag_a() { building().clear_sym_flag_a(); }
 
-void Cofs_globals_impl::mark_sym_counted() {
-    if (Cofs_symbol_info_wrapper* current = current_of(*this)) {
-        current->counted = 1;
-        ++record().marked_symbol_count;
-    }
-}
+// The count is the read's, kept with the globals' other per-read state.
+void Cofs_globals_impl::mark_sym_counted() { record().marked_symbol_count += building().mark_sym_counted() ? 1 : 0; }
 
 std::uint32_t Cofs_globals_impl::get_marked_sym_count() { return record().marked_symbol_count; }
-
-void Cofs_globals_impl::set_sym_flag_c() {
-    if (Cofs_symbol_info_wrapper* current = current_of(*this)) current->flag_c = 1;
-}
+void Cofs_globals_impl::set_sym_flag_c() { building().set_sym_flag_c(); }
 
 void Cofs_globals_impl::set_func_info(std::uint32_t attr1, std::uint32_t attr2, bool mode_flag, bool default_attrs_flag,
                                       std::uint32_t first_line, std::uint32_t last_line, std::uint32_t attr6,
                                       std::uint64_t parent, std::uint32_t attr3, std::uint32_t attr4,
                                       std::uint32_t attr5) {
-    Cofs_symbol_info_wrapper* current = current_of(*this);
-    if (!current || current->func_info) return;
-    try {
-        Cofs_symbol_func_info* info = new Cofs_symbol_func_info(file_info());
-        info->reset();
-        info->attr1 = default_attrs_flag ? 4 : attr1;
-        info->attr2 = default_attrs_flag ? 1 : attr2;
-        info->mode_flag = mode_flag ? 1 : 0;
-        info->default_attrs_flag = default_attrs_flag ? 1 : 0;
-        info->line_pair[0] = first_line;
-        info->line_pair[1] = last_line;
-        info->attr6 = attr6;
-        info->parent = parent;
-        info->attr3 = attr3;
-        info->attr4 = attr4;
-        info->attr5 = attr5;
-        current->set_func_info(info);
-    } catch (const std::exception&) {
-        OFS_LOG(record().logger_context, 1u, "Internal error: function information could not be stored");
-    }
+    building().set_func_info(attr1, attr2, mode_flag, default_attrs_flag, first_line, last_line, attr6, parent, attr3,
+                             attr4, attr5);
 }
 
 void Cofs_globals_impl::add_func_range(const Cofs_address_range* range, std::uint64_t value,
                                        std::uint32_t register_number, Cofs_owned_object* first_object,
                                        Cofs_owned_object* second_object) {
-    Cofs_symbol_info_wrapper* current = current_of(*this);
-    Cofs_symbol_func_info* info = current ? current->func_info.get() : nullptr;
-    if (!range || !info || !info->has_owner()) {
-        // The objects were handed over; with nowhere to keep them they go.
-        delete second_object;
-        delete first_object;
-        return;
-    }
-    try {
-        info->add_function_range(*range, value, first_object, second_object);
-        if (!info->register_location) {
-            if (Cofs_file_info_impl* owner = file_info())
-                info->set_register_location(owner->create_register_location(register_number, 0, k_all_ones));
-        }
-    } catch (const std::exception&) {
-        OFS_LOG(record().logger_context, 1u, "Internal error: a function range could not be stored");
-    }
+    building().add_func_range(range, value, register_number, first_object, second_object);
 }
 
 void Cofs_globals_impl::add_saved_register(Debugger::Address low, Debugger::Address high, std::uint64_t register_number,
                                            Cofs_owned_object* object) {
-    Cofs_symbol_info_wrapper* current = current_of(*this);
-    Cofs_symbol_func_info* info = current ? current->func_info.get() : nullptr;
-    if (!info || !info->has_owner()) {
-        delete object;
-        return;
-    }
-    try {
-        info->add_saved_register(low, high, register_number, object);
-    } catch (const std::exception&) {
-        OFS_LOG(record().logger_context, 1u, "Internal error: a saved register could not be stored");
-    }
+    building().add_saved_register(low, high, register_number, object);
 }
 
-void Cofs_globals_impl::set_func_frame_block(const Cofs_frame_record& frame) {
-    if (Cofs_symbol_func_info* info = owned_of(*this, 0)) info->set_frame_record(frame);
-}
-
-std::uint32_t Cofs_globals_impl::get_num_func_ranges() {
-    Cofs_symbol_manager* manager = symbol_manager();
-    if (!manager) return 0;
-    const Cofs_symbol_info_wrapper* current = manager->current_or_default();
-    return current && current->func_info ? static_cast<std::uint32_t>(current->func_info->function_ranges.size()) : 0;
-}
+void Cofs_globals_impl::set_func_frame_block(const Cofs_frame_record& frame) { building().set_func_frame_block(frame); }
+std::uint32_t Cofs_globals_impl::get_num_func_ranges() { return building().get_num_func_ranges(); }
 
 void Cofs_globals_impl::set_func_address_entry(ofs_sym handle, std::uint64_t address, std::uint64_t nested) {
-    write_function_info(*this, handle, "an address entry",
-                        [&](Cofs_symbol_func_info& f) { f.set_address_entry(address, nested); });
+    building().set_func_address_entry(handle, address, nested);
 }
 
-// A value whose priority does not exceed the previous one's goes to the
-// front: priorities 5, 3, 7 for values a, b, c give b, a, c.
 void Cofs_globals_impl::insert_func_entry_by_priority(ofs_sym handle, std::uint64_t value, int priority) {
-    if (value == 0) {
-        write_function_info(*this, handle, "a priority mark", [&](Cofs_symbol_func_info& f) { f.mark_priority(); });
-        return;
-    }
-    write_function_info(*this, handle, "a priority entry",
-                        [&](Cofs_symbol_func_info& f) { f.insert_by_priority(value, priority); });
+    building().insert_func_entry_by_priority(handle, value, priority);
 }
 
 void Cofs_globals_impl::add_func_address_pair(ofs_sym handle, std::uint64_t first, std::uint64_t second) {
-    write_function_info(*this, handle, "an address pair",
-                        [&](Cofs_symbol_func_info& f) { f.add_address_pair(first, second); });
+    building().add_func_address_pair(handle, first, second);
 }
 
 void Cofs_globals_impl::add_func_address(ofs_sym handle, std::uint64_t address) {
-    write_function_info(*this, handle, "an address", [&](Cofs_symbol_func_info& f) { f.add_address(address); });
+    building().add_func_address(handle, address);
 }
 
 void Cofs_globals_impl::add_branch(ofs_sym handle, std::uint64_t first, const std::uint64_t& second) {
-    write_function_info(*this, handle, "a branch", [&](Cofs_symbol_func_info& f) { f.add_branch(first, second); });
+    building().add_branch(handle, first, second);
 }
 
-void Cofs_globals_impl::add_func_value(ofs_sym handle, std::uint64_t value) {
-    write_function_info(*this, handle, "a function value", [&](Cofs_symbol_func_info& f) { f.add_value(value); });
-}
-
-void Cofs_globals_impl::set_func_flag_a(ofs_sym handle) {
-    write_function_info(*this, handle, "a function flag", [&](Cofs_symbol_func_info& f) { f.set_flag_a(); });
-}
-
-void Cofs_globals_impl::set_func_flag_b(ofs_sym handle) {
-    write_function_info(*this, handle, "a function flag", [&](Cofs_symbol_func_info& f) { f.set_flag_b(); });
-}
-
-void Cofs_globals_impl::set_func_flag_c(ofs_sym handle) {
-    write_function_info(*this, handle, "a function flag", [&](Cofs_symbol_func_info& f) { f.set_flag_c(); });
-}
+void Cofs_globals_impl::add_func_value(ofs_sym handle, std::uint64_t value) { building().add_func_value(handle, value); }
+void Cofs_globals_impl::set_func_flag_a(ofs_sym handle) { building().set_func_flag_a(handle); }
+void Cofs_globals_impl::set_func_flag_b(ofs_sym handle) { building().set_func_flag_b(handle); }
+void Cofs_globals_impl::set_func_flag_c(ofs_sym handle) { building().set_func_flag_c(handle); }
 
 void Cofs_globals_impl::add_func_list_value(ofs_sym handle, const std::uint64_t& value) {
-    if (value == 0) return;
-    write_function_info(*this, handle, "a function list value",
-                        [&](Cofs_symbol_func_info& f) { f.add_list_value(value); });
+    building().add_func_list_value(handle, value);
 }
 
 void Cofs_globals_impl::add_func_list_value_b(ofs_sym handle, std::uint64_t value) {
-    write_function_info(*this, handle, "a nested function",
-                        [&](Cofs_symbol_func_info& f) { f.add_nested_function(value); });
+    building().add_func_list_value_b(handle, value);
 }
 
 void Cofs_globals_impl::set_file_info_pair(void*, void* context, Cofs_frame_block_callback callback) {
-    if (Cofs_file_info_impl* info = file_info()) info->set_frame_block_callback(context, callback);
+    building().set_file_info_pair(context, callback);
 }
 
-void Cofs_globals_impl::set_file_info_property(std::uint32_t value) {
-    if (Cofs_file_info_impl* info = file_info()) info->set_file_property(value);
-}
+void Cofs_globals_impl::set_file_info_property(std::uint32_t value) { building().set_file_info_property(value); }
 
 bool Cofs_globals_impl::add_section_code_state(Debugger::Address address, std::uint32_t state,
                                                std::uint32_t section_index) {
-    Cofs_file_info_impl* info = file_info();
-    if (!info) return false;
-    const std::uint32_t magic = info->get_target_magic();
-    if (magic != 151 && magic != 161) return false;
-    Cofs_section_info_impl* section = dynamic_cast<Cofs_section_info_impl*>(info->get_section(section_index));
-    if (!section) return false;
-    try {
-        section->get_code_states().push_back({address, state});
-    } catch (const std::exception&) {
-        OFS_LOG(record().logger_context, 1u, "Internal error: a code state could not be stored");
-        return false;
-    }
-    info->mark_code_states_stale();
-    return true;
+    return building().add_section_code_state(address, state, section_index);
 }
 
-std::uint32_t Cofs_globals_impl::get_num_file_list_values() {
-    Cofs_file_info_impl* info = file_info();
-    std::uint32_t count = 0;
-    if (info) info->get_num_file_list_values(count);
-    return count;
-}
-
-std::uint64_t Cofs_globals_impl::get_file_list_value(std::uint32_t index) {
-    Cofs_file_info_impl* info = file_info();
-    std::uint64_t value = 0;
-    if (info) info->get_file_list_value(index, value);
-    return value;
-}
-
-bool Cofs_globals_impl::add_file_list_value(std::uint64_t value) {
-    Cofs_file_info_impl* info = file_info();
-    if (!info) return false;
-    try {
-        info->add_file_list_value(value);
-    } catch (const std::exception&) {
-        OFS_LOG(record().logger_context, 1u, "Internal error: a file list value could not be stored");
-        return false;
-    }
-    return true;
-}
-
-bool Cofs_globals_impl::clear_file_list_values() {
-    Cofs_file_info_impl* info = file_info();
-    if (!info) return false;
-    info->clear_file_list_values();
-    return true;
-}
+std::uint32_t Cofs_globals_impl::get_num_file_list_values() { return building().get_num_file_list_values(); }
+std::uint64_t Cofs_globals_impl::get_file_list_value(std::uint32_t index) { return building().get_file_list_value(index); }
+bool Cofs_globals_impl::add_file_list_value(std::uint64_t value) { return building().add_file_list_value(value); }
+bool Cofs_globals_impl::clear_file_list_values() { return building().clear_file_list_values(); }
 
 bool Cofs_globals_impl::get_num_code_state_ranges(std::uint32_t& count) {
-    Cofs_file_info_impl* info = file_info();
-    return info ? info->get_num_code_state_ranges(count) : false;
+    return building().get_num_code_state_ranges(count);
 }
 
 bool Cofs_globals_impl::get_code_state_range(std::uint32_t i, Debugger::Address& start, Debugger::Address& end,
                                              std::uint32_t& state) {
-    Cofs_file_info_impl* info = file_info();
-    return info ? info->get_code_state_range(i, start, end, state) : false;
+    return building().get_code_state_range(i, start, end, state);
 }
 
 }  // namespace ofs

@@ -2,7 +2,7 @@
 
 #include "fileio/file_reader.h"
 #include "platform/environment.h"
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
 #include "symdb/section_info_impl.h"
@@ -27,35 +27,29 @@ using ofs_platform::env_number;
 
 }  // namespace
 
-Cpriv_ofs_globals::Cpriv_ofs_globals(Cobject_file_server* server_, const Logging::ILoggerContext* context)
-    : server(server_), logger_context(context) {}
+Cpriv_ofs_globals::Cpriv_ofs_globals(Cobject_file_server* server_, Cofs_target_reader_options_impl* server_impl_,
+                                     const Logging::ILoggerContext* context)
+    : server(server_), server_impl(server_impl_), logger_context(context) {}
 
 Cpriv_ofs_globals::~Cpriv_ofs_globals() = default;
 
 Cofs_globals_impl::Cofs_globals_impl(Cpriv_ofs_globals* record) : m_record(record) {}
 
 Cofs_globals_impl::~Cofs_globals_impl() {
-    delete m_record->type_package;
-    m_record->type_package = nullptr;
+    // The package goes first: its texts may live in what the record holds.
+    m_record->type_package.reset();
 }
 
 Cofs_file_info_impl* Cofs_globals_impl::file_info() const {
-    Cobject_file_server* server = m_record->server;
-    return server && server->impl() ? server->impl()->file_info : nullptr;
-}
-
-Cofs_symbol_manager* Cofs_globals_impl::symbol_manager() const {
-    Cofs_file_info_impl* info = file_info();
-    return info ? info->get_symbol_manager() : nullptr;
+    return m_record->server_impl ? m_record->server_impl->file_info.get() : nullptr;
 }
 
 bool Cofs_globals_impl::get_dump_flag() { return m_record->dump_flag != 0; }
 void Cofs_globals_impl::set_dump_flag(bool flag) { m_record->dump_flag = flag; }
-TYPE_PKG* Cofs_globals_impl::get_type_package() { return m_record->type_package; }
+TYPE_PKG* Cofs_globals_impl::get_type_package() { return m_record->type_package.get(); }
 
 void Cofs_globals_impl::set_type_package(TYPE_PKG* package) {
-    if (m_record->type_package && m_record->type_package != package) delete m_record->type_package;
-    m_record->type_package = package;
+    if (m_record->type_package.get() != package) m_record->type_package.reset(package);
 }
 
 bool Cofs_globals_impl::get_optional_enhancements() { return m_record->optional_enhancements != 0; }
@@ -99,20 +93,16 @@ void Cofs_globals_impl::swap_bytes_16(std::uint16_t* value) {
 
 bool Cofs_globals_impl::read_in_file(const char* name) {
     archive_member_path path = parse_archive_member_path(name);
-    bool passing = false;
-    try {
+    const bool passing = at_boundary(m_record->logger_context, "read_in_file", false, [&] {
         boost::system::error_code ec;
         const boost::filesystem::file_status status = boost::filesystem::status(path.file_path, ec);
-        if (!ec && boost::filesystem::exists(status) && !boost::filesystem::is_directory(status)) {
-            const std::uintmax_t size = boost::filesystem::file_size(path.file_path, ec);
-            passing = !ec && size != 0;
-        }
-    } catch (...) {
-        passing = false;
-    }
+        if (ec || !boost::filesystem::exists(status) || boost::filesystem::is_directory(status)) return false;
+        const std::uintmax_t size = boost::filesystem::file_size(path.file_path, ec);
+        return !ec && size != 0;
+    });
     if (!passing) {
         OFS_LOG(m_record->logger_context, 1, "Cofs_globals_impl::read_in_file: file does not exist");
-        set_error_code(1);
+        set_error_code(OFS_COULD_NOT_OPEN_FILE);
         return false;
     }
     m_record->file_path = std::move(path);
@@ -138,53 +128,57 @@ bool Cofs_globals_impl::get_entire_file_data(const void*& data) {
 bool Cofs_globals_impl::set_file_reader(std::uint32_t kind) {
     if (m_record->file_reader_fixed) return true;
     const Logging::ILoggerContext* context = m_record->logger_context;
-    try {
-        if (kind == 0) {
-            const bool whole = env_number("QZ_WX_OFS_USE_ENTIRE_FILE", 0) != 0;
-            const std::uint64_t limit =
-                static_cast<std::uint32_t>(env_number("QZ_WX_OFS_USE_MEM_MAX_SIZE", k_default_mem_max_size));
-            bool small = true;
-            if (m_record->file_path.member_name.empty()) {
-                boost::system::error_code ec;
-                const std::uintmax_t size = boost::filesystem::file_size(m_record->file_path.file_path, ec);
-                if (ec) {
-                    const std::string text = ec.message();
-                    OFS_LOG(context, 1,
-                            "Cofs_globals_impl::set_file_reader: could not figure out file size; error string = %s ",
-                            text.c_str());
-                    set_error_code(1);
-                    set_error_msg(text.c_str());
-                    return false;
-                }
-                small = size < limit;
-            }
-            if (!whole && !small) {
+    // Out of memory while making the reader: the kind's allocation error.
+    const int failed = kind == 0 ? OFS_INTERNAL_ERROR_5 : OFS_ENTIRE_FILE_ALLOCATION_ERROR;
+    bool made = false;
+    if (!at_boundary(context, "set_file_reader", [&] { made = make_file_reader(kind); })) set_error_code(failed);
+    return made;
+}
+
+bool Cofs_globals_impl::make_file_reader(std::uint32_t kind) {
+    const Logging::ILoggerContext* context = m_record->logger_context;
+    if (kind == 0) {
+        const bool whole = env_number("QZ_WX_OFS_USE_ENTIRE_FILE", 0) != 0;
+        const std::uint64_t limit =
+            static_cast<std::uint32_t>(env_number("QZ_WX_OFS_USE_MEM_MAX_SIZE", k_default_mem_max_size));
+        bool small = true;
+        if (m_record->file_path.member_name.empty()) {
+            boost::system::error_code ec;
+            const std::uintmax_t size = boost::filesystem::file_size(m_record->file_path.file_path, ec);
+            if (ec) {
+                const std::string text = ec.message();
                 OFS_LOG(context, 1,
-                        "Cofs_globals_impl::set_file_reader: case: default_file_reader reader: PagedFileReader");
-                m_record->file_reader.reset(new PagedFileReader(context, m_record->file_path.file_path));
-                if (m_record->file_reader->is_bad()) {
-                    set_error_code(5);
-                    return false;
-                }
-                return true;
+                        "Cofs_globals_impl::set_file_reader: could not figure out file size; error string = %s ",
+                        text.c_str());
+                set_error_code(OFS_COULD_NOT_OPEN_FILE);
+                set_error_msg(text.c_str());
+                return false;
             }
-            OFS_LOG(context, 1, "Cofs_globals_impl::set_file_reader: case: default_file_reader reader: RawFileReader");
-        } else if (kind == 1) {
-            OFS_LOG(context, 1, "Cofs_globals_impl::set_file_reader: case: entire_file_reader reader: RawFileReader");
-        } else {
-            set_error_code(8);
-            return false;
+            small = size < limit;
         }
-        m_record->file_reader.reset(new RawFileReader(context, m_record->file_path));
-        if (m_record->file_reader->is_bad()) {
-            set_error_code(11);
-            return false;
+        if (!whole && !small) {
+            OFS_LOG(context, 1,
+                    "Cofs_globals_impl::set_file_reader: case: default_file_reader reader: PagedFileReader");
+            m_record->file_reader.reset(new PagedFileReader(context, m_record->file_path.file_path));
+            if (m_record->file_reader->is_bad()) {
+                set_error_code(OFS_INTERNAL_ERROR_5);
+                return false;
+            }
+            return true;
         }
-        return true;
-    } catch (...) {
-        set_error_code(kind == 0 ? 5 : 11);
+        OFS_LOG(context, 1, "Cofs_globals_impl::set_file_reader: case: default_file_reader reader: RawFileReader");
+    } else if (kind == 1) {
+        OFS_LOG(context, 1, "Cofs_globals_impl::set_file_reader: case: entire_file_reader reader: RawFileReader");
+    } else {
+        set_error_code(OFS_READER_DLL_WRONG_INTERFACE);
         return false;
     }
+    m_record->file_reader.reset(new RawFileReader(context, m_record->file_path));
+    if (m_record->file_reader->is_bad()) {
+        set_error_code(OFS_ENTIRE_FILE_ALLOCATION_ERROR);
+        return false;
+    }
+    return true;
 }
 
 std::uint64_t Cofs_globals_impl::get_file_size() {
@@ -199,14 +193,12 @@ bool Cofs_globals_impl::read_in_file_from_stream(std::FILE* stream, std::uint64_
     if (!buffer && size != 0) return false;
     std::uint64_t got = 0;
     if (stream != nullptr && size != 0) got = std::fread(buffer.get(), 1, size, stream);
-    try {
+    if (!at_boundary(m_record->logger_context, "read_in_file_from_stream", [&] {
         if (stream == nullptr || got < size)
             m_record->file_reader.reset(new RawFileReader(m_record->logger_context, nullptr, 0));
         else
             m_record->file_reader.reset(new RawFileReader(m_record->logger_context, std::move(buffer), size));
-    } catch (...) {
-        return false;
-    }
+    })) return false;
     m_record->file_reader_fixed = 1;
     return !m_record->file_reader->is_bad();
 }
@@ -214,7 +206,7 @@ bool Cofs_globals_impl::read_in_file_from_stream(std::FILE* stream, std::uint64_
 bool Cofs_globals_impl::read_file_data(std::uint64_t offset, std::uint64_t size, void* destination) {
     const bool failed = !m_record->file_reader || destination == nullptr ||
                         m_record->file_reader->read_data(offset, size, destination);
-    if (failed) set_error_code(5);
+    if (failed) set_error_code(OFS_INTERNAL_ERROR_5);
     return failed;
 }
 

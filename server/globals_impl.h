@@ -20,18 +20,21 @@ class FileReader;
 
 class Cobject_file_server;
 class Cofs_file_info_impl;
-class Cofs_symbol_manager;
-class Cofs_symbol_info_wrapper;
+class Cofs_target_reader_options_impl;
+class Cofs_symbol_builder;
 
 // The state of one read, behind the globals.
 class Cpriv_ofs_globals {
 public:
-    Cpriv_ofs_globals(Cobject_file_server* server, const Logging::ILoggerContext* context);
+    // server_impl is the server's implementation object, which owns the
+    // globals (and so outlives them).
+    Cpriv_ofs_globals(Cobject_file_server* server, Cofs_target_reader_options_impl* server_impl,
+                      const Logging::ILoggerContext* context);
     virtual ~Cpriv_ofs_globals();
 
     std::uint32_t reader_number = 0;
     std::uint8_t dump_flag = 0;
-    TYPE_PKG* type_package = nullptr;  // owned
+    std::unique_ptr<TYPE_PKG> type_package;
     std::uint8_t optional_enhancements = 0;
     std::uint8_t pass_1_enhancements = 0;
     std::uint32_t enhancements_version = 0;
@@ -42,6 +45,7 @@ public:
     std::uint8_t reader_flag_b = 0;
     std::string error_message;
     Cobject_file_server* server;
+    Cofs_target_reader_options_impl* server_impl;
     std::uint64_t reader_data = ~std::uint64_t(0);
     std::uint32_t marked_symbol_count = 0;
     const Logging::ILoggerContext* logger_context;
@@ -144,9 +148,15 @@ public:
     const boost::shared_ptr<FileReader>& file_reader() const { return m_record->file_reader; }
     // The file info of the server's current read, or null.
     Cofs_file_info_impl* file_info() const;
-    Cofs_symbol_manager* symbol_manager() const;
+    // The building callbacks' receiver: the file info's builder, the
+    // detached one while there is no file info.
+    Cofs_symbol_builder& building() const;
 
 private:
+    // set_file_reader's body: makes the reader of the kind, false (with the
+    // error code set) when it cannot.
+    bool make_file_reader(std::uint32_t kind);
+
     std::unique_ptr<Cpriv_ofs_globals> m_record;
 };
 

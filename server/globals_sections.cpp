@@ -1,5 +1,7 @@
 #include "server/globals_impl.h"
 
+#include "platform/boundary.h"
+
 #include "fileio/file_reader.h"
 #include "symdb/file_info_impl.h"
 #include "symdb/section_info_impl.h"
@@ -10,11 +12,9 @@ namespace ofs {
 
 Cofs_section_info* Cofs_globals_impl::create_section_info() {
     // The section shares the current file reader, which makes its loaders.
-    try {
+    return at_boundary(record().logger_context, "create_section_info", static_cast<Cofs_section_info*>(nullptr), [&]() -> Cofs_section_info* {
         return new Cofs_section_info_impl(boost::shared_ptr<SectionDataLoaderFactory>(record().file_reader));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 void Cofs_globals_impl::delete_section_info(Cofs_section_info* section) {

@@ -1,7 +1,7 @@
 #include <ofs/object_file_server.h>
 
 #include "server/globals_impl.h"
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "server/server_impl.h"
 #include "symdb/file_info_impl.h"
 
@@ -9,46 +9,26 @@
 
 #include <cstdint>
 #include <cstring>
-#include <exception>
 
 namespace ofs {
 
-namespace {
-
-// Run an exported operation's body; nothing may escape to the host.
-template <class Result, class Body>
-Result guarded(const Logging::ILoggerContext* context, const char* what, Result neutral, Body body) {
-    try {
-        return body();
-    } catch (...) {
-        OFS_LOG(context, 5, "Internal error in %s", what);
-    }
-    return neutral;
-}
-
-}  // namespace
-
 Cobject_file_server::Cobject_file_server(const Logging::ILoggerContext* context) {
-    try {
-        m_impl.reset(new Cofs_target_reader_options_impl(this, context));
-        m_impl->globals = new Cofs_globals_impl(new Cpriv_ofs_globals(this, context));
-    } catch (...) {
+    if (!at_boundary(context, "Cobject_file_server", [&] {
+            m_impl.reset(new Cofs_target_reader_options_impl(this, context));
+            m_impl->globals.reset(new Cofs_globals_impl(new Cpriv_ofs_globals(this, m_impl.get(), context)));
+        }))
         m_impl.reset();
-    }
 }
 
-Cobject_file_server::~Cobject_file_server() {
-    // The implementation must stay reachable through impl() while it is torn
-    // down: the globals and the plug-in's release reach the file info through
-    // it. unique_ptr::reset would clear the pointer first.
-    delete m_impl.get();
-    (void)m_impl.release();
-}
+// The implementation stays reachable through impl() while it is torn down
+// (a unique_ptr's destructor keeps its pointer until the object is gone): a
+// plug-in's release may still ask for the file info.
+Cobject_file_server::~Cobject_file_server() = default;
 
 ofs_error_codes Cobject_file_server::get_ofs_error_msg(const char*& text) {
     text = "";
     if (!m_impl) return OFS_NO_ERROR;
-    return guarded(m_impl->logger_context, "get_ofs_error_msg", OFS_NO_ERROR, [&] {
+    return at_boundary(m_impl->logger_context, "get_ofs_error_msg", OFS_NO_ERROR, [&] {
         const int code = m_impl->fill_error_message();
         text = m_impl->globals->get_error_msg().c_str();
         return static_cast<ofs_error_codes>(code);
@@ -59,7 +39,7 @@ Cofs_file_info* Cobject_file_server::read_object_file_interactive(const char* na
                                                                   Cofs_loading_status_listener* listener) {
     if (!m_impl) return nullptr;
     m_impl->globals->set_loading_status_listener(listener);
-    Cofs_file_info* result = guarded(m_impl->logger_context, "read_object_file_interactive",
+    Cofs_file_info* result = at_boundary(m_impl->logger_context, "read_object_file_interactive",
                                      static_cast<Cofs_file_info*>(nullptr),
                                      [&]() -> Cofs_file_info* { return m_impl->read_object_file_impl(name); });
     m_impl->globals->set_loading_status_listener(nullptr);
@@ -72,13 +52,13 @@ Cofs_file_info* Cobject_file_server::read_object_file(char* name) {
 
 Cofs_file_info* Cobject_file_server::read_object_file(const char* name) {
     if (!m_impl) return nullptr;
-    return guarded(m_impl->logger_context, "read_object_file", static_cast<Cofs_file_info*>(nullptr),
+    return at_boundary(m_impl->logger_context, "read_object_file", static_cast<Cofs_file_info*>(nullptr),
                    [&]() -> Cofs_file_info* { return m_impl->read_object_file_impl(name); });
 }
 
 Cofs_file_info* Cobject_file_server::read_object_file_from_archive(std::FILE* stream, std::uint64_t size) {
     if (!m_impl) return nullptr;
-    return guarded(m_impl->logger_context, "read_object_file_from_archive", static_cast<Cofs_file_info*>(nullptr),
+    return at_boundary(m_impl->logger_context, "read_object_file_from_archive", static_cast<Cofs_file_info*>(nullptr),
                    [&]() -> Cofs_file_info* {
                        // A server reads once: taking new bytes now would pull
                        // the file reader from under the plug-in that has it.
@@ -105,7 +85,7 @@ void Cobject_file_server::set_dump_flags(bool a, bool b, bool c) {
     m_impl->dump_flag_copy = a;
 }
 
-Cofs_file_info* Cobject_file_server::get_file_info() const { return m_impl ? m_impl->file_info : nullptr; }
+Cofs_file_info* Cobject_file_server::get_file_info() const { return m_impl ? m_impl->file_info.get() : nullptr; }
 
 TYPE_PKG* Cobject_file_server::get_type_package() const {
     return m_impl ? m_impl->globals->get_type_package() : nullptr;
@@ -117,7 +97,7 @@ void Cobject_file_server::set_target_endian(bool endian) {
 
 void Cobject_file_server::set_target_specific_reader_dll(char* name) {
     if (!m_impl) return;
-    guarded(m_impl->logger_context, "set_target_specific_reader_dll", 0, [&] {
+    at_boundary(m_impl->logger_context, "set_target_specific_reader_dll", 0, [&] {
         m_impl->reader_plugin_path = name ? name : "";
         return 0;
     });
@@ -125,7 +105,7 @@ void Cobject_file_server::set_target_specific_reader_dll(char* name) {
 
 const char* Cobject_file_server::get_target_specific_reader_version() const {
     if (!m_impl || m_impl->reader == nullptr) return "";
-    return guarded(m_impl->logger_context, "get_target_specific_reader_version", "", [&]() -> const char* {
+    return at_boundary(m_impl->logger_context, "get_target_specific_reader_version", "", [&]() -> const char* {
         const char* version = m_impl->reader->get_version();
         return version ? version : "";
     });
@@ -163,7 +143,7 @@ Cofs_debug* Cobject_file_server::get_debug() const { return m_impl ? &m_impl->de
 
 void Cobject_file_server::reset_file_info() {
     if (!m_impl || m_impl->file_info == nullptr) return;
-    guarded(m_impl->logger_context, "reset_file_info", 0, [&] {
+    at_boundary(m_impl->logger_context, "reset_file_info", 0, [&] {
         m_impl->file_info->reset_with_new_type_package();
         return 0;
     });

@@ -1,8 +1,10 @@
 #include "server/server_impl.h"
 
+#include "server/error_texts.h"
 #include "server/file_info_host.h"
 #include "server/globals_impl.h"
 #include "fileio/file_reader.h"
+#include "platform/boundary.h"
 #include "platform/log.h"
 #include "symdb/cinit.h"
 #include "symdb/file_info_impl.h"
@@ -25,21 +27,6 @@ namespace ofs {
 namespace {
 
 const std::uint64_t k_arena_block_size = 0x10000;
-
-const char* const k_standard_texts[] = {
-    "",
-    nullptr,  // 1 depends on whether a file name was recorded
-    "Internal error",
-    "Internal error",
-    "Memory allocation error",
-    "Internal error",
-    "Could not determine target type of file",
-    "Could not find the requested target-specific reader DLL",
-    "The specified target-specific reader DLL had the wrong interface",
-    "No appropriate target-specific reader DLL could be found",
-    "\".lib\" is not a legal file extension",
-    "Could not allocate memory to load the entire file",
-};
 
 }  // namespace
 
@@ -64,8 +51,7 @@ Cofs_target_reader_options_impl::~Cofs_target_reader_options_impl() {
     // everything the plug-in made has been destroyed.
     loader->unload();
     if (globals != nullptr) globals->release_file_reader();
-    delete file_info;
-    file_info = nullptr;
+    file_info.reset();
     OFS_LOG(logger_context, 0, "OFS memory block size: 0x%x. Number of blocks used: %u",
             static_cast<unsigned int>(k_arena_block_size), static_cast<unsigned int>(arena.block_count));
     for (unsigned char* block : arena.blocks) std::free(block);
@@ -74,17 +60,13 @@ Cofs_target_reader_options_impl::~Cofs_target_reader_options_impl() {
     arena.current = nullptr;
     arena.offset = 0;
     location_pool->delete_all();
-    delete globals;
-    globals = nullptr;
+    globals.reset();
     location_pool.reset();
     loader.reset();
 }
 
 void Cofs_target_reader_options_impl::add_option(std::uint32_t id, std::uint64_t value) {
-    try {
-        reader_options.emplace_back(id, value);
-    } catch (...) {
-    }
+    at_boundary(logger_context, "add_option", [&] { reader_options.emplace_back(id, value); });
 }
 
 void* Cofs_target_reader_options_impl::allocate(std::size_t size) {
@@ -111,32 +93,26 @@ void* Cofs_target_reader_options_impl::allocate(std::size_t size) {
 int Cofs_target_reader_options_impl::fill_error_message() {
     const int code = globals->get_error_code();
     if (!globals->get_error_msg().empty()) return code;
-    const char* text = "";
-    if (code == 1)
-        text = file_name != nullptr ? "Could not open file" : "File name was not specified";
-    else if (code > 1 && code <= 11)
-        text = k_standard_texts[code];
-    globals->set_error_msg(text);
+    globals->set_error_msg(error_text(code, file_name != nullptr));
     return code;
 }
 
 Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(const char* name) {
     if (read_started) return nullptr;
     if (name == nullptr || *name == '\0') {
-        globals->set_error_code(1);
+        globals->set_error_code(OFS_COULD_NOT_OPEN_FILE);
         return nullptr;
     }
     const std::size_t length = std::strlen(name);
     if (globals->get_optional_enhancements() && length >= 5 && name[length - 4] == '.' &&
         boost::algorithm::iequals(name + length - 3, "lib")) {
-        globals->set_error_code(10);
+        globals->set_error_code(OFS_LIB_EXTENSION_ILLEGAL);
         return nullptr;
     }
     read_started = true;
     file_name = name;
 
-    delete file_info;
-    file_info = nullptr;
+    file_info.reset();
     file_info = create_file_info(server);
     file_info->get_symbol_manager()->set_symbol_info_cache_kind(0);
 
@@ -155,26 +131,28 @@ Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(cons
     // Acts only with the optional enhancements on.
     file_info->get_symbol_manager()->sort_and_remove_duplicates();
     file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
+    // The reader's windows stay valid; their pages come back from the file
+    // or its segment when the reader reads them again.
     if (globals->file_reader()) globals->file_reader()->give_back_windows();
-    return file_info;
+    return file_info.get();
 }
 
 bool Cofs_target_reader_options_impl::load_reader_plugin(const char* directory, const char* file_name_) {
-    globals->set_error_code(0);
+    globals->set_error_code(OFS_NO_ERROR);
     std::string path = directory ? directory : "";
     if (!path.empty() && path.back() != '/') path += '/';
     path += file_name_ ? file_name_ : "";
     if (loader->load(path) != 0) {
-        globals->set_error_code(7);
+        globals->set_error_code(OFS_READER_DLL_NOT_FOUND);
         return false;
     }
     if (loader->get_reader(reader) != 0) {
         reader = nullptr;
-        globals->set_error_code(8);
+        globals->set_error_code(OFS_READER_DLL_WRONG_INTERFACE);
         loader->unload();
         return false;
     }
-    reader->init(this, server, globals, file_info, logger_context);
+    reader->init(this, server, globals.get(), file_info.get(), logger_context);
     reader_plugin_path = path;
     return true;
 }
@@ -186,8 +164,8 @@ bool Cofs_target_reader_options_impl::try_reader_plugins() {
 
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         if (!load_reader_plugin(finder->get_directory().c_str(), it->c_str())) continue;
-        if (globals->get_error_code() != 0) return false;
-        globals->set_error_code(0);
+        if (globals->get_error_code() != OFS_NO_ERROR) return false;
+        globals->set_error_code(OFS_NO_ERROR);
         const bool accepted = reader->read_file();
         if (!accepted) {
             reader->release();
@@ -195,7 +173,7 @@ bool Cofs_target_reader_options_impl::try_reader_plugins() {
             loader->unload();
         }
         const int code = globals->get_error_code();
-        if (code != 0 && code != 6) return false;
+        if (code != OFS_NO_ERROR && code != OFS_UNKNOWN_TARGET_TYPE) return false;
         if (accepted) return true;
     }
     globals->release_file_reader();

@@ -56,8 +56,8 @@ public:
     const char* file_name = nullptr;
     bool dump_flag_1 = false;
     bool dump_flag_2 = false;
-    Cofs_file_info_impl* file_info = nullptr;
-    Cofs_globals_impl* globals = nullptr;
+    std::unique_ptr<Cofs_file_info_impl> file_info;
+    std::unique_ptr<Cofs_globals_impl> globals;
     Cobject_file_server* server;
     bool from_archive_stream = false;
     bool read_started = false;

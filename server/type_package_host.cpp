@@ -1,5 +1,7 @@
 #include "server/type_package_host.h"
 
+#include "platform/boundary.h"
+
 #include "server/server_impl.h"
 #include "types/type_host.h"
 #include "types/type_pkg_impl.h"
@@ -39,12 +41,10 @@ private:
 
 TYPE_PKG* make_type_package(Cobject_file_server* server, Cofs_file_info* file_info, std::uint32_t target_magic,
                             bool optional_enhancements) noexcept {
-    try {
+    return at_boundary(nullptr, "make_type_package", static_cast<TYPE_PKG*>(nullptr), [&]() -> TYPE_PKG* {
         std::unique_ptr<Ctype_package_host> host(new Cserver_type_host(server, file_info));
         return new OFSTypePkgImpl(target_magic, optional_enhancements ? 1 : 0, std::move(host));
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 }  // namespace ofs

@@ -4,9 +4,10 @@
 // address to its innermost function.
 #include "symdb/address_map.h"
 
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "symdb/address_sort.h"
-#include "symdb/symbol_manager.h"
+#include "symdb/function_sweep.h"
+#include "symdb/record_source.h"
 
 #include <ofs/file_info.h>
 #include <ofs/section_info.h>
@@ -14,8 +15,6 @@
 #include <algorithm>
 #include <exception>
 #include <cstring>
-#include <functional>
-#include <queue>
 #include <stdexcept>
 #include <utility>
 
@@ -55,11 +54,10 @@ std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, c
     return is_section_label(name) ? 2 : 1;
 }
 
-// A key's low bits: what the function segments need of the entry's record,
+// A key's low bit: what the function segments need of the entry's record,
 // then its position before the sort; the sort puts the start above them.
-constexpr std::uint64_t k_key_function = 1;        // the record is a function
-constexpr std::uint64_t k_key_without_nested = 2;  // known to have no nested functions
-constexpr unsigned k_key_position_shift = 2;
+constexpr std::uint64_t k_key_function = 1;  // the record is a function
+constexpr unsigned k_key_position_shift = 1;
 
 std::uint32_t position_of(std::uint64_t key) {
     return static_cast<std::uint32_t>(key >> k_key_position_shift);
@@ -70,6 +68,12 @@ std::uint32_t position_of(std::uint64_t key) {
 bool is_code_marker(const char* name) {
     if (name[0] != '$') return false;
     return starts_with(name, "$CODE") || starts_with(name, "$SW") || std::strcmp(name, "$ASM$") == 0;
+}
+
+std::size_t Cofs_function_segments::first_at_or_above(std::uint64_t address) const {
+    const auto it = std::lower_bound(m_segments.begin(), m_segments.end(), address,
+                                     [](const Segment& s, std::uint64_t a) { return s.lo < a; });
+    return static_cast<std::size_t>(it - m_segments.begin());
 }
 
 const Cofs_function_segments::Segment* Cofs_function_segments::find_segment(std::uint64_t address) const {
@@ -88,14 +92,15 @@ bool Cofs_address_map::entry_less(const Cofs_address_entry& a, const Cofs_addres
 
 void Cofs_address_map::build(bool unique) {
     if (!stale) return;
-    Cofs_symbol_manager& m = owner;
-    last_segment = nullptr;
-    try {
+    const Cofs_record_source& m = records;
+    remembered_position = k_none;
+    without_nested_count = 0;
+    const bool done = at_boundary(m.logger_context(), "address map build", [&] {
         entries.clear();
         segments.clear();
 
-        const std::uint32_t total = m.get_num_records();
-        const std::uint64_t first_count = m.first_bundle.get_count();
+        const std::uint32_t total = m.size();
+        const std::uint64_t first_count = m.first_bundle().get_count();
         // Entries in index order first. Beside each, a key with what the
         // segments need of its record and the record's handle, read here
         // while the records are walked in their own order, so that nothing
@@ -136,10 +141,10 @@ void Cofs_address_map::build(bool unique) {
             Cofs_section_info* section = m.section_of_number(number);
             facts.section = section;
             if (section == nullptr) return facts;
-            facts.excluded = m.excluded_section_count != 0 && section->is_excluded();
+            facts.excluded = m.excluded_section_count() != 0 && section->is_excluded();
             facts.code = section->is_code();
             facts.data = section->is_data();
-            facts.delta = m.apply_section_delta ? std::uint64_t(section->get_address_delta()) : 0;
+            facts.delta = m.section_delta(number);
             return facts;
         };
         std::uint32_t i = 0;
@@ -153,24 +158,21 @@ void Cofs_address_map::build(bool unique) {
             if (is_code_marker(name)) return;
             const std::uint32_t priority = priority_class_of(*r, name, f);
             const std::uint64_t delta = f.delta;
-            std::uint64_t bits = 0;
-            if (r->flags & SYMREC_FUNCTION) bits |= k_key_function;
-            if ((r->flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == SYMREC_NESTED_KNOWN)
-                bits |= k_key_without_nested;
+            const std::uint64_t bits = (r->flags & SYMREC_FUNCTION) ? k_key_function : 0;
             const bool extent = r->start != r->end && r->end != k_all_ones;
             add(r->start + delta, (extent ? r->end : r->start) + delta, r, priority, index, bits);
             if (extent && index >= first_count) {
                 extra.clear();
-                m.get_extra_address_ranges(r->handle, extra);
+                m.extra_ranges(r->handle, extra);
                 for (const auto& range : extra) add(range.first + delta, range.second + delta, r, priority, index, bits);
             }
         };
         // Global indexes run over the first bundle, then the second, up to
         // the count the manager answers.
-        m.first_bundle.for_each_slot(std::min<std::uint64_t>(first_count, total), visit);
+        m.first_bundle().for_each_slot(std::min<std::uint64_t>(first_count, total), visit);
         if (first_count < total) {
             i = static_cast<std::uint32_t>(first_count);
-            m.second_bundle.for_each_slot(total - first_count, visit);
+            m.second_bundle().for_each_slot(total - first_count, visit);
         }
         const std::size_t functions = order_entries(found, keys, sorted, lowest, highest, unique);
         // The unsorted entries go before the segments take their room, so
@@ -178,13 +180,12 @@ void Cofs_address_map::build(bool unique) {
         std::vector<Cofs_address_entry>().swap(found);
         build_function_segments(keys, handles, functions);
         stale = false;
-    } catch (...) {
+    });
+    if (!done) {
         // Out of memory: no entries, and another try on the next query.
         entries.clear();
         segments.clear();
         stale = true;
-        OFS_LOG(m.get_host() ? m.get_host()->get_logger_context() : nullptr, 1u,
-                "Internal error: could not build the address map");
     }
 }
 
@@ -286,134 +287,119 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
     return functions;
 }
 
-// The segments over which the set of covering functions is constant, each
-// given to its innermost function: the smallest non-zero extent, the lowest
-// position among equal extents, a zero extent only when nothing else covers
-// the segment. keys[p] carries the flags of entries[p] and the position of
-// its record's handle in handles.
-void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& keys,
-                                               const std::vector<std::uint64_t>& handles, std::size_t functions) {
-    // Through plain pointers: the appends could otherwise be taken to
-    // change the vectors' data under the loops.
-    const Cofs_address_entry* const e = entries.data();
-    const std::uint64_t* const key = keys.data();
-    const std::uint64_t* const handle = handles.data();
-    const std::size_t n = entries.size();
-    auto is_function = [key](std::size_t p) { return (key[p] & k_key_function) != 0; };
-    auto without_nested = [key](std::size_t p) { return (key[p] & k_key_without_nested) != 0; };
-    auto handle_of = [key, handle](std::size_t p) { return handle[position_of(key[p])]; };
+namespace {
+
+// The function entries of a built map as the segment passes read them:
+// keys[p] carries the flags of entries[p] and the position of its record's
+// handle in handles. Through plain pointers: the appends could otherwise be
+// taken to change the vectors' data under the loops.
+struct Function_entries {
+    const Cofs_address_entry* e;
+    const std::uint64_t* key;
+    const std::uint64_t* handle;
+    std::size_t n;
+
+    bool is_function(std::size_t p) const { return (key[p] & k_key_function) != 0; }
+    std::uint64_t handle_of(std::size_t p) const { return handle[position_of(key[p])]; }
     // The end of the interval a function entry covers; 0 for one that covers
     // nothing (an inverted extent, or one address past the top).
-    auto covered_end = [e](std::size_t p) -> std::uint64_t {
+    std::uint64_t covered_end(std::size_t p) const {
         const std::uint64_t hi = e[p].start == e[p].end ? e[p].start + 1 : e[p].end;
         return hi <= e[p].start ? 0 : hi;
-    };
+    }
     // A segment of one address given to a zero-size function reaches up to
     // the next segment; a function that is one byte long (an empty
     // function's return) keeps its one byte.
-    auto reaches_on = [e](std::uint64_t lo, std::uint64_t hi, std::size_t p) {
+    bool reaches_on(std::uint64_t lo, std::uint64_t hi, std::size_t p) const {
         return hi == lo + 1 && e[p].start == e[p].end;
-    };
+    }
+};
 
-    // Functions that do not overlap (the usual case of a symbol table) are
-    // each a segment of their own, made in one pass; the sweep below gives
-    // the same.
-    if (functions == 0) return;
+// Functions that do not overlap (the usual case of a symbol table) are each
+// a segment of their own, made in one pass. False, with the segments half
+// made, at the first overlap: the sweep gives the same for that case.
+bool append_disjoint_segments(const Function_entries& f, std::size_t functions, Cofs_function_segments& segments) {
     segments.reserve(functions);
     auto append_one = [&](std::size_t p, std::uint64_t hi, std::uint64_t next_lo) {
-        const std::uint64_t lo = e[p].start;
-        segments.append(lo, reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1), handle_of(p),
-                        without_nested(p));
+        const std::uint64_t lo = f.e[p].start;
+        segments.append(lo, f.reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1),
+                        f.handle_of(p));
     };
     std::uint64_t previous_end = 0;
     std::size_t previous = 0;
-    bool any = false, disjoint = true;
+    bool any = false;
     // The handles are read in the entries' order, out of their own;
     // asking for them a few entries ahead hides most of the misses.
     constexpr std::size_t ahead = 16;
-    for (std::size_t p = 0; p < n; ++p) {
-        if (p + ahead < n) __builtin_prefetch(&handle[position_of(key[p + ahead])]);
-        const std::uint64_t hi = is_function(p) ? covered_end(p) : 0;
+    for (std::size_t p = 0; p < f.n; ++p) {
+        if (p + ahead < f.n) __builtin_prefetch(&f.handle[position_of(f.key[p + ahead])]);
+        const std::uint64_t hi = f.is_function(p) ? f.covered_end(p) : 0;
         if (hi == 0) continue;
-        const std::uint64_t lo = e[p].start;
+        const std::uint64_t lo = f.e[p].start;
         if (any) {
-            if (lo < previous_end) {
-                disjoint = false;
-                break;
-            }
+            if (lo < previous_end) return false;
             append_one(previous, previous_end, lo);
         }
         previous = p;
         previous_end = hi;
         any = true;
     }
-    if (disjoint) {
-        // Function records whose extents cover nothing leave no segment.
-        if (any) append_one(previous, previous_end, k_all_ones);
-        return;
-    }
-    // The room taken for one segment a function is given back: the sweep
-    // takes room for the segments it chose.
-    segments = Cofs_function_segments();
+    // Function records whose extents cover nothing leave no segment.
+    if (any) append_one(previous, previous_end, k_all_ones);
+    return true;
+}
 
-    // Function entries in address order (the map is sorted by start) with
-    // the end of the interval each covers.
-    std::vector<std::uint32_t> opens;
-    std::vector<std::uint64_t> ends(n);
-    opens.reserve(functions);
-    for (std::size_t p = 0; p < entries.size(); ++p) {
-        if (!is_function(p) || (ends[p] = covered_end(p)) == 0) continue;
-        opens.push_back(static_cast<std::uint32_t>(p));
+// Overlapping functions: the sweep chooses the innermost function of every
+// stretch, and each stretch becomes a segment.
+void append_swept_segments(const Function_entries& f, std::size_t functions, Cofs_function_segments& segments) {
+    // Function entries in address order (the map is sorted by start), so
+    // that of equal extents the lower position comes first.
+    std::vector<Cofs_sweep_interval> intervals;
+    intervals.reserve(functions);
+    for (std::size_t p = 0; p < f.n; ++p) {
+        if (!f.is_function(p)) continue;
+        const std::uint64_t hi = f.covered_end(p);
+        if (hi == 0) continue;
+        intervals.push_back({f.e[p].start, hi, static_cast<std::uint32_t>(p), f.e[p].start == f.e[p].end ? 1u : 0u});
     }
-    // The covering entries ordered by the choice rule, so the winner is the
-    // first; zero extents sort after every non-zero one.
-    auto better = [this](std::uint32_t a, std::uint32_t b) {
-        const std::uint64_t ea = entries[a].end - entries[a].start;
-        const std::uint64_t eb = entries[b].end - entries[b].start;
-        if ((ea == 0) != (eb == 0)) return ea != 0;
-        if (ea != eb) return ea < eb;
-        return a < b;
+    // About one segment a function; duplicates merge into fewer.
+    segments.reserve(intervals.size());
+    // A piece of one address given to a zero-size function reaches up to
+    // the next piece, so each piece is appended once the next is known.
+    bool held = false;
+    Cofs_sweep_piece previous{};
+    auto append_previous = [&](std::uint64_t next_lo) {
+        const std::uint32_t p = previous.position;
+        const std::uint64_t hi = f.reaches_on(previous.lo, previous.hi, p) ? next_lo : previous.hi;
+        segments.append(previous.lo, hi, p + 1, f.handle_of(p));
     };
-    struct Choice {
-        std::uint64_t lo, hi;
-        std::uint32_t position;
-    };
-    using Close = std::pair<std::uint64_t, std::uint32_t>;  // (end, position)
-    std::priority_queue<Close, std::vector<Close>, std::greater<Close>> closing;
-    std::vector<Choice> chosen;
-    chosen.reserve(opens.size() * 2);
-    std::vector<std::uint32_t> active;  // kept ordered by `better`
-    std::size_t k = 0;
-    auto next_boundary = [&] {
-        std::uint64_t at = k < opens.size() ? entries[opens[k]].start : k_all_ones;
-        if (!closing.empty() && closing.top().first < at) at = closing.top().first;
-        return at;
-    };
-    while (k < opens.size() || !closing.empty()) {
-        const std::uint64_t at = next_boundary();
-        for (; !closing.empty() && closing.top().first == at; closing.pop()) {
-            auto place = std::lower_bound(active.begin(), active.end(), closing.top().second, better);
-            if (place != active.end() && *place == closing.top().second) active.erase(place);
-        }
-        for (; k < opens.size() && entries[opens[k]].start == at; ++k) {
-            const std::uint32_t p = opens[k];
-            active.insert(std::lower_bound(active.begin(), active.end(), p, better), p);
-            closing.push({ends[p], p});
-        }
-        if (!active.empty()) chosen.push_back({at, next_boundary(), active.front()});
-    }
-    segments.reserve(chosen.size());
-    for (std::size_t c = 0; c < chosen.size(); ++c) {
-        const std::uint32_t p = chosen[c].position;
-        std::uint64_t hi = chosen[c].hi;
-        if (reaches_on(chosen[c].lo, hi, p)) hi = c + 1 < chosen.size() ? chosen[c + 1].lo : k_all_ones;
-        segments.append(chosen[c].lo, hi, p + 1, handle_of(p), without_nested(p));
-    }
+    sweep_innermost(intervals, [&](const Cofs_sweep_piece& piece) {
+        if (held) append_previous(piece.lo);
+        previous = piece;
+        held = true;
+    });
+    if (held) append_previous(k_all_ones);
     segments.shrink_to_fit();
 }
 
+}  // namespace
+
+// The segments over which the set of covering functions is constant, each
+// given to its innermost function (see sweep_innermost).
+void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& keys,
+                                               const std::vector<std::uint64_t>& handles, std::size_t functions) {
+    if (functions == 0) return;
+    const Function_entries f{entries.data(), keys.data(), handles.data(), entries.size()};
+    if (append_disjoint_segments(f, functions, segments)) return;
+    // The room taken for one segment a function is given back: the sweep
+    // takes room for the segments it chose.
+    segments = Cofs_function_segments();
+    append_swept_segments(f, functions, segments);
+}
+
 void Cofs_address_map::release() {
-    last_segment = nullptr;
+    remembered_position = k_none;
+    without_nested_count = 0;
     entries.clear();
     segments.clear();
     stale = true;
@@ -441,8 +427,7 @@ Cofs_section_info* Cofs_address_map::section_at(std::uint32_t position) {
     build(true);
     if (position >= entries.size()) return nullptr;
     const Cofs_symbol_record* r = entries[position].record;
-    if (r == nullptr || owner.file_info == nullptr) return nullptr;
-    return owner.file_info->get_section(r->section_number - 1);
+    return r != nullptr ? records.section_at(r->section_number) : nullptr;
 }
 
 std::uint32_t Cofs_address_map::lower_bound(std::uint64_t address) {
@@ -452,32 +437,69 @@ std::uint32_t Cofs_address_map::lower_bound(std::uint64_t address) {
     return static_cast<std::uint32_t>(it - entries.begin());
 }
 
-std::uint32_t Cofs_address_map::find_function(std::uint64_t address) {
+Cofs_function_hit Cofs_address_map::find_function(std::uint64_t address) {
     build(true);
-    const Cofs_function_segments::Segment* s = segments.find_segment(address);
-    last_segment = s;
-    last_function_address = address;
-    last_function_position = s != nullptr ? s->value - 1 : k_none;
-    return last_function_position;
+    Cofs_function_hit hit;
+    if (const Cofs_function_segments::Segment* s = segments.find_segment(address)) {
+        hit.position = s->value - 1;
+        hit.handle = s->handle;
+        hit.without_nested = s->without_nested != 0;
+    }
+    return hit;
+}
+
+std::uint32_t Cofs_address_map::find_function_position(std::uint64_t address) {
+    const Cofs_function_hit hit = find_function(address);
+    remembered_position = hit.position;
+    remembered_handle = hit.handle;
+    return hit.position;
 }
 
 std::uint64_t Cofs_address_map::handle_at(std::uint32_t position) {
     build(true);
-    if (last_segment != nullptr && position == last_function_position) return last_segment->handle;
+    if (position == remembered_position && position != k_none) return remembered_handle;
     const Cofs_symbol_record* r = position < entries.size() ? entries[position].record : nullptr;
     return r != nullptr ? r->handle : 0;
 }
 
-void Cofs_address_map::note_nested(const Cofs_symbol_record* record, bool was_without, bool is_without) {
-    if (stale || record == nullptr || was_without == is_without) return;
-    if (!is_without) {
-        // Rare: a function known without nested functions that now has some.
-        for (std::size_t i = 0; i < segments.size(); ++i)
-            if (entries[segments[i].value - 1].record == record) segments.set_without_nested(i, false);
+void Cofs_address_map::remember_without_nested(std::uint64_t address, std::uint64_t handle) {
+    // A build since the look-up would have given the segment to another
+    // function: the mark waits for the next look-up then.
+    if (stale) return;
+    const Cofs_function_segments::Segment* s = segments.find_segment(address);
+    if (s == nullptr || s->handle != handle || s->without_nested != 0) return;
+    segments.set_without_nested(segments.index_of(s), true);
+    ++without_nested_count;
+}
+
+void Cofs_address_map::forget_in(std::uint64_t handle, std::uint64_t lo, std::uint64_t hi) {
+    for (std::size_t i = segments.first_at_or_above(lo); i < segments.size() && segments[i].lo < hi; ++i) {
+        if (segments[i].handle != handle || segments[i].without_nested == 0) continue;
+        segments.set_without_nested(i, false);
+        --without_nested_count;
+    }
+}
+
+void Cofs_address_map::forget_marks_of(std::uint64_t handle) {
+    // A function's segments start inside the intervals its entries cover:
+    // its record's extent (one address for a record without one) and, for a
+    // second-bundle record, its extra ranges, all moved with its section.
+    // Without the handle indexes (before the duplicate removal fills them)
+    // every segment is looked at.
+    const Cofs_symbol_record* r = records.find_record(handle);
+    if (r == nullptr) {
+        forget_in(handle, 0, k_all_ones);
         return;
     }
-    if (last_segment != nullptr && entries[last_segment->value - 1].record == record)
-        segments.set_without_nested(segments.index_of(last_segment), true);
+    const std::uint64_t delta = records.section_delta(r->section_number);
+    const bool extent = r->start != r->end && r->end != k_all_ones;
+    const std::uint64_t lo = r->start + delta;
+    const std::uint64_t hi = extent ? r->end + delta : lo + 1;
+    forget_in(handle, lo, hi < lo ? k_all_ones : hi);
+    records.any_extra_range(handle, [&](std::uint64_t low, std::uint64_t high) {
+        forget_in(handle, low + delta, high + delta);
+        return false;
+    });
 }
 
 }  // namespace ofs

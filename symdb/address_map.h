@@ -10,7 +10,7 @@
 namespace ofs {
 
 class Cofs_section_info;
-class Cofs_symbol_manager;
+class Cofs_record_source;
 struct Cofs_symbol_record;
 
 // Labels that only mark code, never a symbol of their own: the address map
@@ -30,16 +30,16 @@ struct Cofs_address_entry {
 
 class Cofs_function_segments {
 public:
-    // The function's handle and whether its record was known to have no
-    // nested functions ride along, so that a look-up of such a function
-    // reads nothing but the segments. 32 bytes, aligned to 32, so that one
-    // segment never spans two cache lines.
+    // The function's handle and whether it is known to have no nested
+    // functions ride along, so that a look-up of such a function reads
+    // nothing but the segments. 32 bytes, aligned to 32, so that one segment
+    // never spans two cache lines.
     struct alignas(32) Segment {
         std::uint64_t lo;
         std::uint64_t hi;  // exclusive
         std::uint64_t handle;
         std::uint32_t value;
-        std::uint32_t without_nested;  // 1: the record said so when copied
+        std::uint32_t without_nested;  // 1: known to have none (see Cofs_address_map)
     };
 
     // Segments must come in increasing, non-overlapping order; one that
@@ -61,8 +61,9 @@ public:
     // The segment holding the address, null when none does.
     const Segment* find_segment(std::uint64_t address) const;
 
-    // The copy of the record's answer for segment i.
     void set_without_nested(std::size_t i, bool without) { m_segments[i].without_nested = without ? 1 : 0; }
+    // The position of the first segment whose lo is not below the address.
+    std::size_t first_at_or_above(std::uint64_t address) const;
     std::size_t index_of(const Segment* s) const { return static_cast<std::size_t>(s - m_segments.data()); }
 
     void clear() { m_segments.clear(); }
@@ -82,16 +83,26 @@ private:
     std::vector<Segment> m_segments;
 };
 
-// The address map of one symbol manager: one entry per record (and per
+// What a look-up by address finds: the position of the innermost function's
+// entry, its handle, and whether the function is known to have no nested
+// functions. Position k_none (handle 0) when no function covers the address.
+struct Cofs_function_hit {
+    std::uint32_t position = 0xFFFFFFFFu;
+    std::uint64_t handle = 0;
+    bool without_nested = false;
+    bool found() const { return position != 0xFFFFFFFFu; }
+};
+
+// The address map over one record source: one entry per record (and per
 // extra range of a second-bundle record) sorted by start, then priority
 // class, then end, and the function segments beside it. It is built on the
 // first query after the manager marks it stale; its entries point into the
-// manager's bundles, so every change to the records marks it stale.
+// bundles, so every change to the records marks it stale.
 class Cofs_address_map {
 public:
     static constexpr std::uint32_t k_none = 0xFFFFFFFFu;
 
-    explicit Cofs_address_map(Cofs_symbol_manager& owner) : owner(owner) {}
+    explicit Cofs_address_map(const Cofs_record_source& records) : records(records) {}
     Cofs_address_map(const Cofs_address_map&) = delete;
     Cofs_address_map& operator=(const Cofs_address_map&) = delete;
 
@@ -115,31 +126,27 @@ public:
     // The first position whose entry does not order before an entry of zero
     // extent at the address.
     std::uint32_t lower_bound(std::uint64_t address);
-    // The position of the innermost function covering the address; k_none
-    // when no function does.
-    std::uint32_t find_function(std::uint64_t address);
-    // The record of the last find_function answer when it was asked for
-    // this address; null otherwise. Lets the nested-function check that
-    // follows a look-up reach the record without a second search.
-    Cofs_symbol_record* last_function_record(std::uint64_t address) const {
-        return last_segment != nullptr && last_function_address == address ? entries[last_segment->value - 1].record
-                                                                           : nullptr;
-    }
-    // Whether the last find_function answer for this address was the
-    // handle's function and its segment holds that the function has no
-    // nested functions (a copy the symbol manager keeps current through
-    // note_nested). Reads the segment only.
-    bool last_function_without_nested(std::uint64_t address, std::uint64_t handle) const {
-        return last_segment != nullptr && last_function_address == address && last_segment->handle == handle &&
-               last_segment->without_nested != 0;
-    }
-    // The symbol manager's word that the record's answer changed: a record
-    // now known without nested functions is copied into the segment of the
-    // last look-up when that is the record's; a record that was so known and
-    // is no longer is forgotten in every segment.
-    void note_nested(const Cofs_symbol_record* record, bool was_without, bool is_without);
+    // The innermost function covering the address.
+    Cofs_function_hit find_function(std::uint64_t address);
+    // The same for the exported pair of look-ups: the position, which the
+    // next handle_at of that position answers from what it found.
+    std::uint32_t find_function_position(std::uint64_t address);
     // The handle at a position of the map; 0 past the end.
     std::uint64_t handle_at(std::uint32_t position);
+
+    // The one place that knows which functions have no nested functions:
+    // the segments, each for the function it is given to. The symbol
+    // manager says when it learns it from a function's complete information
+    // and when that information is written since; every build starts
+    // knowing nothing. The segment of the address is marked when it is
+    // still given to the handle.
+    void remember_without_nested(std::uint64_t address, std::uint64_t handle);
+    bool knows_any_without_nested() const { return without_nested_count != 0 && !stale; }
+    // Every segment of the handle's function forgets it. Free while nothing
+    // is marked (every write during a read).
+    void forget_without_nested(std::uint64_t handle) {
+        if (without_nested_count != 0 && !stale) forget_marks_of(handle);
+    }
 
     static bool entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b);
 
@@ -149,12 +156,21 @@ private:
     void build_function_segments(const std::vector<std::uint64_t>& keys, const std::vector<std::uint64_t>& handles,
                                  std::size_t functions);
 
-    Cofs_symbol_manager& owner;
+    void forget_marks_of(std::uint64_t handle);
+    // Clears the mark of the handle's segments whose lo lies in [lo, hi).
+    void forget_in(std::uint64_t handle, std::uint64_t lo, std::uint64_t hi);
+
+    const Cofs_record_source& records;
     std::vector<Cofs_address_entry> entries;
     Cofs_function_segments segments;
-    std::uint64_t last_function_address = 0;
-    std::uint32_t last_function_position = k_none;
-    const Cofs_function_segments::Segment* last_segment = nullptr;
+    // How many segments are marked without nested functions: none, and a
+    // write to any function's information costs nothing here.
+    std::uint32_t without_nested_count = 0;
+    // The last find_function_position answer and its handle, so that the
+    // handle_at that follows reads no entry; valid until the next build or
+    // release.
+    std::uint32_t remembered_position = k_none;
+    std::uint64_t remembered_handle = 0;
     bool stale = true;
 };
 

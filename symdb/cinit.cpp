@@ -1,5 +1,6 @@
 #include "symdb/cinit.h"
 
+#include "platform/boundary.h"
 #include "platform/log.h"
 #include "symdb/section_info_impl.h"
 
@@ -299,15 +300,13 @@ Cofs_section_info* cinit_section_to_decode(Cofs_file_info& info, Cofs_globals& g
 }
 
 void apply_cinit(Cofs_file_info& info, Cofs_globals& globals, const Logging::ILoggerContext* logger) {
-    try {
+    at_boundary(logger, "apply_cinit", [&] {
         Cofs_section_info* cinit = cinit_section_to_decode(info, globals);
         if (cinit == nullptr) return;
         const unsigned width = int_width_of(globals.get_type_package());
         if (width == 0) return;
         add_idata_sections(info, *cinit, width, logger);
-    } catch (const std::exception& e) {
-        OFS_LOG(logger, 1, "Internal error: the .cinit table was not decoded: %s", e.what());
-    }
+    });
 }
 
 }  // namespace ofs

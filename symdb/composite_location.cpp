@@ -1,6 +1,6 @@
 #include "symdb/composite_location.h"
 
-#include "platform/log.h"
+#include "platform/boundary.h"
 
 #include <cstddef>
 #include <cstring>
@@ -9,22 +9,11 @@
 
 namespace ofs {
 
-namespace {
+// The composite object is the reader plug-in's code: whatever it throws
+// stops at the boundary of the proxy's operation, which gives its neutral
+// answer.
 
-// The clone is the reader plug-in's code: whatever it throws stops here and
-// becomes the neutral answer of the operation.
-template <typename Result, typename Call>
-Result guarded(const char* operation, Result neutral, Call&& call) {
-    try {
-        return call();
-    } catch (const std::exception& e) {
-        OFS_LOG(nullptr, 5, "Internal error: composite location %s failed: %s", operation,
-                e.what());
-    } catch (...) {
-        OFS_LOG(nullptr, 5, "Internal error: composite location %s failed", operation);
-    }
-    return neutral;
-}
+namespace {
 
 // The plug-in's record need not be aligned for its size field.
 std::uint32_t piece_size(const Cofs_location_piece* piece) {
@@ -68,7 +57,7 @@ void Cofs_location_composite_proxy::report_unloaded() const {
 }
 
 Cofs_location_composite_inf* Cofs_location_composite_proxy::clone() const {
-    return guarded<Cofs_location_composite_inf*>("clone", nullptr, [&] {
+    return at_boundary<Cofs_location_composite_inf*>(nullptr, "clone", nullptr, [&] {
         std::shared_ptr<Cofs_location_composite_inf> target = m_target.lock();
         if (target && m_factory)
             return m_factory->create_composite_inf();
@@ -79,7 +68,7 @@ Cofs_location_composite_inf* Cofs_location_composite_proxy::clone() const {
 
 void Cofs_location_composite_proxy::evaluate(Brenvik::TargetAccessor* accessor,
                                              Brenvik::TargetAccessor::Listener* listener) {
-    guarded("evaluate", 0, [&] {
+    at_boundary(nullptr, "evaluate", 0, [&] {
         std::shared_ptr<Cofs_location_composite_inf> target = lock_alive();
         if (!target) {
             if (listener)
@@ -94,22 +83,22 @@ void Cofs_location_composite_proxy::evaluate(Brenvik::TargetAccessor* accessor,
 }
 
 std::uint64_t Cofs_location_composite_proxy::get_num_pieces() const {
-    return guarded<std::uint64_t>("get_num_pieces", 0, [&]() -> std::uint64_t {
+    return at_boundary<std::uint64_t>(nullptr, "get_num_pieces", 0, [&]() -> std::uint64_t {
         std::shared_ptr<Cofs_location_composite_inf> target = lock_alive();
         return target ? target->get_num_pieces() : 0;
     });
 }
 
 const Cofs_location_piece* Cofs_location_composite_proxy::get_piece(std::uint64_t index) const {
-    return guarded<const Cofs_location_piece*>(
-        "get_piece", &empty_piece(), [&]() -> const Cofs_location_piece* {
+    return at_boundary<const Cofs_location_piece*>(
+        nullptr, "get_piece", &empty_piece(), [&]() -> const Cofs_location_piece* {
             std::shared_ptr<Cofs_location_composite_inf> target = lock_alive();
             return target ? target->get_piece(index) : &empty_piece();
         });
 }
 
 std::uint64_t Cofs_location_composite_proxy::get_total_piece_size() const {
-    return guarded<std::uint64_t>("get_total_piece_size", 0, [&]() -> std::uint64_t {
+    return at_boundary<std::uint64_t>(nullptr, "get_total_piece_size", 0, [&]() -> std::uint64_t {
         std::shared_ptr<Cofs_location_composite_inf> target = lock_alive();
         if (!target)
             return 0;
@@ -126,7 +115,7 @@ std::uint64_t Cofs_location_composite_proxy::get_total_piece_size() const {
 }
 
 void Cofs_location_composite_proxy::cancel() {
-    guarded("cancel", 0, [&] {
+    at_boundary(nullptr, "cancel", 0, [&] {
         if (std::shared_ptr<Cofs_location_composite_inf> target = lock_alive())
             target->cancel();
         return 0;
@@ -134,7 +123,7 @@ void Cofs_location_composite_proxy::cancel() {
 }
 
 bool Cofs_location_composite_proxy::is_valid() const {
-    return guarded("is_valid", false, [&] {
+    return at_boundary(nullptr, "is_valid", false, [&] {
         std::shared_ptr<Cofs_location_composite_inf> target = m_target.lock();
         return target ? target->is_valid() : false;
     });
@@ -159,7 +148,7 @@ bool Cofs_location_composite_proxy::read_register(std::uint64_t register_number,
 }
 
 void Cofs_location_composite_proxy::on_value(std::uint64_t value, bool flag) {
-    guarded("on_value", 0, [&] {
+    at_boundary(nullptr, "on_value", 0, [&] {
         std::shared_ptr<Cofs_location_composite_inf> target = lock_alive();
         if (!target)
             report_unloaded();
@@ -170,7 +159,7 @@ void Cofs_location_composite_proxy::on_value(std::uint64_t value, bool flag) {
 }
 
 void Cofs_location_composite_proxy::report_error(const char* message) {
-    guarded("report_error", 0, [&] {
+    at_boundary(nullptr, "report_error", 0, [&] {
         std::shared_ptr<Cofs_location_composite_inf> target = lock_alive();
         if (!target)
             report_unloaded();

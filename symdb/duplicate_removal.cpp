@@ -8,7 +8,7 @@
 // least one stays.
 #include "symdb/duplicate_removal.h"
 
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/globals.h>
@@ -190,6 +190,7 @@ public:
     }
 
     Cofs_symbol_record* record(std::size_t i) const { return records[i]; }
+    std::size_t size() const { return records.size(); }
 
 private:
     using Lists = std::unordered_map<std::string_view, std::vector<std::size_t>>;
@@ -221,6 +222,69 @@ private:
     Lists mangled_equal, mangled_stripped;        // entries with one
 };
 
+// What one group's decision works with, kept between groups so that the
+// many small groups cost no allocation; removed is the answer.
+struct Group_decision {
+    std::vector<char> in_s;       // to be removed, until the last check
+    std::vector<char> copy;       // a copy of another entry by the match rule
+    std::vector<char> matchable;  // a candidate a counted symbol may take its section from
+    std::vector<std::size_t> counted;
+    std::vector<std::size_t> removed;  // group positions, in group order
+};
+
+// The entries of one group (the map's entries sharing a start, at least two)
+// that go: copies of another entry of the group by the match rule, and
+// void-typed data symbols, which go for sharing the address at all; unless a
+// "$...$" name blocks the group or every entry would go. A copy goes only
+// when a record it copies stays. A counted symbol takes the section of the
+// first candidate of its name, whatever is decided.
+void decide_group_removals(Group_matcher& group, Group_decision& d) {
+    const std::size_t size = group.size();
+    d.in_s.assign(size, 0);
+    d.copy.assign(size, 0);
+    d.matchable.assign(size, 0);
+    d.counted.clear();
+    d.removed.clear();
+    bool blocked = false;
+    for (std::size_t x = 0; x < size; ++x) {
+        Cofs_symbol_record* r = group.record(x);
+        if (r == nullptr) continue;
+        const char* t = text(r->name);
+        if (is_never_removed(t)) continue;
+        if (blocks_group(t)) {
+            blocked = true;
+            break;
+        }
+        if (r->flags & SYMREC_COUNTED) d.counted.push_back(x);
+        if (!(r->flags & (SYMREC_CLASS5 | SYMREC_FUNCTION))) {
+            if (r->flags & SYMREC_VOID_TYPE) d.in_s[x] = 1;
+            continue;
+        }
+        if (r->flags & (SYMREC_COUNTED | SYMREC_CLASS5_NO_SECTION)) continue;
+        d.matchable[x] = 1;
+        const std::ptrdiff_t y = group.first_match(x, [](std::size_t) { return true; });
+        if (y < 0) continue;
+        const Cofs_symbol_record* o = group.record(static_cast<std::size_t>(y));
+        if (!((o->flags & SYMREC_CLASS5) && static_cast<std::size_t>(y) < x)) d.in_s[x] = d.copy[x] = 1;
+    }
+    for (auto b = d.counted.rbegin(); b != d.counted.rend(); ++b) {
+        Cofs_symbol_record* counted_record = group.record(*b);
+        const std::ptrdiff_t a =
+            group.first_name_match(counted_record->name, [&](std::size_t y) { return d.matchable[y] != 0; });
+        if (a >= 0) counted_record->section_number = group.record(static_cast<std::size_t>(a))->section_number;
+    }
+    std::size_t s_count = 0;
+    for (char in : d.in_s) s_count += in != 0;
+    if (s_count == 0 || s_count > size - 1 || blocked) return;
+    // Walking in group order keeps the first of a set of mutual copies.
+    for (std::size_t x = 0; x < size; ++x) {
+        if (!d.in_s[x] || !d.copy[x]) continue;
+        if (group.first_match(x, [&](std::size_t y) { return d.in_s[y] == 0; }) < 0) d.in_s[x] = 0;
+    }
+    for (std::size_t x = 0; x < size; ++x)
+        if (d.in_s[x]) d.removed.push_back(x);
+}
+
 }  // namespace
 
 void Cofs_symbol_manager::sort_and_remove_duplicates() {
@@ -235,10 +299,9 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
     map.build(false);
 
     std::vector<std::uint32_t> removals;
-    std::vector<std::size_t> counted;
-    std::vector<char> in_s, copy, matchable;
     Group_matcher group;
-    try {
+    Group_decision decision;
+    const bool done = at_boundary(m_records.logger_context(), "duplicate search", [&] {
         // A map that could not be built stays empty here rather than being
         // built again without its copies.
         const std::size_t n = map.is_stale() ? 0 : map.size();
@@ -246,8 +309,7 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
             std::size_t last = first + 1;
             while (last < n && map.entry(last)->start == map.entry(first)->start) ++last;
             const std::size_t size = last - first;
-            const std::size_t m = size - 1;
-            if (m == 0) {
+            if (size == 1) {
                 first = last;
                 continue;
             }
@@ -255,82 +317,33 @@ void Cofs_symbol_manager::sort_and_remove_duplicates() {
             for (std::size_t i = 0; i < size; ++i)
                 group.set(i, record_at_index(map.entry(first + i)->index), map.entry(first + i)->index);
             group.index_names();
-            in_s.assign(size, 0);
-            // Entries that are copies of another entry of the group, by the match
-            // rule (as opposed to the void-typed symbols, removed for sharing the
-            // address at all).
-            copy.assign(size, 0);
-            matchable.assign(size, 0);
-            counted.clear();
-            bool blocked = false;
-            for (std::size_t x = 0; x < size; ++x) {
-                Cofs_symbol_record* r = group.record(x);
-                if (r == nullptr) continue;
-                const char* t = text(r->name);
-                if (is_never_removed(t)) continue;
-                if (blocks_group(t)) {
-                    blocked = true;
-                    break;
-                }
-                if (r->flags & SYMREC_COUNTED) counted.push_back(x);
-                if (!(r->flags & (SYMREC_CLASS5 | SYMREC_FUNCTION))) {
-                    if (r->flags & SYMREC_VOID_TYPE) in_s[x] = 1;
-                    continue;
-                }
-                if (r->flags & (SYMREC_COUNTED | SYMREC_CLASS5_NO_SECTION)) continue;
-                matchable[x] = 1;
-                const std::ptrdiff_t y = group.first_match(x, [](std::size_t) { return true; });
-                if (y < 0) continue;
-                const Cofs_symbol_record* o = group.record(static_cast<std::size_t>(y));
-                if (!((o->flags & SYMREC_CLASS5) && static_cast<std::size_t>(y) < x)) in_s[x] = copy[x] = 1;
-            }
-            // A counted symbol takes the section of the first candidate of its name.
-            for (auto b = counted.rbegin(); b != counted.rend(); ++b) {
-                Cofs_symbol_record* counted_record = group.record(*b);
-                const std::ptrdiff_t a =
-                    group.first_name_match(counted_record->name, [&](std::size_t y) { return matchable[y] != 0; });
-                if (a >= 0) counted_record->section_number = group.record(static_cast<std::size_t>(a))->section_number;
-            }
-            std::size_t s_count = 0;
-            for (char in : in_s) s_count += in != 0;
-            if (s_count != 0 && s_count <= m && !blocked) {
-                // A copy goes only when a record it copies stays; walking in
-                // group order keeps the first of a set of mutual copies.
-                for (std::size_t x = 0; x < size; ++x) {
-                    if (!in_s[x] || !copy[x]) continue;
-                    if (group.first_match(x, [&](std::size_t y) { return in_s[y] == 0; }) < 0) in_s[x] = 0;
-                }
-                for (std::size_t x = 0; x < size; ++x)
-                    if (in_s[x]) removals.push_back(map.entry(first + x)->index);
-            }
+            decide_group_removals(group, decision);
+            for (std::size_t x : decision.removed) removals.push_back(map.entry(first + x)->index);
             first = last;
         }
-    } catch (...) {
+    });
+    if (!done) {
         // Out of memory while deciding: nothing is removed.
         removals.clear();
-        OFS_LOG(get_host() ? get_host()->get_logger_context() : nullptr, 1u,
-                "Internal error: could not look for duplicate symbols");
     }
     std::sort(removals.begin(), removals.end());
     removals.erase(std::unique(removals.begin(), removals.end()), removals.end());
 
     // Entries point into the bundles, which the rebuild below rearranges.
     map.release();
-    const std::uint64_t first_count = first_bundle.get_count();
+    const std::uint64_t first_count = m_records.first_bundle().get_count();
     for (std::uint32_t g : removals) {
         if (g < first_count) {
-            first_bundle.remove_record(g);
+            m_records.first_bundle().remove_record(g);
         } else {
-            const std::uint64_t h = second_bundle.remove_record(g - first_count);
-            extra_ranges.erase(h);
+            const std::uint64_t h = m_records.second_bundle().remove_record(g - first_count);
+            m_records.drop_extra_ranges(h);
         }
     }
-    first_bundle.rebuild_index();
-    second_bundle.rebuild_index();
+    mark_sorted();
     // Every index holds record pointers or global indexes from before.
     categories().release();
     name_index().mark_stale();
-    state = STATE_SORTED;
 }
 
 }  // namespace ofs

@@ -1,7 +1,9 @@
 #include "symdb/file_index.h"
 
 #include "symdb/name_order.h"
-#include "symdb/symbol_manager.h"
+#include "symdb/record_source.h"
+#include "symdb/symbol_categories.h"
+#include "symdb/symbol_info_wrapper.h"
 
 #include <ofs/file_range_listener.h>
 #include <ofs/section_info.h>
@@ -49,16 +51,16 @@ void Cofs_file_index::release() {
 }
 
 void Cofs_file_index::rebuild(const std::vector<Cofs_symbol_record*>& functions) {
-    Cofs_target_reader_interface* reader = owner.get_host() ? owner.get_host()->get_reader() : nullptr;
+    Cofs_target_reader_interface* reader = records.reader();
     // The reader is asked for a file table's whole key list once per build.
     std::unordered_map<std::uint32_t, std::vector<Cofs_file_key>> tables;
     const Cofs_function_record missing;
     for (const Cofs_symbol_record* r : functions) {
         const std::uint64_t h = r->handle;
         // A function without a record of its own reads as a new record.
-        auto found_record = owner.function_records.find(h);
+        Cofs_function_record* found_record = records.function_record(h);
         Cofs_function_record local = missing;
-        Cofs_function_record& rec = found_record != owner.function_records.end() ? found_record->second : local;
+        Cofs_function_record& rec = found_record != nullptr ? *found_record : local;
         Cofs_file_key key;
         if (reader != nullptr && rec.file_table_index != k_none &&
             reader->get_extra_file_key(rec.file_table_index, 0, &rec.file_table_value, &key)) {
@@ -88,13 +90,13 @@ void Cofs_file_index::rebuild(const std::vector<Cofs_symbol_record*>& functions)
 }
 
 Cofs_file_index::Files::value_type* Cofs_file_index::entry(std::int64_t i) {
-    owner.categories().build();
+    tables.build();
     if (i < 0 || static_cast<std::uint64_t>(i) >= by_base_name.size()) return nullptr;
     return by_base_name[static_cast<std::size_t>(i)];
 }
 
 std::uint32_t Cofs_file_index::size() {
-    owner.categories().build();
+    tables.build();
     return static_cast<std::uint32_t>(by_base_name.size());
 }
 
@@ -109,7 +111,7 @@ const std::vector<std::uint64_t>* Cofs_file_index::functions_of(std::int64_t i) 
 }
 
 int Cofs_file_index::find(const Cofs_string& file, const Cofs_string& directory) {
-    owner.categories().build();
+    tables.build();
     for (std::size_t i = 0; i < by_base_name.size() && i <= 0x7FFFFFFFu; ++i)
         if (by_base_name[i]->first.file == file && by_base_name[i]->first.directory == directory)
             return static_cast<int>(i);
@@ -157,27 +159,22 @@ void Cofs_file_index::names(std::uint32_t kind, std::uint32_t first, std::uint32
     }
 }
 
-bool Cofs_file_index::enumerate_ranges(std::int32_t i, ISections& info, Cofs_file_range_listener& listener) {
+bool Cofs_file_index::enumerate_ranges(std::int32_t i, Cofs_file_range_listener& listener) {
     Files::value_type* found = entry(i);
     if (found == nullptr) return false;
     Files::value_type& e = *found;
-    Cofs_target_reader_interface* reader = owner.get_host() ? owner.get_host()->get_reader() : nullptr;
+    Cofs_target_reader_interface* reader = records.reader();
+    Cofs_symbol_info_source& symbols = records.symbol_info();
     listener.begin_ranges();
     std::vector<std::uint64_t>& handles = e.second;
     for (std::size_t k = 0; k < handles.size();) {
         const std::uint64_t h = handles[k];
-        if (!owner.select_symbol_info(h)) {
+        if (!symbols.select_symbol_info(h)) {
             handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(k));
             continue;
         }
-        std::uint64_t bias = 0;
-        if (owner.apply_section_delta) {
-            const std::uint32_t s = owner.symbol_info_of(h)->section_number;
-            const std::uint32_t top = info.has_no_load_sections() ? 65533u : 65279u;
-            if (s >= 1 && s <= top) {
-                if (Cofs_section_info* section = info.get_section(s - 1)) bias = section->get_run_address_delta();
-            }
-        }
+        const std::uint64_t bias =
+            records.apply_section_delta() ? records.section_delta(symbols.symbol_info_of(h)->section_number) : 0;
         std::uint32_t index = 0, a = 0, b = 0;
         std::uint64_t start = 0, end = 0;
         const char* file = e.first.file.c_str();

@@ -1,6 +1,6 @@
-// The file index of one symbol manager: the functions of each source file,
-// the files ordered by base name. The category tables build it, from the
-// functions in record order.
+// The file index over one record source: the functions of each source file,
+// the files ordered by base name. The category tables own it and build it,
+// from the functions in record order.
 #pragma once
 
 #include <ofs/common_types.h>
@@ -13,7 +13,8 @@ namespace ofs {
 
 class Cofs_file_range_listener;
 class Cofs_section_info;
-class Cofs_symbol_manager;
+class Cofs_record_source;
+class Cofs_symbol_categories;
 struct Cofs_symbol_record;
 
 // Orders file keys by the identity of their texts (file, then directory), a
@@ -24,17 +25,9 @@ struct Cofs_file_key_less {
 
 class Cofs_file_index {
 public:
-    // What the range enumeration needs from the file info.
-    class ISections {
-    public:
-        virtual bool has_no_load_sections() = 0;
-        virtual Cofs_section_info* get_section(std::uint32_t index) = 0;
-
-    protected:
-        ~ISections() = default;
-    };
-
-    explicit Cofs_file_index(Cofs_symbol_manager& owner) : owner(owner) {}
+    // The reader may write a function record's file-table value while it
+    // answers, so the records are not read-only here.
+    Cofs_file_index(Cofs_record_source& records, Cofs_symbol_categories& tables) : records(records), tables(tables) {}
     Cofs_file_index(const Cofs_file_index&) = delete;
     Cofs_file_index& operator=(const Cofs_file_index&) = delete;
 
@@ -51,8 +44,9 @@ public:
     int find(const Cofs_string& file, const Cofs_string& directory);
     // Reports every line range of file i's functions to the listener; a
     // function the reader no longer describes, or that has no range, leaves
-    // the file for good. False for no such file.
-    bool enumerate_ranges(std::int32_t i, ISections& sections, Cofs_file_range_listener& listener);
+    // the file for good. Addresses follow moved sections. False for no such
+    // file.
+    bool enumerate_ranges(std::int32_t i, Cofs_file_range_listener& listener);
 
     // These read the index as last built: the host builds it first.
     // [first, end) of the files whose base names start with the path's base
@@ -68,7 +62,9 @@ private:
     void add_all(const std::vector<Cofs_file_key>& keys, std::uint64_t handle);
     Files::value_type* entry(std::int64_t i);
 
-    Cofs_symbol_manager& owner;
+    Cofs_record_source& records;
+    // The owner, whose build rebuilds this index.
+    Cofs_symbol_categories& tables;
     Files files;
     std::vector<Files::value_type*> by_base_name;
 };

@@ -2,10 +2,6 @@
 // to its string pool).
 #include "symdb/file_info_impl.h"
 
-#include "platform/log.h"
-
-#include <exception>
-
 namespace ofs {
 
 namespace {
@@ -15,14 +11,9 @@ constexpr unsigned k_demangle_limit = 256;
 // Names of 256 or more characters are answered undemangled by the front end.
 Cofs_string Cofs_file_info_impl::demangle_to_string(Cofs_string& out, const char* name, bool full_decode, bool* ok) {
     out = Cofs_string();
-    if (name) {
-        try {
-            demangler.demangle(out, name, full_decode, k_demangle_limit);
-        } catch (const std::exception&) {
-            out = Cofs_string();
-            OFS_LOG(logger_context(), 1u, "Internal error: could not demangle %s", name);
-        }
-    }
+    // The demangler answers every failure, an exception included, with no
+    // text.
+    if (name) demangler.demangle(out, name, full_decode, k_demangle_limit);
     if (ok) *ok = !out.is_null();
     return out;
 }

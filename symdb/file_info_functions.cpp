@@ -3,6 +3,7 @@
 // reader plug-in gives on demand for the outermost function.
 #include "symdb/file_info_impl.h"
 
+#include "platform/boundary.h"
 #include "symdb/func_info.h"
 #include "symdb/symbol_manager.h"
 
@@ -47,13 +48,12 @@ ofs_sym outermost(Cofs_symbol_manager& m, ofs_sym sym) {
 // The handle the reader is asked about: the outermost function of a nested
 // one; 0 when that has no function information.
 ofs_sym reader_subject(Cofs_symbol_manager& m, ofs_sym sym) {
-    try {
+    // Out of memory while walking the parents: no subject.
+    return at_boundary(m.records().logger_context(), "reader_subject", ofs_sym(0), [&]() -> ofs_sym {
         const ofs_sym parent = held_info_of(m, sym).parent;
         const ofs_sym h = parent != 0 ? outermost(m, parent) : sym;
         return m.symbol_info_of(h)->func_info != nullptr ? h : 0;
-    } catch (...) {
-        return 0;  // out of memory while walking the parents
-    }
+    });
 }
 
 // The function range at pc: the offset from the function's start within the
@@ -158,9 +158,9 @@ std::uint32_t Cofs_file_info_impl::get_num_branches(ofs_sym sym) {
 bool Cofs_file_info_impl::get_branch(ofs_sym sym, std::uint32_t i, Debugger::Address& first,
                                      Debugger::Address& second) {
     const auto& branches = info_of(*symbol_manager, sym).branches;
-    if (i >= branches.size() || !branches[i]) return false;
-    first = branches[i]->get_first_address();
-    second = branches[i]->get_second_address();
+    if (i >= branches.size()) return false;
+    first = branches[i].get_first_address();
+    second = branches[i].get_second_address();
     return true;
 }
 
@@ -294,14 +294,8 @@ bool Cofs_file_info_impl::get_func_details(ofs_sym sym, std::uint32_t a, std::ui
     const ofs_sym h = reader_subject(*symbol_manager, sym);
     Cofs_target_reader_interface* r = reader();
     if (h == 0 || r == nullptr || !r->get_func_details(h, a, b, address, out1, out2, out3)) return false;
-    if (symbol_manager->apply_section_delta) {
-        // A number that passes the range check may still name no section.
-        const std::uint32_t number = symbol_manager->symbol_info_of(h)->section_number;
-        if (is_valid_section_number(static_cast<int>(number))) {
-            if (Cofs_section_info* section = get_section(number - 1))
-                *address = std::uint64_t(*address) + std::uint64_t(section->get_address_delta());
-        }
-    }
+    if (symbol_manager->records().apply_section_delta())
+        *address = std::uint64_t(*address) + symbol_manager->section_delta(symbol_manager->symbol_info_of(h)->section_number);
     return true;
 }
 

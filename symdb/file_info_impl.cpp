@@ -2,10 +2,11 @@
 #include "symdb/file_info_impl.h"
 
 #include "symdb/symbol_lookup_impl.h"
-
 #include "symdb/symbol_manager.h"
+#include "symdb/symbol_manager_host.h"
 
 #include <ofs/globals.h>
+#include <ofs/location.h>
 #include <ofs/target_reader.h>
 #include <ofs/type_pkg.h>
 
@@ -14,6 +15,37 @@
 namespace ofs {
 
 Cofs_location_list* Cofs_file_info::create_a_location_set() { return nullptr; }
+
+Cofs_file_info_impl::FileInfo_for_symbol_manager::FileInfo_for_symbol_manager(Cofs_file_info_impl* file_info)
+    : file_info(file_info) {}
+
+bool Cofs_file_info_impl::FileInfo_for_symbol_manager::has_no_load_sections() {
+    return file_info->get_num_load_sections() == 0;
+}
+
+Cofs_section_info* Cofs_file_info_impl::FileInfo_for_symbol_manager::get_section(std::uint32_t index) {
+    return file_info->get_section(index);
+}
+
+Cofs_target_reader_interface* Cofs_file_info_impl::FileInfo_for_symbol_manager::reader() {
+    return file_info->reader();
+}
+
+void Cofs_file_info_impl::FileInfo_for_symbol_manager::release_location(Cofs_location* location) {
+    // Without a pool there is no factory to take it back: the manager's own.
+    if (file_info->location_pool() != nullptr)
+        file_info->release_location(location);
+    else
+        delete location;
+}
+
+void Cofs_file_info_impl::FileInfo_for_symbol_manager::recycle_location(Cofs_location* location) {
+    file_info->recycle_location(location);
+}
+
+const Logging::ILoggerContext* Cofs_file_info_impl::FileInfo_for_symbol_manager::logger_context() {
+    return file_info->logger_context();
+}
 
 Cofs_file_info_impl::Cofs_file_info_impl(std::unique_ptr<Cofs_file_info_host> host_)
     : host(std::move(host_)),
@@ -42,12 +74,12 @@ Cofs_file_info_impl::~Cofs_file_info_impl() {
 
 void Cofs_file_info_impl::reset_contents(bool new_type_package) {
     boost::shared_ptr<Cofs_symbol_manager> fresh(
-        new Cofs_symbol_manager(host ? host->make_symbol_manager_host(this) : nullptr, this, globals));
+        new Cofs_symbol_manager(std::make_unique<FileInfo_for_symbol_manager>(this), globals));
     // The old look-up reads the old manager, so it goes before it.
     symbol_lookup.reset();
     symbol_manager.swap(fresh);
     fresh.reset();
-    symbol_lookup.reset(new Cofs_symbol_lookup_impl(this, &symbol_manager->placement_generation));
+    symbol_lookup.reset(new Cofs_symbol_lookup_impl(this, symbol_manager->placement_generation()));
     if (new_type_package) rebuild_type_package();
 }
 

@@ -9,7 +9,9 @@
 #include "fileio/string_pool.h"
 #include "symdb/file_info_host.h"
 #include "symdb/register_map.h"
+#include "symdb/symbol_builder.h"
 #include "symdb/section_info_impl.h"
+#include "symdb/symbol_manager_host.h"
 #include "symdb/symbol_sections.h"
 
 #include <boost/shared_ptr.hpp>
@@ -285,9 +287,19 @@ public:
     Cofs_string demangle_to_string(Cofs_string& out, const char* name, bool full_decode, bool* ok) override;
     Cofs_demangler* get_demangler() override;
 
+    // --- for the symbol database's own parts
+    // The innermost function at the address, nested functions included; 0
+    // when none. The look-up by address in one step, as the exported pair
+    // find_func_address_index and get_sym_by_address_index followed by
+    // find_func_list_value_b answers it.
+    ofs_sym find_function_at(Debugger::Address address);
+
     // --- for the server's own parts
     Cofs_globals* get_globals() const { return globals; }
     Cofs_symbol_manager* get_symbol_manager() const { return symbol_manager.get(); }
+    // The building callbacks the globals forward to.
+    Cofs_symbol_builder& symbol_builder() { return builder; }
+    const Logging::ILoggerContext* logger_context() const;
     Cofs_string_pool_impl& string_pool() { return strings; }
     // Cobject_file_server::reset_file_info.
     void reset_with_new_type_package() { reset_contents(true); }
@@ -304,7 +316,21 @@ public:
     bool refresh_frame_block(Cofs_symbol_func_info& info, Debugger::Address address);
 
 private:
-    class FileInfo_for_symbol_manager;
+    // The symbol manager's host, filled over this file info: its sections,
+    // its reader, its location factory and its logger.
+    class FileInfo_for_symbol_manager final : public Cofs_symbol_manager_host {
+    public:
+        explicit FileInfo_for_symbol_manager(Cofs_file_info_impl* file_info);
+        bool has_no_load_sections() override;
+        Cofs_section_info* get_section(std::uint32_t index) override;
+        Cofs_target_reader_interface* reader() override;
+        void release_location(Cofs_location* location) override;
+        void recycle_location(Cofs_location* location) override;
+        const Logging::ILoggerContext* logger_context() override;
+
+    private:
+        Cofs_file_info_impl* file_info;
+    };
     struct Code_state_entry {
         Debugger::Address start;
         std::uint32_t state;
@@ -312,7 +338,6 @@ private:
 
     Cofs_target_reader_interface* reader() const;
     Cofs_location_pool* location_pool() const { return server_pool; }
-    const Logging::ILoggerContext* logger_context() const;
     void log_section(const char* prefix, Cofs_section_info* section);
     void build_code_state_ranges();
     bool code_states_answered();
@@ -375,6 +400,7 @@ private:
     std::uint8_t target_endian = 0;
     // The last type package built here; the globals own it.
     TYPE_PKG* built_type_package = nullptr;
+    Cofs_symbol_builder builder{this};
 };
 
 }  // namespace ofs

@@ -1,9 +1,10 @@
 // Sections, their placement and the code-state ranges.
 #include "symdb/file_info_impl.h"
 
+#include "platform/boundary.h"
 #include "platform/log.h"
 #include "symdb/symbol_manager.h"
-
+#include "symdb/symbol_manager_host.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,10 +18,6 @@ namespace {
 
 constexpr std::uint32_t k_magic_code_states_a = 151;
 constexpr std::uint32_t k_magic_code_states_b = 161;
-// Highest section numbers a symbol may carry; LOAD sections take the top of
-// the range for themselves.
-constexpr int k_max_section_number = 65533;
-constexpr int k_max_section_number_with_load_sections = 65279;
 
 bool has_name(Cofs_section_info* section) {
     const char* name = section->get_name();
@@ -62,8 +59,7 @@ int Cofs_file_info_impl::find_load_section_index(Debugger::Address load_address)
 }
 
 bool Cofs_file_info_impl::is_valid_section_number(int number) {
-    int limit = load_sections.size() == 0 ? k_max_section_number : k_max_section_number_with_load_sections;
-    return number >= 1 && number <= limit;
+    return number >= 1 && section_number_in_range(static_cast<std::uint32_t>(number), load_sections.size() == 0);
 }
 
 bool Cofs_file_info_impl::owns_section(const Cofs_section_info* section) const {
@@ -88,7 +84,7 @@ void Cofs_file_info_impl::log_section(const char* prefix, Cofs_section_info* sec
 // deleted twice.
 int Cofs_file_info_impl::add_section(Cofs_section_info* section) {
     if (!section || owns_section(section)) return -1;
-    try {
+    return at_boundary(logger_context(), "add_section", int(-1), [&]() -> int {
         log_section("OFS Section", section);
         std::uint32_t index = static_cast<std::uint32_t>(sections.size());
         // Marked owned first: should the list fail to grow, the section is
@@ -103,15 +99,12 @@ int Cofs_file_info_impl::add_section(Cofs_section_info* section) {
             section->get_memory_page() >= 0 && section->get_run_address() == 0)
             loaded_section_at_zero = 1;
         return static_cast<int>(index);
-    } catch (const std::exception&) {
-        OFS_LOG(logger_context(), 1u, "Internal error: could not add section %s", section_name_of(section));
-        return -1;
-    }
+    });
 }
 
 int Cofs_file_info_impl::add_load_section(Cofs_section_info* section) {
     if (!section || owns_section(section)) return -1;
-    try {
+    return at_boundary(logger_context(), "add_load_section", int(-1), [&]() -> int {
         log_section("OFS LOAD Section", section);
         std::uint32_t index = static_cast<std::uint32_t>(load_sections.size());
         owned_sections.insert(section);
@@ -119,10 +112,7 @@ int Cofs_file_info_impl::add_load_section(Cofs_section_info* section) {
         section->set_index(index);
         demangler.set_ia64_mode(true);
         return static_cast<int>(index);
-    } catch (const std::exception&) {
-        OFS_LOG(logger_context(), 1u, "Internal error: could not add LOAD section %s", section_name_of(section));
-        return -1;
-    }
+    });
 }
 
 bool Cofs_file_info_impl::has_loaded_section_at_zero() { return loaded_section_at_zero != 0; }
@@ -160,12 +150,8 @@ bool Cofs_file_info_impl::set_section_run_address(Debugger::Address address, std
 // The indexes a pattern selects; false when it selects none (or the list of
 // them could not be made).
 bool Cofs_file_info_impl::select_sections(const char* pattern, std::vector<unsigned>& indexes) {
-    try {
-        sections.find_section_indexes(pattern, indexes);
-    } catch (const std::exception&) {
-        OFS_LOG(logger_context(), 1u, "Internal error: could not select the sections %s", pattern);
+    if (!at_boundary(logger_context(), "select_sections", [&] { sections.find_section_indexes(pattern, indexes); }))
         indexes.clear();
-    }
     return !indexes.empty();
 }
 
@@ -349,14 +335,9 @@ void Cofs_file_info_impl::build_code_state_ranges() {
 
 bool Cofs_file_info_impl::code_states_answered() {
     if (target_magic != k_magic_code_states_a && target_magic != k_magic_code_states_b) return false;
-    if (code_states_stale) {
-        try {
-            build_code_state_ranges();
-        } catch (const std::exception&) {
-            code_state_entries.clear();
-            OFS_LOG(logger_context(), 1u, "Internal error: could not build the code-state ranges");
-            return false;
-        }
+    if (code_states_stale && !at_boundary(logger_context(), "build_code_state_ranges", [&] { build_code_state_ranges(); })) {
+        code_state_entries.clear();
+        return false;
     }
     return true;
 }

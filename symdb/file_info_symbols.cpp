@@ -3,6 +3,7 @@
 // information of one symbol.
 #include "symdb/file_info_impl.h"
 
+#include "platform/boundary.h"
 #include "symdb/symbol_manager.h"
 
 #include <ofs/lnno.h>
@@ -47,18 +48,6 @@ const Cofs_file_key& file_key_of(const Cofs_symbol_info_wrapper& w) {
 
 }  // namespace
 
-// The file info as the file-range enumeration needs it.
-class Cofs_file_info_impl::FileInfo_for_symbol_manager final : public Cofs_file_index::ISections {
-public:
-    explicit FileInfo_for_symbol_manager(Cofs_file_info_impl* file_info) : file_info(file_info) {}
-    bool has_no_load_sections() override { return file_info->get_num_load_sections() == 0; }
-    Cofs_section_info* get_section(std::uint32_t index) override { return file_info->get_section(index); }
-    virtual ~FileInfo_for_symbol_manager() = default;
-
-private:
-    Cofs_file_info_impl* file_info;
-};
-
 // ---- numbering and names ----------------------------------------------------------
 
 namespace {
@@ -68,8 +57,7 @@ int as_int(std::uint32_t position) { return position > 0x7FFFFFFFu ? -1 : static
 }  // namespace
 
 std::uint32_t Cofs_file_info_impl::get_num_symbols() {
-    Cofs_symbol_manager& m = *symbol_manager;
-    return m.excluded_section_count != 0 ? m.name_index().size() : m.get_num_records();
+    return symbol_manager->num_name_slots();
 }
 
 ofs_sym Cofs_file_info_impl::get_sym(std::uint32_t i) { return symbol_manager->handle_at_name_slot(i); }
@@ -88,7 +76,7 @@ int Cofs_file_info_impl::find_name_index(const char* name) {
     Cofs_symbol_manager& m = *symbol_manager;
     const std::uint32_t position = m.name_index().find(name);
     if (position == k_none) return -1;
-    return as_int(m.excluded_section_count != 0 ? position : m.name_index().symbol_index_at(position));
+    return as_int(m.records().excluded_section_count() != 0 ? position : m.name_index().symbol_index_at(position));
 }
 
 int Cofs_file_info_impl::find_name_index_str(Cofs_string name) { return find_name_index(text(name.c_str())); }
@@ -120,8 +108,15 @@ int Cofs_file_info_impl::find_address_index(Debugger::Address address) {
 }
 
 int Cofs_file_info_impl::find_func_address_index(Debugger::Address address, std::uint32_t) {
-    const std::uint32_t p = symbol_manager->address_map().find_function(address);
+    const std::uint32_t p = symbol_manager->address_map().find_function_position(address);
     return p == Cofs_address_map::k_none ? -1 : static_cast<int>(p);
+}
+
+ofs_sym Cofs_file_info_impl::find_function_at(Debugger::Address address) {
+    const Cofs_function_hit hit = symbol_manager->address_map().find_function(address);
+    if (!hit.found() || hit.handle == 0) return 0;
+    const ofs_sym nested = symbol_manager->find_nested_function(hit, address);
+    return nested ? nested : hit.handle;
 }
 
 int Cofs_file_info_impl::find_func_address_index_any(Debugger::Address address) {
@@ -305,14 +300,11 @@ void Cofs_file_info_impl::find_file_range(const char* path, std::uint32_t& first
 }
 
 bool Cofs_file_info_impl::enumerate_file_ranges(std::uint32_t file_index, Cofs_file_range_listener& listener) {
-    FileInfo_for_symbol_manager adaptor(this);
     const std::int32_t i = file_index > 0x7FFFFFFFu ? -1 : static_cast<std::int32_t>(file_index);
-    try {
-        return symbol_manager->file_index().enumerate_ranges(i, adaptor, listener);
-    } catch (...) {
-        // From the reader or the host's listener; nothing may reach the host.
-        return false;
-    }
+    // From the reader or the host's listener; nothing may reach the host.
+    return at_boundary(logger_context(), "enumerate_file_ranges", false, [&]() -> bool {
+        return symbol_manager->file_index().enumerate_ranges(i, listener);
+    });
 }
 
 // ---- per-symbol attributes --------------------------------------------------------

@@ -66,7 +66,7 @@ void Cofs_symbol_func_info::reset() {
 void Cofs_symbol_func_info::add_branch(Debugger::Address first, Debugger::Address second) {
     if (!owner)
         return;
-    branches.push_back(boost::shared_ptr<IBranch>(new Branch(first, second)));
+    branches.emplace_back(first, second);
 }
 
 void Cofs_symbol_func_info::add_saved_register(std::uint64_t low, std::uint64_t high, std::uint64_t reg,

@@ -173,7 +173,7 @@ public:
     std::uint32_t attr5;
     std::uint32_t attr6;
     std::vector<std::uint64_t> values;
-    std::vector<boost::shared_ptr<IBranch>> branches;
+    std::vector<Branch> branches;  // values: nothing else holds them
     std::vector<boost::shared_ptr<ISavedRegister>> saved_registers;
     std::vector<boost::shared_ptr<IFunctionRange>> function_ranges;
     std::map<std::uint64_t, std::uint64_t> address_entries;  // address -> nested ofs_sym

@@ -1,5 +1,6 @@
 #include "symdb/lnno_impl.h"
 
+#include "platform/boundary.h"
 #include "fileio/path_utils.h"
 
 #include <cstring>
@@ -105,11 +106,10 @@ void Clnno::set_ofs_sym(unsigned long long sym) { m_impl->ofs_sym = sym; }
 
 void Clnno::add_lnno(int line, Debugger::Address address, int column, Cofs_string file,
                      Cofs_string dir) {
-    try {
+    // Out of memory: the entry is lost, the table stays as it was.
+    at_boundary(nullptr, "add_lnno", [&] {
         m_impl->add(line, address, column, file, dir);
-    } catch (...) {
-        // Out of memory: the entry is lost, the table stays as it was.
-    }
+    });
 }
 
 void Clnno::remove_prev_lnno(Debugger::Address address) {
@@ -137,7 +137,8 @@ bool Clnno::find_lnno_info(Cofs_string file, Cofs_string dir, int& index, int& l
                            int& column) const {
     if (index < 0)
         return false;
-    try {
+    // Out of memory while building a path: nothing found.
+    return at_boundary(nullptr, "find_lnno_info", false, [&]() -> bool {
         const std::vector<Impl::Entry>& entries = m_impl->entries;
         const std::string wanted = full_path(file, dir);
         for (std::size_t i = static_cast<std::size_t>(index); i < entries.size(); ++i) {
@@ -153,10 +154,8 @@ bool Clnno::find_lnno_info(Cofs_string file, Cofs_string dir, int& index, int& l
         }
         if (static_cast<std::size_t>(index) < entries.size())
             index = static_cast<int>(entries.size());
-    } catch (...) {
-        // Out of memory while building a path: nothing found.
-    }
-    return false;
+        return false;
+    });
 }
 
 int Clnno::get_num_files() const { return static_cast<int>(m_impl->files.size()); }
@@ -184,16 +183,15 @@ void Clnno::add_outer_range_lnno(int line) {
 }
 
 bool Clnno::has_lnno_info(Cofs_string file, Cofs_string dir, int line) const {
-    try {
+    // Out of memory while building a path: nothing found.
+    return at_boundary(nullptr, "has_lnno_info", false, [&]() -> bool {
         const std::string wanted = full_path(file, dir);
         for (const Impl::Entry& entry : m_impl->entries) {
             if (entry.line == line && full_path(entry.file, entry.dir) == wanted)
                 return true;
         }
-    } catch (...) {
-        // Out of memory while building a path: nothing found.
-    }
-    return false;
+        return false;
+    });
 }
 
 bool Clnno::get_file_by_address(Debugger::Address address, Cofs_string& file,

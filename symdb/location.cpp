@@ -1,5 +1,6 @@
 #include "symdb/location.h"
 
+#include "platform/boundary.h"
 #include "platform/log.h"
 #include "symdb/composite_location.h"
 
@@ -29,15 +30,7 @@ Cofs_location::~Cofs_location() {}
 
 Cofs_location* Cofs_location::clone(Debugger::Address low, Debugger::Address high) const {
     Cofs_location* copy = nullptr;
-    try {
-        copy = clone_impl();
-    } catch (const std::exception& e) {
-        OFS_LOG(nullptr, 5, "Internal error: copying a location failed: %s", e.what());
-        return nullptr;
-    } catch (...) {
-        OFS_LOG(nullptr, 5, "Internal error: copying a location failed");
-        return nullptr;
-    }
+    if (!at_boundary(nullptr, "clone", [&] { copy = clone_impl(); })) return nullptr;
     if (copy)
         copy->set_loc_pc_range(low, high);
     return copy;
@@ -215,7 +208,8 @@ Cofs_location_composite_inf* Cofs_priv_location::create_composite_inf() const {
     // itself, has nothing to read with: the caller gets null.
     if (!m_composite)
         return nullptr;
-    try {
+    return at_boundary(nullptr, "create_composite_inf", static_cast<Cofs_location_composite_inf*>(nullptr),
+                       [&]() -> Cofs_location_composite_inf* {
         std::shared_ptr<Cofs_location_composite_inf> clone(m_composite->clone());
         if (!clone)
             return nullptr;
@@ -225,12 +219,7 @@ Cofs_location_composite_inf* Cofs_priv_location::create_composite_inf() const {
             });
         m_composite_clones.push_back(clone);
         return new Cofs_location_composite_proxy(clone, this);
-    } catch (const std::exception& e) {
-        OFS_LOG(nullptr, 5, "Internal error: reading a composite location failed: %s", e.what());
-    } catch (...) {
-        OFS_LOG(nullptr, 5, "Internal error: reading a composite location failed");
-    }
-    return nullptr;
+    });
 }
 
 }  // namespace ofs

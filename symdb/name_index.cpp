@@ -1,8 +1,9 @@
 #include "symdb/name_index.h"
 
-#include "platform/log.h"
+#include "platform/boundary.h"
+#include "symdb/record_source.h"
+#include "symdb/symbol_info_wrapper.h"
 #include "symdb/text_sort.h"
-#include "symdb/symbol_manager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,8 +18,8 @@ const char* text(const char* s) { return s ? s : ""; }
 
 void Cofs_name_index::build() {
     if (!stale) return;
-    try {
-        const std::uint32_t total = owner.get_num_records();
+    const bool done = at_boundary(records.logger_context(), "name index build", [&] {
+        const std::uint32_t total = records.size();
         if (count != total || !names) {
             names.reset();
             indexes.reset();
@@ -27,8 +28,8 @@ void Cofs_name_index::build() {
         }
         std::uint32_t n = 0;
         for (std::uint32_t i = 0; i < total; ++i) {
-            const Cofs_symbol_record* r = owner.record_at_index(i);
-            if (r == nullptr || owner.is_filtered_out(*r)) continue;
+            const Cofs_symbol_record* r = records.record_at(i);
+            if (r == nullptr || records.is_filtered_out(*r)) continue;
             names[n] = r->name;
             indexes[n++] = i;
         }
@@ -55,10 +56,9 @@ void Cofs_name_index::build() {
             }
         }
         stale = false;
-    } catch (...) {
+    });
+    if (!done) {
         release();
-        OFS_LOG(owner.get_host() ? owner.get_host()->get_logger_context() : nullptr, 1u,
-                "Internal error: could not build the name index");
     }
 }
 
@@ -101,9 +101,9 @@ std::uint32_t Cofs_name_index::find_at_address(const char* name, std::uint64_t a
     std::uint32_t position = find(name);
     if (position == k_none) return k_none;
     for (; position < count; ++position) {
-        const Cofs_symbol_record* r = owner.record_at_index(indexes[position]);
+        const Cofs_symbol_record* r = records.record_at(indexes[position]);
         if (r == nullptr) return k_none;
-        const Cofs_symbol_info_wrapper* info = owner.symbol_info_of(r->handle);
+        const Cofs_symbol_info_wrapper* info = records.symbol_info().symbol_info_of(r->handle);
         if (info == nullptr || std::strcmp(text(info->name), name) != 0) return k_none;
         std::uint64_t at = ~std::uint64_t(0);
         if (!info->first_address(at)) at = ~std::uint64_t(0);

@@ -1,4 +1,4 @@
-// The name index of one symbol manager: every record not filtered out, by
+// The name index over one record source: every record not filtered out, by
 // the bytes of its name. Built on the first query after the manager marks
 // it stale.
 #pragma once
@@ -10,13 +10,13 @@
 
 namespace ofs {
 
-class Cofs_symbol_manager;
+class Cofs_record_source;
 
 class Cofs_name_index {
 public:
     static constexpr std::uint32_t k_none = 0xFFFFFFFFu;
 
-    explicit Cofs_name_index(Cofs_symbol_manager& owner) : owner(owner) {}
+    explicit Cofs_name_index(const Cofs_record_source& records) : records(records) {}
     Cofs_name_index(const Cofs_name_index&) = delete;
     Cofs_name_index& operator=(const Cofs_name_index&) = delete;
 
@@ -41,7 +41,7 @@ public:
     std::uint32_t find_at_address(const char* name, std::uint64_t address);
 
 private:
-    Cofs_symbol_manager& owner;
+    const Cofs_record_source& records;
     // The entries as two arrays, names[i] and its global symbol index
     // indexes[i]: 12 bytes an entry, where a record of both would be 16.
     std::unique_ptr<const char*[]> names;

@@ -1,5 +1,7 @@
 #include <ofs/relocation_entry.h>
 
+#include "platform/boundary.h"
+
 #include <ofs/memory.h>
 
 #include <cstring>
@@ -39,12 +41,10 @@ void store(unsigned char* record, std::size_t at, T value) {
 // Where a record goes when there is no arena to take it from (no server, no
 // memory): the handle stays usable and nothing escapes the constructor.
 static unsigned char* allocate_record(Cobject_file_server* server) {
-    try {
+    thread_local unsigned char fallback[k_record_size];
+    return at_boundary(nullptr, "relocation record", fallback, [&] {
         return static_cast<unsigned char*>(ofs_memory::operator new(k_record_size, server));
-    } catch (...) {
-        thread_local unsigned char fallback[k_record_size];
-        return fallback;
-    }
+    });
 }
 
 Cofs_relocation_entry::Cofs_relocation_entry(Debugger::Address virtual_address, unsigned index, int relocation_type,

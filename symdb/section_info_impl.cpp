@@ -3,6 +3,7 @@
 #include "fileio/file_reader.h"
 #include "fileio/range_check.h"
 #include "fileio/section_data_loader.h"
+#include "platform/boundary.h"
 #include "platform/log.h"
 
 #include <ofs/relocation_entry.h>
@@ -48,24 +49,15 @@ boost::shared_ptr<SectionDataLoader> Cofs_section_info_impl::make_raw_pointer_lo
 }
 
 void Cofs_section_info_impl::set_name(const char* name) {
-    try {
-        m_name.assign(name ? name : "");
-    } catch (const std::exception&) {
-        m_name.clear();
-    }
+    if (!at_boundary(nullptr, "set_name", [&] { m_name.assign(name ? name : ""); })) m_name.clear();
 }
 
 // ---- data ------------------------------------------------------------------
 
 void Cofs_section_info_impl::bind_data() {
     if (!m_data_installed && !m_data_loader && m_loader_factory) {
-        try {
-            m_loader_factory->create_data_loader(m_data_loader, this);
-        } catch (const std::exception& e) {
+        if (!at_boundary(nullptr, "create_data_loader", [&] { m_loader_factory->create_data_loader(m_data_loader, this); }))
             m_data_loader.reset();
-            OFS_LOG(nullptr, 5, "Internal error: no data loader for section %s: %s", m_name.c_str(),
-                    e.what());
-        }
     }
     if (m_data_loader)
         m_data_loader->set_range(m_file_offset, m_size);
@@ -101,14 +93,10 @@ Cofs_section_info::DataLoader* Cofs_section_info_impl::get_data_loader() {
 }
 
 void Cofs_section_info_impl::set_data(const void* bytes, bool shared) {
-    try {
+    if (!at_boundary(nullptr, "set_data", [&] {
         m_data_loader = make_raw_pointer_loader(
             new RawPointerDataLoader(static_cast<const unsigned char*>(bytes), nullptr, 0));
-    } catch (const std::exception& e) {
-        OFS_LOG(nullptr, 5, "Internal error: cannot install the bytes of section %s: %s",
-                m_name.c_str(), e.what());
-        return;
-    }
+    })) return;
     m_data_installed = 1;
     m_data_shared = shared;
     m_installed_bytes = bytes;
@@ -140,7 +128,7 @@ bool Cofs_section_info_impl::write_data(std::uint64_t offset, std::uint64_t leng
         return false;
     if (length != 0 && !bytes)
         return false;
-    try {
+    return at_boundary(nullptr, "write_data", false, [&]() -> bool {
         unsigned char* copy = m_data_loader->get_writable_data();
         if (!copy)
             return false;
@@ -150,17 +138,14 @@ bool Cofs_section_info_impl::write_data(std::uint64_t offset, std::uint64_t leng
         auto at = std::find_if(m_written_ranges.begin(), m_written_ranges.end(),
                                [end](const Cofs_section_written_range& r) { return r.offset >= end; });
         m_written_ranges.insert(at, Cofs_section_written_range{offset, length});
-    } catch (const std::exception& e) {
-        OFS_LOG(nullptr, 5, "Internal error: writing section %s failed: %s", m_name.c_str(), e.what());
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 void Cofs_section_info_impl::fill_gaps(bool swap) {
     if (!has_data())
         return;
-    try {
+    at_boundary(nullptr, "fill_gaps", [&] {
         const std::uint64_t size = writable_size();
         unsigned char* copy = size ? m_data_loader->get_writable_data() : nullptr;
         if (!copy)
@@ -186,9 +171,7 @@ void Cofs_section_info_impl::fill_gaps(bool swap) {
         }
         if (covered_to < size)
             fill_with_pattern(copy + covered_to, size - covered_to, pattern, swap);
-    } catch (const std::exception& e) {
-        OFS_LOG(nullptr, 5, "Internal error: filling section %s failed: %s", m_name.c_str(), e.what());
-    }
+    });
 }
 
 // ---- run addresses -----------------------------------------------------------
@@ -217,12 +200,9 @@ std::uint32_t Cofs_section_info_impl::get_num_attr_pairs() const {
 }
 
 void Cofs_section_info_impl::resize_attr_pairs(std::uint32_t count) {
-    try {
+    at_boundary(nullptr, "resize_attr_pairs", [&] {
         m_attr_pairs.resize(count, Cofs_section_attr_pair{0, 0});
-    } catch (const std::exception& e) {
-        OFS_LOG(nullptr, 5, "Internal error: %u attribute pairs for section %s: %s", count,
-                m_name.c_str(), e.what());
-    }
+    });
 }
 
 std::uint32_t Cofs_section_info_impl::get_attr_pair_first(std::uint32_t index) const {
@@ -264,14 +244,13 @@ std::uint32_t Cofs_section_info_impl::add_reloc(Cofs_relocation_entry* entry) {
     if (!entry || m_relocs.size() >= no_position)
         return no_position;
     const auto position = static_cast<std::uint32_t>(m_relocs.size());
-    try {
+    const bool kept = at_boundary(nullptr, "add_reloc", [&] {
         m_relocs.push_back(entry);
         // A later entry for the same address takes over the look-up.
         m_reloc_index[entry->get_virtual_address()] = position;
-    } catch (const std::exception& e) {
+    });
+    if (!kept) {
         m_relocs.resize(position);
-        OFS_LOG(nullptr, 5, "Internal error: relocation of section %s not kept: %s", m_name.c_str(),
-                e.what());
         return no_position;
     }
     return position;

@@ -1,5 +1,6 @@
 #include "symdb/section_page_info.h"
 
+#include "platform/boundary.h"
 
 #include <ofs/file_info.h>
 #include <ofs/globals.h>
@@ -124,7 +125,9 @@ void apply_section_info(const Section_bytes& bytes, bool swap, Cofs_file_info& i
 }
 
 void apply_section_and_page_info(Cofs_file_info& info, Cofs_globals& globals) {
-    try {
+    // Only the attribute pairs allocate; a table that cannot be held is
+    // left as far as it was applied.
+    at_boundary(nullptr, "apply_section_and_page_info", [&] {
         if (info.get_reader_number() != 1) return;
         Cofs_section_info* sections = info.get_section_by_name("___section_info__");
         Cofs_section_info* pages = info.get_section_by_name("___page_info__");
@@ -132,10 +135,7 @@ void apply_section_and_page_info(Cofs_file_info& info, Cofs_globals& globals) {
         const bool swap = globals.get_reader_flag_b() != info.get_target_endian();
         apply_page_info(Section_bytes::of(*pages), swap, info);
         apply_section_info(Section_bytes::of(*sections), swap, info);
-    } catch (const std::exception&) {
-        // Only the attribute pairs allocate; a table that cannot be held is
-        // left as far as it was applied.
-    }
+    });
 }
 
 }  // namespace ofs

@@ -1,9 +1,10 @@
 #include "symdb/symbol_categories.h"
 
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "symdb/text_sort.h"
 #include "symdb/name_order.h"
-#include "symdb/symbol_manager.h"
+#include "symdb/address_map.h"
+#include "symdb/record_source.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +25,7 @@ void Cofs_symbol_categories::clear_tables() {
     functions_by_mangled_name.clear();
     category_1.clear();
     category_2.clear();
-    owner.file_index().release();
+    files.release();
 }
 
 void Cofs_symbol_categories::release() {
@@ -34,7 +35,7 @@ void Cofs_symbol_categories::release() {
 
 void Cofs_symbol_categories::build() {
     if (!stale) return;
-    try {
+    const bool done = at_boundary(records.logger_context(), "symbol tables build", [&] {
         clear_tables();
         flagged_count = 0;
         flagged_cursor_position = k_none;
@@ -43,11 +44,11 @@ void Cofs_symbol_categories::build() {
         // of their exact size leave behind none of the copies that growing
         // them would (at a million symbols, 8 MB of freed heap that stays
         // resident).
-        const std::uint32_t total = owner.get_num_records();
+        const std::uint32_t total = records.size();
         auto each_record = [this, total](auto&& add) {
             for (std::uint32_t i = 0; i < total; ++i) {
-                Cofs_symbol_record* r = owner.record_at_index(i);
-                if (r == nullptr || r->handle == 0 || owner.is_filtered_out(*r)) continue;
+                Cofs_symbol_record* r = records.record_at(i);
+                if (r == nullptr || r->handle == 0 || records.is_filtered_out(*r)) continue;
                 if (r->flags & SYMREC_FUNCTION) {
                     add(functions, r);
                     if (r->mangled_name) add(functions_by_mangled_name, r);
@@ -71,17 +72,16 @@ void Cofs_symbol_categories::build() {
         stale = false;
         // From the functions in record order: each file lists its functions
         // in that order.
-        owner.file_index().rebuild(functions);
+        files.rebuild(functions);
         sort_by_folded_text(functions, name_of, category_compare);
         sort_by_folded_text(functions_by_mangled_name, mangled_name_of, mangled_name_compare);
         sort_by_folded_text(category_1, name_of, category_compare);
         sort_by_folded_text(category_2, name_of, category_compare);
-    } catch (...) {
+    });
+    if (!done) {
         clear_tables();
         flagged_count = 0;
         stale = true;
-        OFS_LOG(owner.get_host() ? owner.get_host()->get_logger_context() : nullptr, 1u,
-                "Internal error: could not build the symbol tables");
     }
 }
 

@@ -1,15 +1,18 @@
-// The category tables of one symbol manager: the records not filtered out,
+// The category tables over one record source: the records not filtered out,
 // split by kind (functions, category 1, category 2; functions once more by
 // mangled name), each sorted case-insensitively. Built on the first query
-// after the manager marks them stale; the file index is built with them.
+// after the manager marks them stale; the file index they own is built with
+// them.
 #pragma once
+
+#include "symdb/file_index.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace ofs {
 
-class Cofs_symbol_manager;
+class Cofs_record_source;
 struct Cofs_symbol_record;
 
 class Cofs_symbol_categories {
@@ -18,7 +21,7 @@ public:
     // The categories by the numbers the file info's queries use.
     enum Category : std::uint32_t { FUNCTIONS = 0, CATEGORY_1 = 1, CATEGORY_2 = 2 };
 
-    explicit Cofs_symbol_categories(Cofs_symbol_manager& owner) : owner(owner) {}
+    explicit Cofs_symbol_categories(Cofs_record_source& records) : records(records), files(records, *this) {}
     Cofs_symbol_categories(const Cofs_symbol_categories&) = delete;
     Cofs_symbol_categories& operator=(const Cofs_symbol_categories&) = delete;
 
@@ -29,6 +32,8 @@ public:
     // Empties the tables and the file index (they hold record pointers that
     // are about to go) and marks them stale.
     void release();
+    // The file index these tables rebuild; its queries build them first.
+    Cofs_file_index& file_index() { return files; }
 
     // The queries below build the tables first when they are stale. A
     // category number other than 0, 1 or 2 names an empty table.
@@ -57,7 +62,9 @@ private:
     const std::vector<Cofs_symbol_record*>* table(std::uint32_t category) const;
     void clear_tables();
 
-    Cofs_symbol_manager& owner;
+    const Cofs_record_source& records;
+    // Built with the tables, from the functions in record order.
+    Cofs_file_index files;
     std::vector<Cofs_symbol_record*> functions;
     std::vector<Cofs_symbol_record*> functions_by_mangled_name;
     std::vector<Cofs_symbol_record*> category_1;

@@ -1,7 +1,8 @@
 #include "symdb/symbol_lookup_impl.h"
 
 #include "fileio/path_utils.h"
-#include "platform/log.h"
+#include "platform/boundary.h"
+#include "symdb/file_info_impl.h"
 #include "symdb/name_order.h"
 
 #include <ofs/file_info.h>
@@ -30,7 +31,6 @@ bool equals_ignoring_case(const char* a, const std::string& b) {
 
 // Nothing may leave an operation the debugger calls; an allocation that
 // fails answers the neutral value.
-void note_failure(const char* what) { OFS_LOG(nullptr, 1u, "Internal error in the symbol look-up: %s", what); }
 
 }  // namespace
 
@@ -39,7 +39,8 @@ Cofs_symbol_lookup::Cofs_symbol_lookup(const Cofs_symbol_lookup&) = default;
 Cofs_symbol_lookup& Cofs_symbol_lookup::operator=(const Cofs_symbol_lookup&) { return *this; }
 Cofs_symbol_lookup::~Cofs_symbol_lookup() = default;
 
-Cofs_symbol_lookup_impl::Cofs_symbol_lookup_impl(Cofs_file_info* file_info, const std::uint32_t* placement_generation)
+Cofs_symbol_lookup_impl::Cofs_symbol_lookup_impl(Cofs_file_info_impl* file_info,
+                                                 const std::uint32_t* placement_generation)
     : file_info(file_info),
       last_address(0),
       last_level(0),
@@ -58,19 +59,13 @@ std::string Cofs_symbol_lookup_impl::mangled_name_of(ofs_sym sym) {
 
 // ---- by address --------------------------------------------------------------
 
-ofs_sym Cofs_symbol_lookup_impl::find_function_in_section(Debugger::Address address, int section) {
-    try {
+// Every section is searched: the file's look-up by address takes no section.
+ofs_sym Cofs_symbol_lookup_impl::find_function_in_section(Debugger::Address address, int) {
+    return at_boundary(file_info->logger_context(), "find_function_in_section", ofs_sym(0), [&]() -> ofs_sym {
         std::uint64_t at = address;
         if (file_info->has_code_address_mode_bit()) at &= ~std::uint64_t(1);
-        const int p = file_info->find_func_address_index(at, static_cast<std::uint32_t>(section));
-        if (p < 0) return 0;
-        const ofs_sym f = file_info->get_sym_by_address_index(static_cast<std::uint32_t>(p));
-        const ofs_sym nested = f ? file_info->find_func_list_value_b(f, at) : 0;
-        return nested ? nested : f;
-    } catch (...) {
-        note_failure("find_function_in_section");
-        return 0;
-    }
+        return file_info->find_function_at(at);
+    });
 }
 
 ofs_sym Cofs_symbol_lookup_impl::find_function(Debugger::Address address) {
@@ -80,15 +75,12 @@ ofs_sym Cofs_symbol_lookup_impl::find_function(Debugger::Address address) {
 // ---- by name -----------------------------------------------------------------
 
 ofs_sym Cofs_symbol_lookup_impl::find_function_by_name(const std::string& name, std::uint32_t& position) {
-    try {
+    return at_boundary(file_info->logger_context(), "find_function_by_name", ofs_sym(0), [&]() -> ofs_sym {
         ofs_sym out = 0;
         const int p = file_info->find_function(name.c_str(), out);
         position = p < 0 ? k_none : static_cast<std::uint32_t>(p);
         return out;
-    } catch (...) {
-        note_failure("find_function_by_name");
-        return 0;
-    }
+    });
 }
 
 std::uint32_t Cofs_symbol_lookup_impl::category_count(int category) {
@@ -142,44 +134,35 @@ ofs_sym Cofs_symbol_lookup_impl::find_in_category(int category, const std::strin
 
 ofs_sym Cofs_symbol_lookup_impl::find_category_1_symbol(const std::string& name, std::uint32_t& position,
                                                         bool exact_only) {
-    try {
+    return at_boundary(file_info->logger_context(), "find_category_1_symbol", ofs_sym(0), [&]() -> ofs_sym {
         return find_in_category(1, name, position, exact_only);
-    } catch (...) {
-        note_failure("find_category_1_symbol");
-        return 0;
-    }
+    });
 }
 
 ofs_sym Cofs_symbol_lookup_impl::find_category_2_symbol(const std::string& name, std::uint32_t& position,
                                                         bool exact_only) {
-    try {
+    return at_boundary(file_info->logger_context(), "find_category_2_symbol", ofs_sym(0), [&]() -> ofs_sym {
         return find_in_category(2, name, position, exact_only);
-    } catch (...) {
-        note_failure("find_category_2_symbol");
-        return 0;
-    }
+    });
 }
 
 const std::string& Cofs_symbol_lookup_impl::get_demangled_name(std::string& out, const std::string& name,
                                                                bool full_decode) {
-    try {
+    if (!at_boundary(file_info->logger_context(), "get_demangled_name", [&] {
+            out.clear();
+            bool ok = false;
+            const char* text = file_info->demangle(name.c_str(), full_decode, &ok);
+            if (ok && text != nullptr) out = text;
+        }))
         out.clear();
-        bool ok = false;
-        const char* text = file_info->demangle(name.c_str(), full_decode, &ok);
-        if (ok && text != nullptr) out = text;
-        return out;
-    } catch (...) {
-        note_failure("get_demangled_name");
-        out.clear();
-        return out;
-    }
+    return out;
 }
 
 // ---- nested symbols ------------------------------------------------------------
 
 ofs_sym Cofs_symbol_lookup_impl::find_local_symbol(ofs_sym function, const std::string& name, Debugger::Address pc,
                                                    bool compare_text) {
-    try {
+    return at_boundary(file_info->logger_context(), "find_local_symbol", ofs_sym(0), [&]() -> ofs_sym {
         Debugger::Address lo = 0, hi = 0;
         bool narrow = file_info->get_sym_location_range(function, 0, lo, hi);
         Cofs_string key;
@@ -226,10 +209,7 @@ ofs_sym Cofs_symbol_lookup_impl::find_local_symbol(ofs_sym function, const std::
             }
         }
         return result;
-    } catch (...) {
-        note_failure("find_local_symbol");
-        return 0;
-    }
+    });
 }
 
 // ---- under prefixes -----------------------------------------------------------
@@ -237,7 +217,7 @@ ofs_sym Cofs_symbol_lookup_impl::find_local_symbol(ofs_sym function, const std::
 ofs_sym Cofs_symbol_lookup_impl::find_symbol_with_prefixes(const std::string& name,
                                                            const std::vector<std::string>& prefixes,
                                                            const std::string& file, bool exact, bool* found_in_file) {
-    try {
+    return at_boundary(file_info->logger_context(), "find_symbol_with_prefixes", ofs_sym(0), [&]() -> ofs_sym {
         for (const std::string& prefix : prefixes) {
             const std::string n = prefix + name;
             ofs_sym h = 0;
@@ -251,10 +231,7 @@ ofs_sym Cofs_symbol_lookup_impl::find_symbol_with_prefixes(const std::string& na
             if (h != 0) return h;
         }
         return 0;
-    } catch (...) {
-        note_failure("find_symbol_with_prefixes");
-        return 0;
-    }
+    });
 }
 
 ofs_sym Cofs_symbol_lookup_impl::prefix_pass(const std::string& n, const std::string& c, const std::string& p,
@@ -326,7 +303,7 @@ ofs_sym Cofs_symbol_lookup_impl::prefix_pass(const std::string& n, const std::st
 // ---- source files ------------------------------------------------------------
 
 ofs_sym Cofs_symbol_lookup_impl::find_symbol_in_source_file(const std::string& file, int line) {
-    try {
+    return at_boundary(file_info->logger_context(), "find_symbol_in_source_file", ofs_sym(0), [&]() -> ofs_sym {
         const std::uint32_t files = file_info->get_num_source_files();
         int chosen = -1;
         for (std::uint32_t i = 0; i < files && i <= 0x7FFFFFFFu && chosen < 0; ++i) {
@@ -348,16 +325,13 @@ ofs_sym Cofs_symbol_lookup_impl::find_symbol_in_source_file(const std::string& f
             if (static_cast<std::int32_t>(first) <= line && line <= static_cast<std::int32_t>(last)) return sym;
         }
         return 0;
-    } catch (...) {
-        note_failure("find_symbol_in_source_file");
-        return 0;
-    }
+    });
 }
 
 void Cofs_symbol_lookup_impl::get_source_file_by_address(ofs_sym& function, Debugger::Address address,
                                                          std::uint32_t level, std::string& path,
                                                          std::string& name) {
-    try {
+    const bool ran = at_boundary(file_info->logger_context(), "get_source_file_by_address", [&] {
         // Moving or excluding a section changes which function an address
         // names, so the remembered answer goes with it.
         if (placement_generation != nullptr && *placement_generation != seen_generation) {
@@ -422,8 +396,8 @@ void Cofs_symbol_lookup_impl::get_source_file_by_address(ofs_sym& function, Debu
                                   reinterpret_cast<const char*>(static_cast<std::uintptr_t>(directory)));
         }
         last_path = path;
-    } catch (...) {
-        note_failure("get_source_file_by_address");
+    });
+    if (!ran) {
         function = 0;
         path.clear();
         name.clear();

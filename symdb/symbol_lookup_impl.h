@@ -11,14 +11,14 @@
 
 namespace ofs {
 
-class Cofs_file_info;
+class Cofs_file_info_impl;
 
 class Cofs_symbol_lookup_impl final : public Cofs_symbol_lookup {
 public:
     // placement_generation, when given, changes whenever a section is
     // excluded, included or moved; the remembered query is forgotten then.
     // It must outlive the look-up.
-    explicit Cofs_symbol_lookup_impl(Cofs_file_info* file_info,
+    explicit Cofs_symbol_lookup_impl(Cofs_file_info_impl* file_info,
                                      const std::uint32_t* placement_generation = nullptr);
     ~Cofs_symbol_lookup_impl() override;
 
@@ -50,7 +50,7 @@ private:
     std::string name_of(ofs_sym sym);
     std::string mangled_name_of(ofs_sym sym);
 
-    Cofs_file_info* file_info;
+    Cofs_file_info_impl* file_info;
     Debugger::Address last_address;
     std::uint32_t last_level;
     ofs_sym last_function;

@@ -7,7 +7,7 @@
 #include <ofs/section_info.h>
 #include <ofs/target_reader.h>
 
-#include "platform/log.h"
+#include "platform/boundary.h"
 #include "symdb/func_info.h"
 
 namespace ofs {
@@ -20,15 +20,12 @@ constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 
 }  // namespace
 
-Cofs_symbol_manager::Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_info* file_info,
-                                         Cofs_globals* globals)
-    : file_info(file_info), globals(globals), host(std::move(host)) {
+Cofs_symbol_manager::Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_globals* globals)
+    : globals(globals), host(std::move(host)) {
     construct();
 }
 
 void Cofs_symbol_manager::construct() {
-    excluded_section_count = 0;
-    apply_section_delta = 0;
     state = STATE_LOADING;
     current = nullptr;
     cache_kind = -1;
@@ -89,32 +86,15 @@ void Cofs_symbol_manager::clear_symbol_info() {
     cache->clear();
 }
 
-std::uint64_t Cofs_symbol_manager::section_delta(std::uint32_t section_number) {
-    if (!apply_section_delta || !host || !host->is_valid_section_number(section_number))
-        return 0;
-    // A number can pass the range check and still name no section of this
-    // file; such a record is treated as not moved.
-    if (section_number < 1 || section_number > host->get_num_sections())
-        return 0;
-    std::uint64_t run = 0, initial = 0;
-    if (!host->get_section_run_addresses(section_number - 1, run, initial))
-        return 0;
-    return run - initial;
-}
-
 Cofs_symbol_info_wrapper* Cofs_symbol_manager::store_symbol_info(const Cofs_symbol_description& description,
                                                                  const Cofs_symbol_location_range& first) {
     Cofs_symbol_description copy = description;
     std::uint64_t bias = 0;
-    if (state == STATE_SORTED && host) {
+    if (state == STATE_SORTED) {
         const Cofs_symbol_record* record = find_record(copy.handle);
-        if (record && host->is_valid_section_number(record->section_number))
+        if (record && m_records.section_number_passes(record->section_number))
             copy.section_number = record->section_number;
-        if (apply_section_delta && copy.section_number >= 1 && copy.section_number <= host->get_num_sections()) {
-            std::uint64_t run = 0, initial = 0;
-            if (host->get_section_run_addresses(copy.section_number - 1, run, initial) && run != initial)
-                bias = run - initial;
-        }
+        bias = m_records.section_delta(copy.section_number);
     }
     note_function_info_write(copy.handle);
     cache->fill(copy, first, bias);
@@ -134,7 +114,7 @@ bool Cofs_symbol_manager::select_symbol_info(std::uint64_t handle) {
         current = cache->get(handle);
         return true;
     }
-    Cofs_target_reader_interface* reader = host ? host->get_reader() : nullptr;
+    Cofs_target_reader_interface* reader = host ? host->reader() : nullptr;
     if (!reader)
         return false;
     for (std::uint64_t h : loading)
@@ -145,13 +125,7 @@ bool Cofs_symbol_manager::select_symbol_info(std::uint64_t handle) {
     // cache may have been replaced meanwhile, so everything is read again.
     bool loaded = false;
     loading.push_back(handle);
-    try {
-        loaded = reader->load_symbol(handle);
-    } catch (...) {
-        OFS_LOG(host->get_logger_context(), 1, "Error: reader failed while loading symbol 0x%llx",
-                static_cast<unsigned long long>(handle));
-        loaded = false;
-    }
+    loaded = at_boundary(host->logger_context(), "load_symbol", false, [&] { return reader->load_symbol(handle); });
     loading.pop_back();
     if (!loaded)
         return false;
@@ -173,6 +147,8 @@ const Cofs_symbol_info_wrapper* Cofs_symbol_manager::symbol_info_of(std::uint64_
 }
 
 std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
+    Cofs_symbol_bundle& first_bundle = m_records.first_bundle();
+    Cofs_symbol_bundle& second_bundle = m_records.second_bundle();
     const std::uint64_t first_count = first_bundle.get_count();
     const std::uint64_t second_count = second_bundle.get_count();
 
@@ -203,15 +179,10 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
             // A record that would hold only what a missing one means (no
             // file, no file table) is not kept: most functions have none,
             // and the file index treats both alike.
-            if (w->own_file.file.is_null() && w->own_file.directory.is_null() &&
-                w->file_table_index == kNoIndex) {
-                if (!function_records.empty()) function_records.erase(handle);
-            } else {
-                Cofs_function_record& f = function_records[handle];
-                f.own_file = w->own_file;
-                f.file_table_index = w->file_table_index;
-                f.file_table_value = w->file_table_value;
-            }
+            if (w->own_file.file.is_null() && w->own_file.directory.is_null() && w->file_table_index == kNoIndex)
+                m_records.drop_function_record(handle);
+            else
+                m_records.keep_function_record(handle, w->own_file, w->file_table_index, w->file_table_value);
         }
         if (info->priority_mark)
             record.flags |= SYMREC_PRIORITY;
@@ -290,15 +261,12 @@ Cofs_location* Cofs_symbol_manager::get_frame_location(std::uint64_t handle) {
 }
 
 void Cofs_symbol_manager::add_extra_address_range(std::uint64_t handle, std::uint64_t low, std::uint64_t high) {
-    // multimap keeps equal keys in insertion order.
-    extra_ranges.emplace(handle, std::make_pair(low, high));
+    m_records.add_extra_range(handle, low, high);
 }
 
 void Cofs_symbol_manager::get_extra_address_ranges(std::uint64_t handle,
                                                    std::vector<std::pair<std::uint64_t, std::uint64_t>>& out) const {
-    auto range = extra_ranges.equal_range(handle);
-    for (auto it = range.first; it != range.second; ++it)
-        out.push_back(it->second);
+    m_records.extra_ranges(handle, out);
 }
 
 bool Cofs_symbol_manager::symbol_contains_address(std::uint64_t handle, std::uint64_t address) {
@@ -307,30 +275,16 @@ bool Cofs_symbol_manager::symbol_contains_address(std::uint64_t handle, std::uin
     const Cofs_symbol_record* record = find_record(handle);
     if (!record)
         return false;
-    const std::uint64_t delta = section_delta(record->section_number);
+    const std::uint64_t delta = m_records.section_delta(record->section_number);
     if (record->start != record->end && record->end != kAllOnes) {
         if (record->start + delta <= address && address < record->end + delta)
             return true;
     } else if (record->start + delta <= address) {
         return true;
     }
-    auto range = extra_ranges.equal_range(handle);
-    for (auto it = range.first; it != range.second; ++it)
-        if (it->second.first + delta <= address && address < it->second.second + delta)
-            return true;
-    return false;
-}
-
-Cofs_section_info* Cofs_symbol_manager::section_of_number(std::uint32_t number) {
-    if (file_info == nullptr || !section_number_passes(number)) return nullptr;
-    return file_info->get_section(number - 1);
-}
-
-// The file info's rule (its limit depends on whether it has LOAD sections);
-// the host's where there is no file info.
-bool Cofs_symbol_manager::section_number_passes(std::uint32_t number) {
-    if (file_info != nullptr) return number <= 0x7FFFFFFFu && file_info->is_valid_section_number(static_cast<int>(number));
-    return get_host() != nullptr && get_host()->is_valid_section_number(number);
+    return m_records.any_extra_range(handle, [delta, address](std::uint64_t low, std::uint64_t high) {
+        return low + delta <= address && address < high + delta;
+    });
 }
 
 void Cofs_symbol_manager::release_indexes() {
@@ -339,16 +293,10 @@ void Cofs_symbol_manager::release_indexes() {
     m_name_index.release();
 }
 
-bool Cofs_symbol_manager::is_filtered_out(const Cofs_symbol_record& r) {
-    if (excluded_section_count == 0 || !section_number_passes(r.section_number)) return false;
-    Cofs_section_info* section = section_of_number(r.section_number);
-    return section != nullptr && section->is_excluded();
-}
-
 std::uint64_t Cofs_symbol_manager::handle_at_name_slot(std::uint32_t i) {
     const std::uint32_t total = get_num_records();
     std::uint32_t index = i;
-    if (excluded_section_count != 0) {
+    if (m_records.excluded_section_count() != 0) {
         // Built first: a stale index (from before a duplicate removal) could
         // name positions that no longer exist.
         index = m_name_index.symbol_index_at(i);
@@ -359,21 +307,22 @@ std::uint64_t Cofs_symbol_manager::handle_at_name_slot(std::uint32_t i) {
     return r ? r->handle : 0;
 }
 
+std::uint32_t Cofs_symbol_manager::num_name_slots() {
+    return m_records.excluded_section_count() != 0 ? m_name_index.size() : get_num_records();
+}
+
 void Cofs_symbol_manager::note_section_exclusion(bool excluded) {
-    if (excluded)
-        ++excluded_section_count;
-    else if (excluded_section_count > 0)
-        --excluded_section_count;
-    ++placement_generation;
+    m_records.note_exclusion(excluded);
+    ++m_placement_generation;
     clear_symbol_info();
     release_indexes();
 }
 
 void Cofs_symbol_manager::note_section_relocation() {
-    ++placement_generation;
+    ++m_placement_generation;
     clear_symbol_info();
     m_address_map.release();
-    apply_section_delta = 1;
+    m_records.note_relocation();
 }
 
 const Cofs_symbol_info_wrapper* Cofs_symbol_manager::current_or_default() {
@@ -431,50 +380,41 @@ std::uint64_t Cofs_symbol_manager::outermost_function(std::uint64_t handle) {
 }
 
 void Cofs_symbol_manager::note_function_info_write(std::uint64_t handle) {
-    if (nested_known_count == 0 || handle == 0) return;
+    if (handle == 0 || !m_address_map.knows_any_without_nested()) return;
     // A load answers for its own handle: what it writes is what is
     // remembered once it is complete.
     for (std::uint64_t h : loading)
         if (h == handle) return;
-    nested_forgotten.insert(handle);
-}
-
-bool Cofs_symbol_manager::known_without_nested(const Cofs_symbol_record& record) const {
-    if ((record.flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) != SYMREC_NESTED_KNOWN) return false;
-    return nested_forgotten.empty() || nested_forgotten.count(record.handle) == 0;
-}
-
-void Cofs_symbol_manager::remember_nested(Cofs_symbol_record& record, bool has_nested) {
-    const std::uint32_t known_without = SYMREC_NESTED_KNOWN;
-    const bool was_without = (record.flags & (SYMREC_NESTED_KNOWN | SYMREC_HAS_NESTED)) == known_without;
-    m_address_map.note_nested(&record, was_without, !has_nested);
-    if (!(record.flags & SYMREC_NESTED_KNOWN)) ++nested_known_count;
-    record.flags = (record.flags & ~std::uint32_t(SYMREC_HAS_NESTED)) | SYMREC_NESTED_KNOWN |
-                   (has_nested ? std::uint32_t(SYMREC_HAS_NESTED) : 0u);
-    if (!nested_forgotten.empty()) nested_forgotten.erase(record.handle);
+    m_address_map.forget_without_nested(handle);
 }
 
 std::uint64_t Cofs_symbol_manager::find_nested_function(std::uint64_t handle, std::uint64_t address) {
-    // The segment of the look-up that just found the handle answers for a
-    // function known without nested functions, unless its information was
-    // written since.
-    if (m_address_map.last_function_without_nested(address, handle) &&
-        (nested_forgotten.empty() || nested_forgotten.count(handle) == 0))
-        return 0;
-    // Only the record the look-up just found is consulted: it is the
-    // handle's record for certain.
-    Cofs_symbol_record* record = m_address_map.last_function_record(address);
-    if (record != nullptr && record->handle != handle) record = nullptr;
-    if (record != nullptr && known_without_nested(*record)) return 0;
+    // A map that is not built is not built for this: during the read every
+    // commit would make it build again.
+    Cofs_function_hit hit;
+    if (!m_address_map.is_stale()) hit = m_address_map.find_function(address);
+    if (hit.handle != handle) hit = Cofs_function_hit();
+    return find_nested_function(hit, handle, address);
+}
+
+std::uint64_t Cofs_symbol_manager::find_nested_function(const Cofs_function_hit& hit, std::uint64_t address) {
+    return find_nested_function(hit, hit.handle, address);
+}
+
+std::uint64_t Cofs_symbol_manager::find_nested_function(const Cofs_function_hit& hit, std::uint64_t handle,
+                                                        std::uint64_t address) {
+    if (hit.found() && hit.without_nested) return 0;
     std::unordered_set<std::uint64_t> visited{handle};
     std::uint64_t at = handle;
     std::uint64_t found = 0;
     for (;;) {
         const Cofs_symbol_info_wrapper* info = symbol_info_of(at);
         // The handle's own information, complete once the read is over (the
-        // multi cache is in use then) or once loaded: remembered.
-        if (at == handle && record != nullptr && cache_kind == 1 && info->key == handle && loading.empty())
-            remember_nested(*record, !info->get_func_info()->nested_functions.empty());
+        // multi cache is in use then) or once loaded: a function without
+        // nested functions is remembered for the look-up's segment.
+        if (at == handle && hit.found() && cache_kind == 1 && info->key == handle && loading.empty() &&
+            info->get_func_info()->nested_functions.empty())
+            m_address_map.remember_without_nested(address, handle);
         // A copy: looking at the entries may load other symbols and reuse the
         // wrapper that holds this list.
         std::vector<std::uint64_t> nested = info->get_func_info()->nested_functions;
@@ -494,27 +434,10 @@ std::uint64_t Cofs_symbol_manager::find_nested_function(std::uint64_t handle, st
     }
 }
 
-std::uint32_t Cofs_symbol_manager::get_num_records() const {
-    std::uint64_t n = first_bundle.get_count() + second_bundle.get_count();
-    return n < kNoIndex ? static_cast<std::uint32_t>(n) : kNoIndex - 1;
-}
-
-Cofs_symbol_record* Cofs_symbol_manager::record_at_index(std::uint32_t index) const {
-    const std::uint64_t first_count = first_bundle.get_count();
-    if (index < first_count)
-        return first_bundle.record_at(index);
-    return second_bundle.record_at(index - first_count);
-}
-
-Cofs_symbol_record* Cofs_symbol_manager::find_record(std::uint64_t handle) const {
-    if (Cofs_symbol_record* r = first_bundle.find_record(handle))
-        return r;
-    return second_bundle.find_record(handle);
-}
-
-const Cofs_function_record* Cofs_symbol_manager::find_function_record(std::uint64_t handle) const {
-    auto it = function_records.find(handle);
-    return it == function_records.end() ? nullptr : &it->second;
+void Cofs_symbol_manager::mark_sorted() {
+    m_records.first_bundle().rebuild_index();
+    m_records.second_bundle().rebuild_index();
+    state = STATE_SORTED;
 }
 
 }  // namespace ofs

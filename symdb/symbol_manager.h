@@ -1,9 +1,10 @@
-// The symbol table of one object file: the records the reader commits, the
-// current and cached symbol information, frame locations and extra address
-// ranges. The sorted indexes over the records (address map, name index,
-// categories, file index) are classes of their own that the manager owns and
-// marks stale; they are asked through address_map(), name_index(),
-// categories() and file_index().
+// The symbol table of one object file: the records the reader commits (kept
+// in a record source with what the commit keeps beside them), the current
+// and cached symbol information and the frame locations. The sorted indexes
+// over the records (address map, name index, categories with their file
+// index) are classes of their own that read the record source; the manager
+// owns them and marks them stale, and they are asked through address_map(),
+// name_index(), categories() and file_index().
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "symdb/address_map.h"
 #include "symdb/file_index.h"
 #include "symdb/name_index.h"
+#include "symdb/record_source.h"
 #include "symdb/symbol_categories.h"
 #include "symdb/symbol_info_cache.h"
 #include "symdb/symbol_info_wrapper.h"
@@ -39,21 +41,16 @@ class Cofs_symbol_func_info;
 class Cofs_target_reader_interface;
 class Cofs_file_range_listener;
 
-// What a commit keeps for a function symbol.
-struct Cofs_function_record {
-    Cofs_file_key own_file;
-    std::uint32_t file_table_index = 0xFFFFFFFFu;  // all ones: none
-    std::uint64_t file_table_value = 0;
-};
-
 class Cofs_symbol_manager {
 public:
-    // What the manager needs from its file info and server.
+    // What the manager needs from its file info; the sections alone are
+    // what the file-range enumeration reads.
     using IHost = Cofs_symbol_manager_host;
+    using IFileInfo = Cofs_symbol_manager_file_info;
 
     enum State : std::uint32_t { STATE_LOADING = 0, STATE_SORTING = 1, STATE_SORTED = 2 };
 
-    Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_file_info* file_info, Cofs_globals* globals);
+    Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_globals* globals);
     virtual ~Cofs_symbol_manager();
     Cofs_symbol_manager(const Cofs_symbol_manager&) = delete;
     Cofs_symbol_manager& operator=(const Cofs_symbol_manager&) = delete;
@@ -122,79 +119,68 @@ public:
     // The last handle of the parent chain (the handle itself without parent).
     std::uint64_t outermost_function(std::uint64_t handle);
     // The innermost function of the nested lists, from the handle down, that
-    // contains the address; 0 when none.
-    // Right after the address map's find_function answered the handle for
-    // the address, a function known to have no nested functions is answered
-    // without asking the reader again.
+    // contains the address; 0 when none. A function the address map knows
+    // to have no nested functions is answered without asking the reader.
     std::uint64_t find_nested_function(std::uint64_t handle, std::uint64_t address);
+    // The same from what the address map's find_function answered for the
+    // address.
+    std::uint64_t find_nested_function(const Cofs_function_hit& hit, std::uint64_t address);
 
     // Records by global symbol index: the first bundle's, then the second's.
-    std::uint32_t get_num_records() const;
-    Cofs_symbol_record* record_at_index(std::uint32_t index) const;
+    std::uint32_t get_num_records() const { return m_records.size(); }
+    Cofs_symbol_record* record_at_index(std::uint32_t index) const { return m_records.record_at(index); }
     // Through the handle indexes (filled by duplicate removal's rebuild).
-    Cofs_symbol_record* find_record(std::uint64_t handle) const;
+    Cofs_symbol_record* find_record(std::uint64_t handle) const { return m_records.find_record(handle); }
     // The section delta of a record's section: 0 unless sections have moved,
     // and 0 for a number that names no section.
-    std::uint64_t section_delta(std::uint32_t section_number);
+    std::uint64_t section_delta(std::uint32_t section_number) const { return m_records.section_delta(section_number); }
 
-    const Cofs_function_record* find_function_record(std::uint64_t handle) const;
+    const Cofs_function_record* find_function_record(std::uint64_t handle) const {
+        return m_records.function_record(handle);
+    }
     ISymbolInfoCache* get_cache() const { return cache.get(); }
     IHost* get_host() const { return host.get(); }
+    // The records and the section facts the indexes read.
+    Cofs_record_source& records() { return m_records; }
+    const Cofs_record_source& records() const { return m_records; }
+    std::uint32_t get_state() const { return state; }
+    // Changes whenever a section is excluded, included or moved, so that
+    // answers remembered outside the manager can tell they are stale.
+    const std::uint32_t* placement_generation() const { return &m_placement_generation; }
 
     // The indexes over the records, each built on its first query after a
     // change marks it stale.
     Cofs_address_map& address_map() { return m_address_map; }
     Cofs_name_index& name_index() { return m_name_index; }
     Cofs_symbol_categories& categories() { return m_categories; }
-    Cofs_file_index& file_index() { return m_file_index; }
-    // The section a valid number names, null otherwise.
-    Cofs_section_info* section_of_number(std::uint32_t number);
-    bool section_number_passes(std::uint32_t number);
-    // With the section filter on: the record's section is excluded.
-    bool is_filtered_out(const Cofs_symbol_record& r);
+    // Owned by the categories, which build it.
+    Cofs_file_index& file_index() { return m_categories.file_index(); }
     // The handle at a slot of the symbol numbering: record order, or the
     // name index's order while a section is excluded; 0 outside.
     std::uint64_t handle_at_name_slot(std::uint32_t i);
+    // How many slots that numbering has.
+    std::uint32_t num_name_slots();
 
     // Duplicate removal (duplicate_removal.cpp).
     void sort_and_remove_duplicates();
     static bool names_match_ignoring_numeric_suffix(const char* a, const char* b);
     static bool records_match(const Cofs_symbol_record& a, const Cofs_symbol_record& b);
+    // What a sorted manager is without going through the removal: the
+    // bundles' handle indexes filled, the state sorted.
+    void mark_sorted();
 
-    // The records and what the reader told about them; the indexes read them
-    // while they build.
-    std::uint32_t excluded_section_count;
-    std::uint8_t apply_section_delta;
-    std::map<std::uint64_t, Cofs_location*> frame_locations;
-    // How many frame locations each object is, so that asking whether a
-    // location is one costs a look-up, not a walk (a read asks it for every
-    // symbol whose location a wrapper lets go).
-    std::unordered_map<const Cofs_location*, std::uint32_t> frame_location_uses;
+private:
     bool is_frame_location(const Cofs_location* location) const {
         return !frame_location_uses.empty() && frame_location_uses.find(location) != frame_location_uses.end();
     }
     void count_frame_location(const Cofs_location* location, bool added);
-    std::unordered_map<std::uint64_t, Cofs_function_record> function_records;
-    Cofs_file_info* file_info;
-    Cofs_globals* globals;
-    std::uint32_t state;
-    Cofs_symbol_bundle first_bundle;
-    Cofs_symbol_bundle second_bundle;
-    std::multimap<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> extra_ranges;
-    // Changes whenever a section is excluded, included or moved, so that
-    // answers remembered outside the manager can tell they are stale.
-    std::uint32_t placement_generation = 0;
-
-private:
     void construct();
     // Every index goes: the records they point into are about to change.
     void release_indexes();
     // A write to the handle's function information outside its own load:
-    // what the nested-function check remembered of it no longer counts.
+    // what the address map remembered of it no longer counts.
     void note_function_info_write(std::uint64_t handle);
-    // The remembered answer of the record, false when there is none.
-    bool known_without_nested(const Cofs_symbol_record& record) const;
-    void remember_nested(Cofs_symbol_record& record, bool has_nested);
+    std::uint64_t find_nested_function(const Cofs_function_hit& hit, std::uint64_t handle, std::uint64_t address);
 
     // The caches' sink: a location a refilled wrapper lets go goes back to
     // the host's factory (during a read, the next symbol's location is then
@@ -208,23 +194,40 @@ private:
         Cofs_symbol_manager& owner;
     };
 
+    // The manager's answers to the name and file indexes' questions about a
+    // handle's information.
+    class Symbol_info_port final : public Cofs_symbol_info_source {
+    public:
+        explicit Symbol_info_port(Cofs_symbol_manager& owner) : owner(owner) {}
+        bool select_symbol_info(std::uint64_t handle) override { return owner.select_symbol_info(handle); }
+        const Cofs_symbol_info_wrapper* symbol_info_of(std::uint64_t handle) override {
+            return owner.symbol_info_of(handle);
+        }
+
+    private:
+        Cofs_symbol_manager& owner;
+    };
+
+    Cofs_globals* globals;
+    std::uint32_t state;
+    std::map<std::uint64_t, Cofs_location*> frame_locations;
+    // How many frame locations each object is, so that asking whether a
+    // location is one costs a look-up, not a walk (a read asks it for every
+    // symbol whose location a wrapper lets go).
+    std::unordered_map<const Cofs_location*, std::uint32_t> frame_location_uses;
+    std::uint32_t m_placement_generation = 0;
     std::unique_ptr<IHost> host;
+    Symbol_info_port symbol_port{*this};
+    Cofs_record_source m_records{host.get(), symbol_port};
     std::shared_ptr<ISymbolInfoCache> cache;
     const Cofs_symbol_info_wrapper* current;  // into the cache, or the default; never deleted here
     // Handles whose load the reader is answering; a query of one of them
     // from inside that answer does not ask the reader again.
     std::vector<std::uint64_t> loading;
     std::int32_t cache_kind;
-    // What the nested-function check remembers, on the records
-    // (SYMREC_NESTED_KNOWN): how many records carry it, and the handles
-    // whose function information was written since outside their own load,
-    // whose remembered answer no longer counts.
-    std::uint32_t nested_known_count = 0;
-    std::unordered_set<std::uint64_t> nested_forgotten;
-    Cofs_address_map m_address_map{*this};
-    Cofs_name_index m_name_index{*this};
-    Cofs_file_index m_file_index{*this};
-    Cofs_symbol_categories m_categories{*this};
+    Cofs_address_map m_address_map{m_records};
+    Cofs_name_index m_name_index{m_records};
+    Cofs_symbol_categories m_categories{m_records};
     // Last, so that the members the look-ups read keep their places; the
     // destructor empties the cache before any member goes.
     Location_sink location_sink{*this};

@@ -50,10 +50,6 @@ enum Cofs_symbol_record_flags : std::uint32_t {
     SYMREC_PRIORITY = 0x40,  // function whose information has priority_mark
     SYMREC_COUNTED = 0x80,
     SYMREC_FLAG_C = 0x100,  // left out of the address map
-    // Whether the function has nested functions, as its complete function
-    // information said once; meaningful only with SYMREC_NESTED_KNOWN.
-    SYMREC_NESTED_KNOWN = 0x200,
-    SYMREC_HAS_NESTED = 0x400,
 };
 
 // Records in chunks of chunk_size; records never move while symbols are
@@ -145,6 +141,10 @@ private:
     void recompute_positions();
 
     std::uint64_t count;  // raised by add, recomputed by rebuild, not lowered by remove
+    // Only this vector holds the chunks. Held by value or by unique_ptr, the
+    // chunks measured a fifth slower to commit into (the allocator trims and
+    // grows the heap's top more often without the small count block that
+    // follows each chunk), so the layout stays as measured.
     std::vector<boost::shared_ptr<Bundle>> chunks;
     Cofs_handle_index handle_index;
 

@@ -210,7 +210,7 @@ TEST_F(GlobalsBuilding, ByHandleOperationsReachTheirFunction) {
     EXPECT_EQ(f->address_entries.begin()->second, 0x33u);
     EXPECT_EQ(f->address_entries.rbegin()->second, 0x32u);
     ASSERT_EQ(f->branches.size(), 1u);
-    EXPECT_EQ(f->branches[0]->get_second_address(), 0x1004u);
+    EXPECT_EQ(f->branches[0].get_second_address(), 0x1004u);
     EXPECT_EQ(f->flag_a, 1);
     EXPECT_EQ(f->flag_b, 0);
     EXPECT_EQ(f->flag_c, 1);

@@ -220,8 +220,8 @@ namespace {
 TEST(GlobalsSections, CreatedSectionsAreDeletedUnlessTheFileInfoListsThem) {
     ofs::Cobject_file_server server;
     ofs::Cofs_globals& globals = *server.impl()->globals;
-    auto* info = ofs::create_file_info(&server);
-    server.impl()->file_info = info;  // the server deletes it
+    server.impl()->file_info = ofs::create_file_info(&server);  // the server deletes it
+    ofs::Cofs_file_info_impl* info = server.impl()->file_info.get();
     ofs::Cofs_section_info* listed = globals.create_section_info();
     ofs::Cofs_section_info* load = globals.create_section_info();
     ofs::Cofs_section_info* loose = globals.create_section_info();
@@ -245,8 +245,8 @@ TEST(GlobalsSections, DestroyingTheServerFreesUnsharedSectionBytes) {
     // LeakSanitizer (in the sanitizer build) reports the bytes if the
     // server's release step cannot reach the file info while it goes.
     auto* server = new ofs::Cobject_file_server();
-    auto* info = ofs::create_file_info(server);
-    server->impl()->file_info = info;
+    server->impl()->file_info = ofs::create_file_info(server);
+    ofs::Cofs_file_info_impl* info = server->impl()->file_info.get();
     ofs::Cofs_section_info* section = server->impl()->globals->create_section_info();
     ASSERT_NE(section, nullptr);
     void* bytes = std::malloc(1000);

@@ -98,7 +98,7 @@ TEST(ServerErrors, StandardTextsOfEveryCode) {
 
 TEST(ServerErrors, MessageSetByAPluginWinsAndStays) {
     std::unique_ptr<Cobject_file_server> server(make_server());
-    ofs::Cofs_globals* globals = server->impl()->globals;
+    ofs::Cofs_globals* globals = server->impl()->globals.get();
     globals->set_error_code(1);
     globals->set_error_msg("reader says no");
     globals->append_error_msg(": bad header");

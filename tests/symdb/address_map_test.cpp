@@ -397,7 +397,7 @@ TEST(AddressMapTest, ManySymbolsSortByStartClassEndAndIndexInAnyCommitOrder) {
         // is the innermost there.
         auto name_at = [&f](std::uint64_t address) -> std::string {
             Cofs_address_map& m = f.manager->address_map();
-            const std::uint32_t p = m.find_function(address);
+            const std::uint32_t p = m.find_function(address).position;
             return p == Cofs_address_map::k_none ? "" : m.entry(p)->record->name;
         };
         for (std::uint32_t group = 0; group < groups; ++group) {
@@ -455,6 +455,54 @@ TEST(FunctionSegmentsTest, FindsOnlyInsideStoredSegments) {
         std::uint32_t want;
     } rows[] = {{0, 0}, {0xF, 0}, {0x10, 1}, {0x2F, 1}, {0x30, 0}, {0x40, 2}, {0x4F, 2}, {0x50, 0}, {~0ull, 0}};
     for (const auto& row : rows) EXPECT_EQ(s.find(row.at), row.want) << std::hex << row.at;
+}
+
+// What the map knows of a function without nested functions is held per
+// segment: a function cut in two by another, and a second-bundle function
+// with an extra range, are remembered segment by segment and forgotten as a
+// whole, whether or not the handle indexes are filled.
+TEST(AddressMapTest, FunctionsWithoutNestedFunctionsAreRememberedPerSegmentAndForgottenWhole) {
+    for (const bool sorted : {false, true}) {
+        IndexFixture f;
+        f.add_section(true);
+        const std::uint64_t outer = f.function("outer", 0x100, 0x400);
+        const std::uint64_t other = f.function("other", 0x200, 0x300);
+        IndexFixture::Symbol split;
+        split.name = "split";
+        split.start = 0x1000;
+        split.end = 0x1100;
+        split.second_bundle = true;
+        const std::uint64_t second = f.add(split);
+        f.manager->add_extra_address_range(second, 0x800, 0x840);
+        if (sorted) f.manager->mark_sorted();
+        const char* what = sorted ? "sorted" : "loading";
+        Cofs_address_map& map = f.manager->address_map();
+        const struct {
+            std::uint64_t address, handle;
+        } parts[] = {{0x150, outer}, {0x350, outer}, {0x1050, second}, {0x820, second}};
+        for (const auto& part : parts) {
+            ASSERT_EQ(map.find_function(part.address).handle, part.handle) << what << std::hex << " at " << part.address;
+            EXPECT_FALSE(map.find_function(part.address).without_nested) << what << " nothing known after a build";
+        }
+        map.remember_without_nested(0x150, outer);
+        EXPECT_TRUE(map.find_function(0x150).without_nested) << what;
+        EXPECT_FALSE(map.find_function(0x350).without_nested) << what << ": the other part is not looked at";
+        map.remember_without_nested(0x250, outer);
+        EXPECT_FALSE(map.find_function(0x250).without_nested) << what << ": that segment is another function's";
+        EXPECT_EQ(map.find_function(0x250).handle, other) << what;
+        for (const auto& part : parts) map.remember_without_nested(part.address, part.handle);
+        for (const auto& part : parts) EXPECT_TRUE(map.find_function(part.address).without_nested) << what;
+        map.forget_without_nested(second);
+        EXPECT_FALSE(map.find_function(0x1050).without_nested) << what << ": its extent";
+        EXPECT_FALSE(map.find_function(0x820).without_nested) << what << ": and its extra range";
+        EXPECT_TRUE(map.find_function(0x150).without_nested) << what << ": another function keeps its mark";
+        map.forget_without_nested(outer);
+        EXPECT_FALSE(map.find_function(0x150).without_nested) << what;
+        EXPECT_FALSE(map.find_function(0x350).without_nested) << what;
+        map.remember_without_nested(0x150, outer);
+        map.mark_stale();
+        EXPECT_FALSE(map.find_function(0x150).without_nested) << what << ": a build starts knowing nothing";
+    }
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST(DuplicateRemovalTest, GroupsSharingAnAddress) {
             std::vector<std::uint64_t> want;
             for (int i : row.survivors) want.push_back(made[static_cast<std::size_t>(i)]);
             EXPECT_EQ(sorted(f.handles()), sorted(want)) << row.what << (threshold == 1 ? " (hashed)" : "");
-            EXPECT_EQ(f.manager->state, 2u) << row.what;
+            EXPECT_EQ(f.manager->get_state(), 2u) << row.what;
             for (std::uint64_t h : want)
                 EXPECT_NE(f.manager->find_record(h), nullptr) << row.what << " handle " << h;
         }
@@ -222,8 +222,8 @@ TEST(DuplicateRemovalTest, NothingHappensWithTheEnhancementsOff) {
     f.manager->sort_and_remove_duplicates();
     EXPECT_TRUE(listener.texts.empty());
     EXPECT_EQ(f.handles().size(), 3u);
-    EXPECT_EQ(f.manager->state, 0u);
-    EXPECT_EQ(f.manager->first_bundle.get_handle_index_size(), 0u);
+    EXPECT_EQ(f.manager->get_state(), 0u);
+    EXPECT_EQ(f.manager->records().first_bundle().get_handle_index_size(), 0u);
 }
 
 }  // namespace

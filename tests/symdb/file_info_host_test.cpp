@@ -39,17 +39,12 @@ public:
         size = cut_size;
         return true;
     }
-    std::unique_ptr<ofs::Cofs_symbol_manager_host> make_symbol_manager_host(ofs::Cofs_file_info*) override {
-        ++symbol_manager_hosts;
-        return nullptr;
-    }
     ofs::TYPE_PKG* make_type_package(ofs::Cofs_file_info*, std::uint32_t, bool) override { return nullptr; }
 
     ofs::Cofs_target_reader_interface* current_reader = nullptr;
     ofs::Cofs_location_pool* pool = nullptr;
     std::uint64_t cut_number = 0;
     std::uint64_t cut_size = 0;
-    int symbol_manager_hosts = 0;
 };
 
 ofs::Cofs_section_info* section_of_size(std::uint64_t size) {
@@ -88,11 +83,13 @@ TEST(FileInfoHost, ReaderIsAskedOfTheHostEachTimeAndPoolTakenOnce) {
     ofs::Cofs_location_pool pool;
     h.pool = &pool;
     ofs::Cofs_file_info_impl info(std::move(host));
-    EXPECT_EQ(h.symbol_manager_hosts, 1) << "the symbol manager's host comes from the file info's";
+    ofs::Cofs_symbol_manager_host* manager_host = info.get_symbol_manager()->get_host();
+    ASSERT_NE(manager_host, nullptr) << "the file info is its symbol manager's host";
     EXPECT_FALSE(info.get_reader_info_c(7, nullptr)) << "no reader yet";
     AnsweringReader reader;
     h.current_reader = &reader;
     EXPECT_TRUE(info.get_reader_info_c(7, nullptr));
+    EXPECT_EQ(manager_host->reader(), &reader) << "the symbol manager's reader is the file info host's";
     info.set_value_a(5);
     EXPECT_EQ(reader.values_a, std::vector<std::uint64_t>{5});
     h.current_reader = nullptr;

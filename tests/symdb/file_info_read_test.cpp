@@ -239,7 +239,7 @@ TEST_F(ScriptRead, WithoutAnAcceptingReaderTheFileInfoAnswersNeutrally) {
     const char* scripts[] = {"refuse\nsection .text size=4\n", "section .text size=4\nrefuse\n", "error 6\n"};
     for (const char* script : scripts) {
         EXPECT_EQ(read(script), nullptr) << script;
-        ofs::Cofs_file_info_impl* left = server->impl()->file_info;
+        ofs::Cofs_file_info_impl* left = server->impl()->file_info.get();
         ASSERT_NE(left, nullptr) << script;
         EXPECT_EQ(server->impl()->reader, nullptr) << script;
         EXPECT_EQ(left->set_value_a(5), 5u) << script;

@@ -221,18 +221,18 @@ TEST_F(FileInfoSections, ExclusionStateChangesOnlyOnRealChanges) {
     add({".data", 0x10});
     ofs::Cofs_symbol_manager& tables = *info().get_symbol_manager();
     EXPECT_TRUE(info().set_section_excluded(true, 0));
-    EXPECT_EQ(tables.excluded_section_count, 1u);
+    EXPECT_EQ(tables.records().excluded_section_count(), 1u);
     EXPECT_FALSE(info().set_section_excluded(true, 0));
-    EXPECT_EQ(tables.excluded_section_count, 1u) << "a repeated exclusion leaves the tables alone";
+    EXPECT_EQ(tables.records().excluded_section_count(), 1u) << "a repeated exclusion leaves the tables alone";
     EXPECT_TRUE(info().set_section_excluded(true, 1));
-    EXPECT_EQ(tables.excluded_section_count, 2u);
+    EXPECT_EQ(tables.records().excluded_section_count(), 2u);
     EXPECT_TRUE(info().set_section_excluded(false, 0));
     EXPECT_FALSE(info().set_section_excluded(false, 0));
-    EXPECT_EQ(tables.excluded_section_count, 1u);
+    EXPECT_EQ(tables.records().excluded_section_count(), 1u);
     EXPECT_FALSE(info().set_section_excluded(true, 2));
-    EXPECT_EQ(tables.apply_section_delta, 0);
+    EXPECT_EQ(tables.records().apply_section_delta(), 0);
     EXPECT_TRUE(info().set_section_run_address(0x100, 0));
-    EXPECT_EQ(tables.apply_section_delta, 1) << "symbol addresses follow moved sections";
+    EXPECT_EQ(tables.records().apply_section_delta(), 1) << "symbol addresses follow moved sections";
     EXPECT_FALSE(info().set_section_run_address(0x100, 0));
     EXPECT_FALSE(info().set_section_run_address(0x100, 2));
 }

@@ -47,7 +47,7 @@ TEST_F(FileInfoSymbols, AddressEntryAccessorsAnswerNeutrallyPastTheEnd) {
         r.handle = handle++;
         r.section_number = code;
         r.flags = row.flags;
-        manager().first_bundle.add_record(r);
+        manager().records().first_bundle().add_record(r);
     }
     manager().address_map().mark_stale();
     const std::uint32_t n = info().get_num_address_entries();

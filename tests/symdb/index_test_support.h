@@ -30,10 +30,10 @@ public:
     IndexFixture() : server(nullptr), file_info(make_file_info_host(&server)) {
         auto h = std::make_unique<FakeHost>();
         host = h.get();
-        host->reader = &reader;
-        globals = server.impl()->globals;
-        manager = std::make_unique<Cofs_symbol_manager>(std::move(h), &file_info,
-                                                         static_cast<Cofs_globals*>(globals));
+        host->current_reader = &reader;
+        host->file_info = &file_info;
+        globals = server.impl()->globals.get();
+        manager = std::make_unique<Cofs_symbol_manager>(std::move(h), static_cast<Cofs_globals*>(globals));
     }
 
     // Section number (1-based) of a new section; code or data.
@@ -105,7 +105,7 @@ public:
     // The handle of the innermost function covering the address, 0 if none.
     std::uint64_t function_at(std::uint64_t address) {
         Cofs_address_map& map = manager->address_map();
-        const std::uint32_t p = map.find_function(address);
+        const std::uint32_t p = map.find_function(address).position;
         return p == Cofs_address_map::k_none ? 0 : map.entry(p)->record->handle;
     }
 

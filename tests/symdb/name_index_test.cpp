@@ -365,18 +365,10 @@ public:
     std::vector<std::string> events;
 };
 
-class NoLoadSections : public Cofs_file_index::ISections {
-public:
-    explicit NoLoadSections(Cofs_file_info& f) : file(f) {}
-    bool has_no_load_sections() override { return true; }
-    Cofs_section_info* get_section(std::uint32_t i) override { return file.get_section(i); }
-    Cofs_file_info& file;
-};
-
 class FileIndexTest : public ::testing::Test {
 protected:
     FileIndexTest() {
-        f.host->reader = &reader;
+        f.host->current_reader = &reader;
         f.add_section(true);
     }
     Cofs_file_key key(const char* file, const char* dir = nullptr, bool listed = true) {
@@ -460,14 +452,13 @@ TEST_F(FileIndexTest, EnumerationDropsFunctionsWithoutRangesForGood) {
     const std::uint64_t with = function_in("a.c", 0x100);
     const std::uint64_t without = function_in("a.c", 0x200);
     reader.ranges[with] = {{0x100, 0x108}, {0x108, 0x110}};
-    NoLoadSections info(f.file_info);
     RecordingListener listener;
-    EXPECT_TRUE(f.manager->file_index().enumerate_ranges(0, info, listener));
+    EXPECT_TRUE(f.manager->file_index().enumerate_ranges(0, listener));
     EXPECT_EQ(listener.events, (std::vector<std::string>{"begin", "0/7:256-264", "1/7:264-272", "end"}));
     EXPECT_EQ(*f.manager->file_index().functions_of(0), (std::vector<std::uint64_t>{with}));
     (void)without;
-    EXPECT_FALSE(f.manager->file_index().enumerate_ranges(1, info, listener));
-    EXPECT_FALSE(f.manager->file_index().enumerate_ranges(-1, info, listener));
+    EXPECT_FALSE(f.manager->file_index().enumerate_ranges(1, listener));
+    EXPECT_FALSE(f.manager->file_index().enumerate_ranges(-1, listener));
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ protected:
     SymbolManagerTest() {
         auto h = std::make_unique<FakeHost>();
         host = h.get();
-        host->reader = &reader;
-        manager = std::make_unique<Cofs_symbol_manager>(std::move(h), nullptr, nullptr);
+        host->current_reader = &reader;
+        manager = std::make_unique<Cofs_symbol_manager>(std::move(h), nullptr);
     }
 
     // Stores a symbol with an address location at the address.
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(SymbolManagerTest, StartsLoadingWithTheMultiCacheAndDirtyIndexes) {
-    EXPECT_EQ(manager->state, 0u);
+    EXPECT_EQ(manager->get_state(), 0u);
     EXPECT_EQ(manager->get_symbol_info_cache_kind(), 1);
     EXPECT_NE(dynamic_cast<Cofs_symbol_info_cache_multi*>(manager->get_cache()), nullptr);
     EXPECT_TRUE(manager->address_map().is_stale());
@@ -102,7 +102,7 @@ TEST_F(SymbolManagerTest, FailedLoadLeavesCurrentAndAnswersTheDefault) {
     EXPECT_EQ(manager->symbol_info_of(9)->section_number, 0xFFFFFFFFu);
     EXPECT_EQ(manager->get_current()->key, 5u);
 
-    host->reader = nullptr;
+    host->current_reader = nullptr;
     EXPECT_FALSE(manager->select_symbol_info(10)) << "no reader loaded";
 }
 
@@ -234,8 +234,8 @@ TEST_F(SymbolManagerTest, CommitIndexNamesTheRecordJustCommittedInEitherBundle) 
         ASSERT_NE(rec, nullptr) << s.handle;
         EXPECT_EQ(rec->handle, s.handle) << "index " << index;
     }
-    EXPECT_EQ(manager->first_bundle.get_count(), 3u);
-    EXPECT_EQ(manager->second_bundle.get_count(), 3u);
+    EXPECT_EQ(manager->records().first_bundle().get_count(), 3u);
+    EXPECT_EQ(manager->records().second_bundle().get_count(), 3u);
     EXPECT_EQ(manager->record_at_index(3)->handle, 1u) << "second bundle after the first";
 }
 
@@ -317,9 +317,7 @@ protected:
         ASSERT_NE(manager->commit_symbol(handle), 0xFFFFFFFFu);
     }
     void sort() {
-        manager->first_bundle.rebuild_index();
-        manager->second_bundle.rebuild_index();
-        manager->state = Cofs_symbol_manager::STATE_SORTED;
+        manager->mark_sorted();
     }
 };
 
@@ -393,7 +391,7 @@ TEST_F(SymbolManagerTest, SectionChangesDropCurrentCacheAndIndexes) {
     ASSERT_FALSE(manager->address_map().is_stale() || manager->name_index().is_stale() ||
                  manager->categories().is_stale());
     manager->note_section_exclusion(true);
-    EXPECT_EQ(manager->excluded_section_count, 1u);
+    EXPECT_EQ(manager->records().excluded_section_count(), 1u);
     EXPECT_EQ(manager->get_current(), nullptr);
     EXPECT_FALSE(manager->get_cache()->contains(1));
     EXPECT_EQ(deaths, 1);
@@ -402,14 +400,14 @@ TEST_F(SymbolManagerTest, SectionChangesDropCurrentCacheAndIndexes) {
     EXPECT_TRUE(manager->categories().is_stale());
     manager->note_section_exclusion(false);
     manager->note_section_exclusion(false);
-    EXPECT_EQ(manager->excluded_section_count, 0u) << "never below zero";
+    EXPECT_EQ(manager->records().excluded_section_count(), 0u) << "never below zero";
 
     store(2, 0x20);
     manager->address_map().build(true);
     ASSERT_FALSE(manager->address_map().is_stale());
     manager->note_section_relocation();
     EXPECT_EQ(manager->get_current(), nullptr);
-    EXPECT_EQ(manager->apply_section_delta, 1);
+    EXPECT_EQ(manager->records().apply_section_delta(), 1);
     EXPECT_TRUE(manager->address_map().is_stale());
 }
 

@@ -14,7 +14,12 @@
 #include <ofs/location.h>
 #include <ofs/target_reader.h>
 
+#include "symdb/section_info_impl.h"
 #include "symdb/symbol_manager.h"
+
+#include <ofs/file_info.h>
+
+#include <boost/shared_ptr.hpp>
 
 namespace ofs {
 namespace test {
@@ -58,19 +63,26 @@ struct FakeSection {
     std::uint64_t initial = 0;
 };
 
+// Sections come from the file info when one is given, else from the list of
+// run addresses (a section object is made for each, again whenever its
+// addresses change).
 class FakeHost : public Cofs_symbol_manager::IHost {
 public:
-    Cofs_target_reader_interface* get_reader() override { return reader; }
-    bool is_valid_section_number(std::uint32_t number) override {
-        return number >= 1 && number <= (has_load_sections ? 65279u : 65533u);
-    }
-    std::uint32_t get_num_sections() override { return static_cast<std::uint32_t>(sections.size()); }
-    bool get_section_run_addresses(std::uint32_t index, std::uint64_t& run, std::uint64_t& initial) override {
-        if (index >= sections.size())
-            return false;
-        run = sections[index].run;
-        initial = sections[index].initial;
-        return true;
+    Cofs_target_reader_interface* reader() override { return current_reader; }
+    bool has_no_load_sections() override { return !has_load_sections; }
+    Cofs_section_info* get_section(std::uint32_t index) override {
+        if (file_info != nullptr) return file_info->get_section(index);
+        if (index >= sections.size()) return nullptr;
+        if (made.size() < sections.size()) made.resize(sections.size());
+        std::unique_ptr<Cofs_section_info_impl>& section = made[index];
+        if (!section || section->get_initial_run_address() != sections[index].initial ||
+            section->get_run_address() != sections[index].run) {
+            if (section) retired.push_back(std::move(section));
+            section = std::make_unique<Cofs_section_info_impl>(boost::shared_ptr<SectionDataLoaderFactory>());
+            section->set_run_address(sections[index].initial);
+            section->set_run_address(sections[index].run);
+        }
+        return section.get();
     }
     void release_location(Cofs_location* location) override {
         released.push_back(location);
@@ -80,14 +92,19 @@ public:
             ++*release_counter;
         delete location;
     }
-    const Logging::ILoggerContext* get_logger_context() override { return nullptr; }
+    const Logging::ILoggerContext* logger_context() override { return nullptr; }
 
-    Cofs_target_reader_interface* reader = nullptr;
+    Cofs_target_reader_interface* current_reader = nullptr;
+    Cofs_file_info* file_info = nullptr;
     bool has_load_sections = false;
     std::vector<FakeSection> sections;
     std::vector<Cofs_location*> released;
     int* release_counter = nullptr;
     std::function<void(Cofs_location*)> on_release;
+
+private:
+    std::vector<std::unique_ptr<Cofs_section_info_impl>> made;
+    std::vector<std::unique_ptr<Cofs_section_info_impl>> retired;
 };
 
 // Only load_symbol does anything: it runs the answer registered for the

@@ -98,8 +98,7 @@ TEST_F(TypePackageWiring, FrameRegisterFallsBackToTheTargetCode) {
 TEST_F(TypePackageWiring, AFileInfoThatGoesTakesItsPackageAlong) {
     info().set_target_magic(151);
     ASSERT_NE(server->get_type_package(), nullptr);
-    delete server->impl()->file_info;
-    server->impl()->file_info = nullptr;
+    server->impl()->file_info.reset();
     EXPECT_EQ(globals().get_type_package(), nullptr) << "its names were in the pool that went with it";
 }
 

@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto server = std::make_unique<ofs::Cobject_file_server>(nullptr);
     server->do_optional_quillmark_enhancements();
-    ofs::Cofs_file_info_impl* info = ofs::create_file_info(server.get());
-    server->impl()->file_info = info;
+    server->impl()->file_info = ofs::create_file_info(server.get());
+    ofs::Cofs_file_info_impl* info = server->impl()->file_info.get();
     ofs::Cofs_globals& globals = *server->impl()->globals;
     info->set_reader_number(1);
     info->set_file_flag3((control & 0x10) != 0);
