@@ -24,15 +24,6 @@ using ofs_test::ScopedEnv;
 
 const std::uint64_t kPage = 0x10000;
 
-// Makes shared memory fail at one step for the life of the object.
-class FailingSegments {
-public:
-    explicit FailingSegments(ofs_platform::segment_failure step) { ofs_platform::fail_segments_for_testing(step); }
-    ~FailingSegments() { ofs_platform::fail_segments_for_testing(ofs_platform::segment_failure::none); }
-    FailingSegments(const FailingSegments&) = delete;
-    FailingSegments& operator=(const FailingSegments&) = delete;
-};
-
 void set_write_time(const std::string& path, long seconds, long nanoseconds) {
     struct timespec times[2];
     times[0].tv_sec = seconds;
@@ -94,7 +85,7 @@ TEST(ChangingFileTest, FilesTruncatedWhileReadNeverFault) {
     };
     for (const auto& row : rows) {
         ScopedEnv shm{"QZ_WX_OFS_USE_SHM", row.shm};
-        FailingSegments failing(row.failure);
+        ofs_test::FailingSegments failing(row.failure);
         ofs_test::TempDir dir;
         const std::size_t size = 40 * kPage;
         const std::string path = dir.write_file("moving.bin", std::string(size, '\x01'));
@@ -148,7 +139,7 @@ TEST(ChangingFileTest, HeldBytesOfAFileWhoseSharedMemoryFailsSurviveATruncation)
         ofs_test::TempDir dir;
         const std::uint64_t size = 40 * kPage + 7;
         const std::string path = dir.write_file("held.bin", ofs_test::patterned(size));
-        FailingSegments failing(failure);
+        ofs_test::FailingSegments failing(failure);
         PagedFileReader reader(nullptr, path);
         ASSERT_FALSE(reader.is_bad()) << label;
         const std::uint64_t offset = 3 * kPage + 5, length = 20 * kPage;

@@ -1,6 +1,9 @@
-// Small helpers of the file-access tests: files of patterned bytes, and the
-// environment switches restored after each test.
+// Small helpers of the file-access tests: files of patterned bytes, the
+// environment switches restored after each test, and shared memory made to
+// fail.
 #pragma once
+
+#include "platform/shared_memory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +44,15 @@ private:
     std::string m_name;
     std::string m_old;
     bool m_had = false;
+};
+
+// Makes shared memory fail at one step for the life of the object.
+class FailingSegments {
+public:
+    explicit FailingSegments(ofs_platform::segment_failure step) { ofs_platform::fail_segments_for_testing(step); }
+    ~FailingSegments() { ofs_platform::fail_segments_for_testing(ofs_platform::segment_failure::none); }
+    FailingSegments(const FailingSegments&) = delete;
+    FailingSegments& operator=(const FailingSegments&) = delete;
 };
 
 }  // namespace ofs_test

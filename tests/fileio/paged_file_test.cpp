@@ -382,15 +382,6 @@ TEST_F(PagedFileTest, SegmentPagesOfAFileChangedSinceOpeningFailInsteadOfFaultin
     }
 }
 
-// Makes shared memory fail at one step for the life of the object.
-class FailingSegments {
-public:
-    explicit FailingSegments(ofs_platform::segment_failure step) { ofs_platform::fail_segments_for_testing(step); }
-    ~FailingSegments() { ofs_platform::fail_segments_for_testing(ofs_platform::segment_failure::none); }
-    FailingSegments(const FailingSegments&) = delete;
-    FailingSegments& operator=(const FailingSegments&) = delete;
-};
-
 bool holds_pattern(const Region& region, std::uint64_t offset, std::uint64_t size) {
     if (!region || region->address == nullptr || region->offset != offset || region->size != size) return false;
     for (std::uint64_t i = 0; i < size; ++i)
@@ -422,7 +413,7 @@ TEST_F(PagedFileTest, PagesOfAFileWhoseSharedMemoryFailsSurviveATruncation) {
         ofs_test::CaptureLogger logger;
         const std::string base = unique_name("noshm");
         const std::string path = make(base, size);
-        FailingSegments failing(row.step);
+        ofs_test::FailingSegments failing(row.step);
         Cofs_paged_file_impl file(nullptr, path, true);
         ASSERT_TRUE(file.is_open()) << label;
         Region page, section, last;
@@ -460,7 +451,7 @@ TEST_F(PagedFileTest, PagesOfAFileWhoseSharedMemoryFailsSurviveATruncation) {
 TEST_F(PagedFileTest, SharedMemoryIsUsedAgainOnceItCanBeHad) {
     const std::string path = make(unique_name("again"), 2 * kPage);
     {
-        FailingSegments failing(ofs_platform::segment_failure::fill);
+        ofs_test::FailingSegments failing(ofs_platform::segment_failure::fill);
         Cofs_paged_file_impl file(nullptr, path, true);
         Region page;
         file.get_page(page, 0);
@@ -497,7 +488,7 @@ TEST_F(PagedFileTest, RenamingOrLinkingTheFileLeavesItsPagesReadable) {
                                                                  ? ", shared memory"
                                                                  : ", private copies");
         const std::string path = make(unique_name("moved"), size);
-        FailingSegments failing(row.failure);
+        ofs_test::FailingSegments failing(row.failure);
         Cofs_paged_file_impl file(nullptr, path, true);
         ASSERT_TRUE(file.is_open()) << label;
         Region first;
