@@ -4,6 +4,7 @@
 #include "external/object_file_cache.h"
 #include "platform/log.h"
 
+#include <ofs/contract_numbers.h>
 #include <ofs/file_info.h>
 #include <ofs/object_file_server.h>
 #include <ofs/section_info.h>
@@ -111,8 +112,8 @@ bool ObjectFile::get_target_endian() {
 }
 
 std::uint32_t ObjectFile::get_target_id() {
-    if (m_file_info == nullptr) return 0xFFFFFFFFu;
-    return serialised<std::uint32_t>(m_lock, 0xFFFFFFFFu, [&] { return m_file_info->get_target_magic(); });
+    if (m_file_info == nullptr) return ofs::OFS_TARGET_UNSET;
+    return serialised<std::uint32_t>(m_lock, ofs::OFS_TARGET_UNSET, [&] { return m_file_info->get_target_magic(); });
 }
 
 bool ObjectFile::evict_from_cache() {

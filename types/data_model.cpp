@@ -5,6 +5,8 @@
 #include "platform/log.h"
 #include "types/type_host.h"
 
+#include <ofs/contract_numbers.h>
+
 namespace ofs {
 
 namespace {
@@ -37,34 +39,34 @@ struct Model {
 #define PLAIN_153 {1, 4, 8, 8}, {5, 6, 16, 16}, {7, 8, 32, 32}, {9, 12, 40, 64}, {13, 13, 32, 32}, {14, 15, 64, 64}
 
 const Model k_models[] = {
-    {{146, 146}, ALWAYS, 100, 1, 1, NO_FLAG, {{1, 8, 16, 16}, {9, 15, 32, 32}, {17, 18, 16, 16}}},
-    {{147, 147}, ALWAYS, 26, 2, 2, NO_FLAG, {{1, 14, 32, 32}, {15, 15, 40, 32}, {17, 18, 32, 32}}},
-    {{151, 151}, ALWAYS, 13, 0, 0, NO_FLAG,
+    {{OFS_TARGET_146, OFS_TARGET_146}, ALWAYS, 100, 1, 1, NO_FLAG, {{1, 8, 16, 16}, {9, 15, 32, 32}, {17, 18, 16, 16}}},
+    {{OFS_TARGET_147, OFS_TARGET_147}, ALWAYS, 26, 2, 2, NO_FLAG, {{1, 14, 32, 32}, {15, 15, 40, 32}, {17, 18, 32, 32}}},
+    {{OFS_TARGET_151, OFS_TARGET_151}, ALWAYS, 13, 0, 0, NO_FLAG,
      {{1, 3, 8, 8}, {4, 6, 16, 16}, {7, 10, 32, 32}, {11, 12, 64, 32}, {13, 13, 32, 32}, {14, 15, 64, 32},
       {17, 18, 32, 32}}},
-    {{152, 152}, NOT_ENHANCED, 17, 1, 1, NO_FLAG, {PLAIN_152_156}},
-    {{152, 152}, ENHANCED, 17, 1, 1, NO_FLAG, {PLAIN_152_156, {11, 12, 64, 64}}},
-    {{153, 401}, NOT_ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 32}}},
-    {{153, 401}, ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 32}, {9, 12, 64, 64}}},
-    {{156, 156}, NOT_ENHANCED, 35, 0, 1, WIDE_23, {PLAIN_152_156}},
-    {{156, 156}, ENHANCED, 35, 0, 1, WIDE_23, {PLAIN_152_156, {11, 12, 64, 64}}},
-    {{157, 157}, ALWAYS, 12, 1, 1, WIDE_22,
+    {{OFS_TARGET_152, OFS_TARGET_152}, NOT_ENHANCED, 17, 1, 1, NO_FLAG, {PLAIN_152_156}},
+    {{OFS_TARGET_152, OFS_TARGET_152}, ENHANCED, 17, 1, 1, NO_FLAG, {PLAIN_152_156, {11, 12, 64, 64}}},
+    {{OFS_TARGET_153, OFS_TARGET_401}, NOT_ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 32}}},
+    {{OFS_TARGET_153, OFS_TARGET_401}, ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 32}, {9, 12, 64, 64}}},
+    {{OFS_TARGET_156, OFS_TARGET_156}, NOT_ENHANCED, 35, 0, 1, WIDE_23, {PLAIN_152_156}},
+    {{OFS_TARGET_156, OFS_TARGET_156}, ENHANCED, 35, 0, 1, WIDE_23, {PLAIN_152_156, {11, 12, 64, 64}}},
+    {{OFS_TARGET_157, OFS_TARGET_157}, ALWAYS, 12, 1, 1, WIDE_22,
      {{1, 8, 16, 16}, {9, 10, 32, 32}, {11, 12, 64, 32}, {13, 14, 32, 32}, {15, 15, 64, 32}, {17, 17, 16, 16},
       {18, 18, 32, 32}}},
-    {{160, 160}, ALWAYS, 16, 0, 0, WIDE_20,
+    {{OFS_TARGET_160, OFS_TARGET_160}, ALWAYS, 16, 0, 0, WIDE_20,
      {{1, 4, 8, 8}, {5, 8, 16, 16}, {9, 15, 32, 16}, {17, 17, 16, 16}, {18, 18, 32, 16}}},
-    {{161, 161}, FLAG3_FALSE, 35, 0, 1, NO_FLAG,
+    {{OFS_TARGET_161, OFS_TARGET_161}, FLAG3_FALSE, 35, 0, 1, NO_FLAG,
      {{1, 8, 16, 16}, {9, 10, 32, 32}, {11, 12, 64, 32}, {13, 15, 32, 32}, {17, 18, 16, 16}}},
-    {{161, 161}, FLAG3_TRUE, 35, 0, 0, NO_FLAG,
+    {{OFS_TARGET_161, OFS_TARGET_161}, FLAG3_TRUE, 35, 0, 0, NO_FLAG,
      {{1, 3, 8, 8}, {4, 8, 16, 16}, {9, 10, 32, 32}, {11, 12, 64, 32}, {13, 15, 32, 32}, {17, 18, 32, 32}}},
-    {{162, 162}, NOT_ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 16}}},
-    {{162, 162}, ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 16}, {9, 12, 64, 64}}},
-    {{397, 397}, ALWAYS, 100, k_keep_shift, k_keep_shift, NO_FLAG,
+    {{OFS_TARGET_162, OFS_TARGET_162}, NOT_ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 16}}},
+    {{OFS_TARGET_162, OFS_TARGET_162}, ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 16}, {9, 12, 64, 64}}},
+    {{OFS_TARGET_397, OFS_TARGET_397}, ALWAYS, 100, k_keep_shift, k_keep_shift, NO_FLAG,
      {{1, 8, 16, 16}, {9, 13, 32, 32}, {14, 15, 64, 64}, {17, 18, 16, 16}}},
-    {{400, 400}, ALWAYS, 40, 0, 0, NO_FLAG,
+    {{OFS_TARGET_400, OFS_TARGET_400}, ALWAYS, 40, 0, 0, NO_FLAG,
      {{1, 3, 8, 8}, {4, 6, 16, 16}, {7, 10, 32, 32}, {11, 12, 64, 32}, {13, 13, 32, 32}, {14, 15, 64, 32},
       {17, 18, 32, 32}}},
-    {{51222, 51222}, ALWAYS, 14, 0, 0, NO_FLAG,
+    {{OFS_TARGET_51222, OFS_TARGET_51222}, ALWAYS, 14, 0, 0, NO_FLAG,
      {{1, 1, 16, 16}, {2, 3, 8, 8}, {4, 8, 16, 16}, {9, 12, 32, 32}, {13, 13, 24, 24}, {14, 14, 32, 32},
       {15, 15, 64, 64}, {17, 18, 16, 16}}},
 };
