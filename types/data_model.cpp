@@ -86,39 +86,38 @@ void OFSTypePkgImpl::set_rows(int first, int last, std::uint32_t size, std::uint
 }
 
 void OFSTypePkgImpl::set_data_model(int magic) {
-    guarded_void("set_data_model", [&] {
-        const bool enhanced = optional_enhancements != 0;
-        const bool flag3 = host && host->file_flag3();
-        for (const Model& model : k_models) {
-            if (model.magics[0] != magic && model.magics[1] != magic) continue;
-            switch (model.condition) {
-                case NOT_ENHANCED:
-                    if (enhanced) continue;
-                    break;
-                case ENHANCED:
-                    if (!enhanced) continue;
-                    break;
-                case FLAG3_FALSE:
-                    if (flag3) continue;
-                    break;
-                case FLAG3_TRUE:
-                    if (!flag3) continue;
-                    break;
-                case ALWAYS:
-                    break;
-            }
-            target_code = model.target_code;
-            if (model.shift_a != k_keep_shift) unit_shift_a = static_cast<std::uint32_t>(model.shift_a);
-            if (model.shift_b != k_keep_shift) unit_shift_b = static_cast<std::uint32_t>(model.shift_b);
-            if (model.flag == WIDE_23) wide_ptr_23 = 1;
-            if (model.flag == WIDE_22) wide_ptr_22 = 1;
-            if (model.flag == WIDE_20) wide_ptr_20 = 1;
-            for (const Row_range& range : model.rows)
-                if (range.first != 0) set_rows(range.first, range.last, range.size, range.alignment);
-            return;
-        }
-        OFS_LOG(log_context(), 0, "Error: unknown magic value: 0x%x", static_cast<unsigned>(magic));
-    });
+    at_boundary(log_context(), "set_data_model", budgeted([&] {
+                    const bool enhanced = optional_enhancements != 0;
+                    const bool flag3 = host && host->file_flag3();
+                    for (const Model& model : k_models) {
+                        if (model.magics[0] != magic && model.magics[1] != magic) continue;
+                        switch (model.condition) {
+                        case NOT_ENHANCED:
+                            if (enhanced) continue;
+                            break;
+                        case ENHANCED:
+                            if (!enhanced) continue;
+                            break;
+                        case FLAG3_FALSE:
+                            if (flag3) continue;
+                            break;
+                        case FLAG3_TRUE:
+                            if (!flag3) continue;
+                            break;
+                        case ALWAYS: break;
+                        }
+                        target_code = model.target_code;
+                        if (model.shift_a != k_keep_shift) unit_shift_a = static_cast<std::uint32_t>(model.shift_a);
+                        if (model.shift_b != k_keep_shift) unit_shift_b = static_cast<std::uint32_t>(model.shift_b);
+                        if (model.flag == WIDE_23) wide_ptr_23 = 1;
+                        if (model.flag == WIDE_22) wide_ptr_22 = 1;
+                        if (model.flag == WIDE_20) wide_ptr_20 = 1;
+                        for (const Row_range& range : model.rows)
+                            if (range.first != 0) set_rows(range.first, range.last, range.size, range.alignment);
+                        return;
+                    }
+                    OFS_LOG(log_context(), 0, "Error: unknown magic value: 0x%x", static_cast<unsigned>(magic));
+                }));
 }
 
 std::uint32_t OFSTypePkgImpl::get_basic_width(int i) {
@@ -155,19 +154,19 @@ Debugger::Address OFSTypePkgImpl::get_target_code() { return Debugger::Address(t
 bool OFSTypePkgImpl::far_or_function(std::uint64_t pointee) { return is_function(pointee) || is_far(pointee); }
 
 std::uint32_t OFSTypePkgImpl::get_pointer_size(std::uint64_t pointee) {
-    return guarded("get_pointer_size", k_unset_bits, [&]() -> std::uint32_t {
-        if (wide_ptr_23) return far_or_function(pointee) ? 23 : 16;
-        if (wide_ptr_22) return far_or_function(pointee) ? 22 : 16;
-        if (wide_ptr_20) return is_function(pointee) && host && host->file_flag1() ? 20 : 16;
-        return data_model[k_basic_voidptr].size;
-    });
+    return at_boundary(log_context(), "get_pointer_size", k_unset_bits, budgeted([&]() -> std::uint32_t {
+                           if (wide_ptr_23) return far_or_function(pointee) ? 23 : 16;
+                           if (wide_ptr_22) return far_or_function(pointee) ? 22 : 16;
+                           if (wide_ptr_20) return is_function(pointee) && host && host->file_flag1() ? 20 : 16;
+                           return data_model[k_basic_voidptr].size;
+                       }));
 }
 
 std::uint32_t OFSTypePkgImpl::get_pointer_alignment(std::uint64_t pointee) {
-    return guarded("get_pointer_alignment", k_unset_bits, [&]() -> std::uint32_t {
-        if (!wide_ptr_23 && !wide_ptr_22) return data_model[k_basic_voidptr].alignment;
-        return far_or_function(pointee) ? 32 : 16;
-    });
+    return at_boundary(log_context(), "get_pointer_alignment", k_unset_bits, budgeted([&]() -> std::uint32_t {
+                           if (!wide_ptr_23 && !wide_ptr_22) return data_model[k_basic_voidptr].alignment;
+                           return far_or_function(pointee) ? 32 : 16;
+                       }));
 }
 
 std::uint32_t OFSTypePkgImpl::get_function_pointer_size() {

@@ -238,7 +238,7 @@ TEST(TypeCache, NoExceptionLeavesAnOperation) {
     EXPECT_NO_THROW(EXPECT_EQ(package->type_size(0x100), 0u));
     EXPECT_NO_THROW(EXPECT_FALSE(package->is_struct(0x100)));
     EXPECT_NO_THROW(package->mk_ptr(0x101, 0x100, 0, 0, 0));
-    EXPECT_TRUE(logger.has_text("Internal error: type_kind could not be completed"));
+    EXPECT_TRUE(logger.has_text("Internal error: type_kind failed: std::bad_alloc"));
     fail = false;
     EXPECT_EQ(package->type_kind(0x100), ofs::TK_STRUCT) << "the failed load left nothing behind";
 }
