@@ -173,7 +173,8 @@ TEST_F(GlobalsTest, TypePackageIsReplacedAndOwned) {
     };
     struct CountingPackage {
         static ofs::TYPE_PKG* make(int* deaths) {
-            return new ofs::OFSTypePkgImpl(151, 0, std::unique_ptr<ofs::Ctype_package_host>(new CountingHost(deaths)));
+            return new ofs::OFSTypePkgImpl(ofs::OFS_TARGET_151, 0,
+                                           std::unique_ptr<ofs::Ctype_package_host>(new CountingHost(deaths)));
         }
     };
     int deaths = 0;

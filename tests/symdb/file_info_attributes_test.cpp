@@ -142,7 +142,7 @@ TEST_F(FileInfoAttributes, UnknownSymbolsAnswerTheDefaultInformation) {
         EXPECT_EQ(f.get_sym_section_number(sym), 0xFFFFFFFFu) << sym;
         EXPECT_EQ(f.get_sym_address(sym), k_all_ones) << sym;
         EXPECT_TRUE(f.get_sym_name(sym).is_null()) << sym;
-        EXPECT_EQ(f.get_sym_class(sym), 0u) << sym;
+        EXPECT_EQ(f.get_sym_class(sym), ofs::OFS_SYMBOL_CLASS_NONE) << sym;
         EXPECT_EQ(f.get_func_attr3(sym), 0xFFFFFFFFu) << sym;
         EXPECT_EQ(f.get_num_sym_locations(sym), 0u) << sym;
     }
