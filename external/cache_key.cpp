@@ -1,5 +1,7 @@
 #include "external/cache_key.h"
 
+#include "platform/boundary.h"
+
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
@@ -37,7 +39,7 @@ const fs::path& initial_directory() {
 }  // namespace
 
 ObjectFileCacheKey MakeObjectFileCacheKey(const ofs::archive_member_path& path) noexcept {
-    try {
+    return ofs::at_boundary(nullptr, "MakeObjectFileCacheKey", ObjectFileCacheKey(), [&]() -> ObjectFileCacheKey {
         if (path.file_path.empty()) return {};
         boost::system::error_code error;
         const fs::path file(path.file_path);
@@ -51,9 +53,7 @@ ObjectFileCacheKey MakeObjectFileCacheKey(const ofs::archive_member_path& path) 
         key.text = ofs::join_archive_member_path({key.text, path.member_name});
         key.time = static_cast<std::uint64_t>(time);
         return key;
-    } catch (...) {
-        return {};
-    }
+    });
 }
 
 }  // namespace ofs_external

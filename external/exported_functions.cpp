@@ -3,7 +3,7 @@
 #include "external/object_file.h"
 #include "external/object_file_cache.h"
 #include "fileio/path_utils.h"
-#include "platform/log.h"
+#include "platform/boundary.h"
 
 #include <ofs_external/object_file_api.h>
 
@@ -22,7 +22,7 @@ OFS_API ofs_external::IObjectFile* GetOFSObjectFile(const char* path, bool targe
                                                     ofs::Cofs_loading_status_listener* listener) {
     using namespace ofs_external;
     if (private_object) return GetReservedOFSObjectFile(path, target_endian, private_object, context, listener);
-    try {
+    return ofs::at_boundary(context, "GetOFSObjectFile", static_cast<IObjectFile*>(nullptr), [&]() -> IObjectFile* {
         const ObjectFileCacheKey key = MakeObjectFileCacheKey(ofs::parse_archive_member_path(path));
         if (!key.is_cacheable())
             return GetReservedOFSObjectFile(path, target_endian, private_object, context, listener);
@@ -30,10 +30,7 @@ OFS_API ofs_external::IObjectFile* GetOFSObjectFile(const char* path, bool targe
         // interface says, but handed to this thread until it takes one.
         return ObjectFileCache::instance().find_or_make(
             key, [&] { return CreateObjectFile(path, target_endian, false, context, listener, key); });
-    } catch (...) {
-        OFS_LOG(context, 5, "Internal error in %s", "GetOFSObjectFile");
-        return nullptr;
-    }
+    });
 }
 
 OFS_API int GetOFSAPIVersionNumber() { return 1; }

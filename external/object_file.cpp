@@ -2,8 +2,9 @@
 
 #include "external/hand_outs.h"
 #include "external/object_file_cache.h"
-#include "platform/log.h"
+#include "platform/boundary.h"
 
+#include <ofs/contract_numbers.h>
 #include <ofs/file_info.h>
 #include <ofs/object_file_server.h>
 #include <ofs/section_info.h>
@@ -36,12 +37,9 @@ ObjectFile::ObjectFile(ObjectFileCacheKey key, std::unique_ptr<ofs::Cobject_file
 
 ObjectFile::~ObjectFile() {
     if (!m_key.is_cacheable()) return;
-    try {
-        ObjectFileCache::instance().erase_own_entry(m_key, this, [] { return true; });
-    } catch (...) {
-        // Only taking the lock can throw; no exception may leave a release.
-        OFS_LOG(nullptr, 5, "Internal error in %s", "~ObjectFile");
-    }
+    // Only taking the lock can throw; no exception may leave a release.
+    ofs::at_boundary(nullptr, "~ObjectFile",
+                     [this] { ObjectFileCache::instance().erase_own_entry(m_key, this, [] { return true; }); });
 }
 
 void ObjectFile::add_ref() {
@@ -78,59 +76,61 @@ void ObjectFile::build_data_blocks() {
 
 ISymbolFileDataBlock* ObjectFile::find_load_section_block_by_address(Debugger::Address load_address) {
     if (m_file_info == nullptr) return nullptr;
-    return serialised<ISymbolFileDataBlock*>(m_lock, nullptr, [&] {
+    return serialised<ISymbolFileDataBlock*>(m_lock, "find_load_section_block_by_address", nullptr, [&] {
         return block_at(m_load_blocks, m_file_info->find_load_section_index(load_address));
     });
 }
 
 ISymbolFileDataBlock* ObjectFile::find_load_section_block_by_name(const char* name) {
     if (m_file_info == nullptr) return nullptr;
-    return serialised<ISymbolFileDataBlock*>(
-        m_lock, nullptr, [&] { return block_at(m_load_blocks, m_file_info->get_load_section_index(name)); });
+    return serialised<ISymbolFileDataBlock*>(m_lock, "find_load_section_block_by_name", nullptr, [&] {
+        return block_at(m_load_blocks, m_file_info->get_load_section_index(name));
+    });
 }
 
 ISymbolFileDataBlock* ObjectFile::find_section_block_by_name(const char* name) {
     if (m_file_info == nullptr) return nullptr;
-    return serialised<ISymbolFileDataBlock*>(
-        m_lock, nullptr, [&] { return block_at(m_section_blocks, m_file_info->get_section_index(name)); });
+    return serialised<ISymbolFileDataBlock*>(m_lock, "find_section_block_by_name", nullptr, [&] {
+        return block_at(m_section_blocks, m_file_info->get_section_index(name));
+    });
 }
 
 const char* ObjectFile::get_memory_page_string_2(int page) {
     if (m_file_info == nullptr) return nullptr;
-    return serialised<const char*>(m_lock, nullptr, [&] { return m_file_info->get_page_string2(page); });
+    return serialised<const char*>(m_lock, "get_memory_page_string_2", nullptr,
+                                   [&] { return m_file_info->get_page_string2(page); });
 }
 
 const char* ObjectFile::get_memory_page_string_1(int page) {
     if (m_file_info == nullptr) return nullptr;
-    return serialised<const char*>(m_lock, nullptr, [&] { return m_file_info->get_page_string1(page); });
+    return serialised<const char*>(m_lock, "get_memory_page_string_1", nullptr,
+                                   [&] { return m_file_info->get_page_string1(page); });
 }
 
 bool ObjectFile::get_target_endian() {
     if (m_file_info == nullptr) return false;
-    return serialised(m_lock, false, [&] { return m_file_info->get_target_endian(); });
+    return serialised(m_lock, "get_target_endian", false, [&] { return m_file_info->get_target_endian(); });
 }
 
 std::uint32_t ObjectFile::get_target_id() {
-    if (m_file_info == nullptr) return 0xFFFFFFFFu;
-    return serialised<std::uint32_t>(m_lock, 0xFFFFFFFFu, [&] { return m_file_info->get_target_magic(); });
+    if (m_file_info == nullptr) return ofs::OFS_TARGET_UNSET;
+    return serialised<std::uint32_t>(m_lock, "get_target_id", ofs::OFS_TARGET_UNSET,
+                                     [&] { return m_file_info->get_target_magic(); });
 }
 
 bool ObjectFile::evict_from_cache() {
-    try {
+    return ofs::at_boundary(nullptr, "evict_from_cache", false, [this] {
         // The caller's own hand-out is not a holder; another thread's is: that
         // thread is about to take its reference.
         return ObjectFileCache::instance().erase_own_entry(
             m_key, this, [this] { return get_ref_count() - (ThreadHandOuts::holds(this) ? 1 : 0) <= 1; });
-    } catch (...) {
-        OFS_LOG(nullptr, 5, "Internal error in %s", "evict_from_cache");
-        return false;
-    }
+    });
 }
 
 ObjectFile* CreateObjectFile(const char* path, bool target_endian, bool dump_flag,
                              const Logging::ILoggerContext* context, ofs::Cofs_loading_status_listener* listener,
                              const ObjectFileCacheKey& key) noexcept {
-    try {
+    return ofs::at_boundary(context, "CreateObjectFile", static_cast<ObjectFile*>(nullptr), [&] {
         std::unique_ptr<ofs::Cobject_file_server> server(new ofs::Cobject_file_server(context));
         server->set_dump_flags(false, false, dump_flag);
         server->do_optional_quillmark_enhancements();
@@ -143,10 +143,7 @@ ObjectFile* CreateObjectFile(const char* path, bool target_endian, bool dump_fla
         else
             (void)server->read_object_file(path);
         return new ObjectFile(key, std::move(server));
-    } catch (...) {
-        OFS_LOG(context, 5, "Internal error in %s", "CreateObjectFile");
-        return nullptr;
-    }
+    });
 }
 
 }  // namespace ofs_external

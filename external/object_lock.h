@@ -8,32 +8,31 @@
 // operation may ask the same object again on the same thread.
 #pragma once
 
+#include "platform/boundary.h"
+
 #include <mutex>
 
 namespace ofs_external {
 
 using ObjectLock = std::recursive_mutex;
 
-// Runs query under the lock. Only taking the lock can throw (the queries
-// behind it answer without throwing); no exception may leave an exported
-// operation, so a failed lock answers the neutral value.
+// Runs query under the lock, inside the boundary of the exported operation:
+// taking the lock can throw, and so can a reader plug-in behind the file
+// info; either gives the neutral answer.
 template <class Result, class Query>
-Result serialised(ObjectLock& lock, Result neutral, Query&& query) noexcept {
-    try {
+Result serialised(ObjectLock& lock, const char* operation, Result neutral, Query&& query) noexcept {
+    return ofs::at_boundary(nullptr, operation, neutral, [&]() -> Result {
         std::lock_guard<ObjectLock> held(lock);
         return query();
-    } catch (...) {
-        return neutral;
-    }
+    });
 }
 
 template <class Query>
-void serialised(ObjectLock& lock, Query&& query) noexcept {
-    try {
+void serialised(ObjectLock& lock, const char* operation, Query&& query) noexcept {
+    ofs::at_boundary(nullptr, operation, [&] {
         std::lock_guard<ObjectLock> held(lock);
         query();
-    } catch (...) {
-    }
+    });
 }
 
 }  // namespace ofs_external

@@ -24,33 +24,21 @@ SubProgram::SubProgram(ofs::ofs_sym function, ofs::Cofs_file_info* file_info)
     m_file_name = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(file_place));
 }
 
-namespace {
-
-ISubProgram* make_sub_program(ofs::ofs_sym function, ofs::Cofs_file_info* file_info) {
-    try {
-        return new SubProgram(function, file_info);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-}  // namespace
-
 ISubProgram* SubPrograms::find_sub_program_in_section(Debugger::Address address, int section) {
     if (m_file_info == nullptr) return nullptr;
-    return serialised<ISubProgram*>(m_lock, nullptr, [&]() -> ISubProgram* {
+    return serialised<ISubProgram*>(m_lock, "find_sub_program_in_section", nullptr, [&]() -> ISubProgram* {
         ofs::Cofs_symbol_lookup* lookup = m_file_info->get_symbol_lookup();
         if (lookup == nullptr) return nullptr;
-        return make_sub_program(lookup->find_function_in_section(address, section), m_file_info);
+        return new SubProgram(lookup->find_function_in_section(address, section), m_file_info);
     });
 }
 
 ISubProgram* SubPrograms::find_sub_program(Debugger::Address address) {
     if (m_file_info == nullptr) return nullptr;
-    return serialised<ISubProgram*>(m_lock, nullptr, [&]() -> ISubProgram* {
+    return serialised<ISubProgram*>(m_lock, "find_sub_program", nullptr, [&]() -> ISubProgram* {
         ofs::Cofs_symbol_lookup* lookup = m_file_info->get_symbol_lookup();
         if (lookup == nullptr) return nullptr;
-        return make_sub_program(lookup->find_function(address), m_file_info);
+        return new SubProgram(lookup->find_function(address), m_file_info);
     });
 }
 

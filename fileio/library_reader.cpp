@@ -1,6 +1,7 @@
 #include "fileio/library_reader.h"
 
 #include "fileio/range_check.h"
+#include "platform/boundary.h"
 
 #include <cctype>
 #include <cstring>
@@ -210,12 +211,10 @@ Cofs_library_reader::~Cofs_library_reader() { delete m_impl; }
 
 ofslib_error_codes Cofs_library_reader::open_library_file(const char* file_name) {
     if (m_impl == nullptr) return ofslib_read_error;
-    try {
-        return m_impl->open_library_file(file_name);
-    } catch (const std::exception&) {
+    ofslib_error_codes code = ofslib_read_error;
+    if (!at_boundary(nullptr, "open_library_file", [&] { code = m_impl->open_library_file(file_name); }))
         m_impl->error = ofslib_read_error;
-        return ofslib_read_error;
-    }
+    return code;
 }
 
 int Cofs_library_reader::get_num_symbols() { return m_impl ? static_cast<int>(m_impl->num_symbols) : 0; }
@@ -238,12 +237,10 @@ const char* Cofs_library_reader::get_obj_file_name(int index) {
 
 int Cofs_library_reader::find_symbol(const char* name) {
     if (m_impl == nullptr || name == nullptr) return -1;
-    try {
+    return at_boundary(nullptr, "find_symbol", -1, [&] {
         auto found = m_impl->symbol_index.find(name);
         return found == m_impl->symbol_index.end() ? -1 : static_cast<int>(found->second);
-    } catch (const std::exception&) {
-        return -1;
-    }
+    });
 }
 
 // The two entry points that hand a member to a server live with the server

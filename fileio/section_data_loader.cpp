@@ -2,6 +2,7 @@
 
 #include "fileio/paged_file.h"
 #include "fileio/range_check.h"
+#include "platform/boundary.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -68,19 +69,19 @@ std::uint64_t SectionDataLoaderBase::text_length(const unsigned char* bytes, std
 
 unsigned char* SectionDataLoaderBase::get_writable_data() {
     if (shadow) return shadow->data.get();
-    try {
+    unsigned char* copied = nullptr;
+    const bool ran = at_boundary(nullptr, "get_writable_data", [&] {
         boost::shared_ptr<Shadow> copy(new Shadow(size));
-        if (!copy->data) return nullptr;
+        if (!copy->data) return;
         const unsigned char* bytes = map_data();
         // A section without file data gets a copy of zeros.
         if (bytes != nullptr && size != 0) std::memcpy(copy->data.get(), bytes, static_cast<std::size_t>(size));
         shadow = copy;
         unmap_data();
-        return shadow->data.get();
-    } catch (const std::bad_alloc&) {
-        unmap_data();
-        return nullptr;
-    }
+        copied = shadow->data.get();
+    });
+    if (!ran) unmap_data();
+    return copied;
 }
 
 void SectionDataLoaderBase::set_range(std::uint64_t new_offset, std::uint64_t new_size) {
@@ -94,7 +95,7 @@ void SectionDataLoaderBase::set_range(std::uint64_t new_offset, std::uint64_t ne
 void SectionDataLoaderBase::resize_shadow(std::uint64_t new_size) {
     boost::shared_ptr<Shadow> old = shadow;
     shadow.reset();
-    try {
+    const bool ran = at_boundary(nullptr, "set_range", [&] {
         boost::shared_ptr<Shadow> copy(new Shadow(new_size));
         if (!copy->data) return;
         const unsigned char* bytes = map_data();
@@ -103,10 +104,9 @@ void SectionDataLoaderBase::resize_shadow(std::uint64_t new_size) {
         const std::uint64_t kept = std::min(old->size, new_size);
         if (kept != 0) std::memcpy(copy->data.get(), old->data.get(), static_cast<std::size_t>(kept));
         shadow = copy;
-    } catch (const std::bad_alloc&) {
-        // No copy of the new size can be had: the loader reads the file again.
-        unmap_data();
-    }
+    });
+    // No copy of the new size can be had: the loader reads the file again.
+    if (!ran) unmap_data();
 }
 
 // ---------------------------------------------------------------------------

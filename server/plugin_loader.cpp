@@ -3,6 +3,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/log.h"
 
+#include <ofs/error_codes.h>
 #include <ofs/target_reader.h>
 
 #include <cstring>
@@ -59,7 +60,7 @@ TSRLibLoaderPosix::~TSRLibLoaderPosix() {
 }
 
 int TSRLibLoaderPosix::load(const std::string& path) {
-    if (m_module != nullptr) return 5;
+    if (m_module != nullptr) return ofs::OFS_INTERNAL_ERROR_5;
     OFS_LOG(nullptr, 1, "Attempting to load library %s", path.c_str());
     OFS_DL_TRACE(2, "dlopen( \"%s\", %d )", path.c_str(), 0);
     m_module = ofs_platform::library_open(path);
@@ -71,23 +72,23 @@ int TSRLibLoaderPosix::load(const std::string& path) {
         t_load_error[sizeof t_load_error - 1] = '\0';
         OFS_DL_TRACE(3, "dlerror() = %s", t_load_error);
         OFS_LOG(nullptr, 5, "Failed to load library: LastError() = %s", t_load_error);
-        return 7;
+        return ofs::OFS_READER_DLL_NOT_FOUND;
     }
     OFS_LOG(nullptr, 1, "library %s loaded successfully ", path.c_str());
-    return 0;
+    return ofs::OFS_NO_ERROR;
 }
 
 int TSRLibLoaderPosix::get_reader(ofs::Cofs_target_reader_interface*& reader) {
-    if (m_module == nullptr) return 7;
+    if (m_module == nullptr) return ofs::OFS_READER_DLL_NOT_FOUND;
     OFS_DL_TRACE(2, "dlsym( %p, \"%s\" )", m_module, OFS_READER_ENTRY_POINT);
     void* entry = ofs_platform::library_symbol(m_module, OFS_READER_ENTRY_POINT);
     OFS_DL_TRACE(3, "dlsym( %p, \"%s\" ) = %p", m_module, OFS_READER_ENTRY_POINT, entry);
-    if (entry == nullptr) return 8;
+    if (entry == nullptr) return ofs::OFS_READER_DLL_WRONG_INTERFACE;
     ofs::ofs_reader_init_function init = reinterpret_cast<ofs::ofs_reader_init_function>(entry);
     ofs::Cofs_target_reader_interface* object = init();
-    if (object == nullptr) return 8;
+    if (object == nullptr) return ofs::OFS_READER_DLL_WRONG_INTERFACE;
     reader = object;
-    return 0;
+    return ofs::OFS_NO_ERROR;
 }
 
 void TSRLibLoaderPosix::unload() {

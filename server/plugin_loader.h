@@ -39,8 +39,9 @@ std::unique_ptr<TSRLibFinder> create_tsr_lib_finder();
 // The same over a given directory (for tests of the finder itself).
 std::unique_ptr<TSRLibFinder> create_tsr_lib_finder_in(const std::string& directory);
 
-// Results are ofs_error_codes values: 0 success, 5 already loaded, 7 not
-// loaded or load failed, 8 no usable entry point.
+// Results are ofs_error_codes values: OFS_NO_ERROR success,
+// OFS_INTERNAL_ERROR_5 already loaded, OFS_READER_DLL_NOT_FOUND not loaded or
+// load failed, OFS_READER_DLL_WRONG_INTERFACE no usable entry point.
 class TSRLibLoader {
 public:
     virtual ~TSRLibLoader();

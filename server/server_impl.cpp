@@ -11,6 +11,7 @@
 #include "symdb/section_page_info.h"
 #include "symdb/symbol_manager.h"
 
+#include <ofs/contract_numbers.h>
 #include <ofs/listener.h>
 #include <ofs/memory.h>
 #include <ofs/object_file_server.h>
@@ -114,10 +115,10 @@ Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(cons
 
     file_info.reset();
     file_info = create_file_info(server);
-    file_info->get_symbol_manager()->set_symbol_info_cache_kind(0);
+    file_info->get_symbol_manager()->set_symbol_info_cache_kind(OFS_SYMBOL_INFO_CACHE_SINGLE);
 
     if (!from_archive_stream && !globals->read_in_file(name)) {
-        file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
+        file_info->get_symbol_manager()->set_symbol_info_cache_kind(OFS_SYMBOL_INFO_CACHE_MULTI);
         return nullptr;
     }
     if (!try_reader_plugins()) return nullptr;
@@ -130,7 +131,7 @@ Cofs_file_info_impl* Cofs_target_reader_options_impl::read_object_file_impl(cons
     apply_section_and_page_info(*file_info, *globals);
     // Acts only with the optional enhancements on.
     file_info->get_symbol_manager()->sort_and_remove_duplicates();
-    file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
+    file_info->get_symbol_manager()->set_symbol_info_cache_kind(OFS_SYMBOL_INFO_CACHE_MULTI);
     // The reader's windows stay valid; their pages come back from the file
     // or its segment when the reader reads them again.
     if (globals->file_reader()) globals->file_reader()->give_back_windows();
@@ -142,11 +143,11 @@ bool Cofs_target_reader_options_impl::load_reader_plugin(const char* directory, 
     std::string path = directory ? directory : "";
     if (!path.empty() && path.back() != '/') path += '/';
     path += file_name_ ? file_name_ : "";
-    if (loader->load(path) != 0) {
+    if (loader->load(path) != OFS_NO_ERROR) {
         globals->set_error_code(OFS_READER_DLL_NOT_FOUND);
         return false;
     }
-    if (loader->get_reader(reader) != 0) {
+    if (loader->get_reader(reader) != OFS_NO_ERROR) {
         reader = nullptr;
         globals->set_error_code(OFS_READER_DLL_WRONG_INTERFACE);
         loader->unload();
@@ -177,7 +178,7 @@ bool Cofs_target_reader_options_impl::try_reader_plugins() {
         if (accepted) return true;
     }
     globals->release_file_reader();
-    file_info->get_symbol_manager()->set_symbol_info_cache_kind(1);
+    file_info->get_symbol_manager()->set_symbol_info_cache_kind(OFS_SYMBOL_INFO_CACHE_MULTI);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "symdb/section_info_impl.h"
 
+#include <ofs/contract_numbers.h>
 #include <ofs/file_info.h>
 #include <ofs/globals.h>
 #include <ofs/section_info.h>
@@ -27,7 +28,7 @@ constexpr std::uint64_t k_far_bit = 0x8000;
 // Word-addressed targets count lengths in 16-bit words and give word
 // addresses; magic 161 only while its file flag 3 is clear.
 bool is_word_addressed(std::uint32_t magic, bool file_flag3) {
-    return magic == 156 || magic == 152 || magic == 157 || (magic == 161 && !file_flag3);
+    return magic == OFS_TARGET_156 || magic == OFS_TARGET_152 || magic == OFS_TARGET_157 || (magic == OFS_TARGET_161 && !file_flag3);
 }
 
 // How one target lays out its records.
@@ -45,13 +46,13 @@ Record_layout layout_for(const Cinit_target& target) {
     const std::uint32_t m = target.magic;
     Record_layout layout{};
     layout.word_addressed = is_word_addressed(m, target.file_flag3);
-    layout.doubles_length = m == 146 || m == 397;
-    layout.extra_byte = m == 156 || m == 161;
-    layout.far_records = m == 157;
+    layout.doubles_length = m == OFS_TARGET_146 || m == OFS_TARGET_397;
+    layout.extra_byte = m == OFS_TARGET_156 || m == OFS_TARGET_161;
+    layout.far_records = m == OFS_TARGET_157;
     // Magic 152 tables are little-endian whatever the target says.
-    layout.big_endian = target.big_endian && m != 152;
+    layout.big_endian = target.big_endian && m != OFS_TARGET_152;
     layout.address_width = layout.extra_byte ? 3 : target.int_width;
-    layout.alignment = m == 151 ? 4 : m == 153 ? 8 : 1;
+    layout.alignment = m == OFS_TARGET_151 ? 4 : m == OFS_TARGET_153 ? 8 : 1;
     return layout;
 }
 
@@ -241,10 +242,10 @@ Cofs_section_info* create_idata_section(Debugger::Address address, const std::ve
 
     // Targets whose initialised data lives in one known page; elsewhere the
     // page is the model's.
-    if (magic == 156 || (magic == 161 && !flag3)) {
+    if (magic == OFS_TARGET_156 || (magic == OFS_TARGET_161 && !flag3)) {
         section->set_memory_page(1);
         section->set_attr_4(1);
-    } else if (magic == 161) {
+    } else if (magic == OFS_TARGET_161) {
         section->set_memory_page(3);
         section->set_attr_4(3);
     } else if (model != nullptr) {
@@ -295,7 +296,7 @@ Cofs_section_info* cinit_section_to_decode(Cofs_file_info& info, Cofs_globals& g
     if (!globals.get_optional_enhancements() || info.get_reader_number() != 1) return nullptr;
     Cofs_section_info* cinit = info.get_section_by_name(".cinit");
     if (cinit == nullptr || !cinit->has_data()) return nullptr;
-    if ((cinit->get_flags() & Cofs_section_info_impl::flag_not_loaded) == 0) return nullptr;
+    if ((cinit->get_flags() & OFS_SECTION_NOT_LOADED) == 0) return nullptr;
     return cinit;
 }
 

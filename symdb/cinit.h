@@ -94,7 +94,7 @@ void add_idata_sections(Cofs_file_info& info, Cofs_section_info& cinit, unsigned
 
 // The ".cinit" section when the file asks for its decoding: the optional
 // enhancements are on, the reader number is 1, and a section named exactly
-// ".cinit" has bytes and flag 0x10. Null otherwise.
+// ".cinit" has bytes and OFS_SECTION_NOT_LOADED. Null otherwise.
 Cofs_section_info* cinit_section_to_decode(Cofs_file_info& info, Cofs_globals& globals);
 
 // The read routine's step: when there is a ".cinit" section to decode and

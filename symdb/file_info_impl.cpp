@@ -5,6 +5,7 @@
 #include "symdb/symbol_manager.h"
 #include "symdb/symbol_manager_host.h"
 
+#include <ofs/contract_numbers.h>
 #include <ofs/globals.h>
 #include <ofs/location.h>
 #include <ofs/target_reader.h>
@@ -124,7 +125,7 @@ void Cofs_file_info_impl::set_file_flag3(bool flag) { file_flag3 = flag ? 1 : 0;
 void Cofs_file_info_impl::set_file_char_attr(char value) { file_char_attr = value; }
 
 bool Cofs_file_info_impl::has_code_address_mode_bit() {
-    return target_magic == 151 && (file_u32_attr > 0xFFFFFFu || file_char_attr == 'a');
+    return target_magic == OFS_TARGET_151 && (file_u32_attr > 0xFFFFFFu || file_char_attr == 'a');
 }
 
 std::uint32_t Cofs_file_info_impl::get_reader_number() { return globals ? globals->get_reader_number() : 0; }

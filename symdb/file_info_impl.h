@@ -2,6 +2,7 @@
 // everything that describes the file; the server owns it.
 #pragma once
 
+#include <ofs/contract_numbers.h>
 #include <ofs/file_info.h>
 #include <ofs/property.h>
 
@@ -370,7 +371,7 @@ private:
     std::uint8_t file_flag3 = 0;
     std::uint8_t code_states_stale = 1;
     std::uint8_t loaded_section_at_zero = 0;
-    std::uint32_t target_magic = 0xFFFFFFFFu;
+    std::uint32_t target_magic = OFS_TARGET_UNSET;
     std::uint16_t file_u16_attr = 0xFFFF;
     Debugger::Address file_address_attr = 0;
     char file_char_attr = 0;

@@ -12,12 +12,12 @@
 #include <new>
 #include <vector>
 
+#include <ofs/contract_numbers.h>
+
 namespace ofs {
 
 namespace {
 
-constexpr std::uint32_t k_magic_code_states_a = 151;
-constexpr std::uint32_t k_magic_code_states_b = 161;
 
 bool has_name(Cofs_section_info* section) {
     const char* name = section->get_name();
@@ -324,7 +324,7 @@ void Cofs_file_info_impl::build_code_state_ranges() {
         code_state_entries.erase(kept_end, code_state_entries.end());
     }
     code_states_stale = 0;
-    if (target_magic != k_magic_code_states_a) default_code_state = file_flag3 ? 3 : 4;
+    if (target_magic != OFS_TARGET_151) default_code_state = file_flag3 ? 3 : 4;
     std::stable_sort(code_state_entries.begin(), code_state_entries.end(),
                      [](const Code_state_entry& a, const Code_state_entry& b) { return a.start < b.start; });
     auto kept_end = std::unique(
@@ -334,7 +334,7 @@ void Cofs_file_info_impl::build_code_state_ranges() {
 }
 
 bool Cofs_file_info_impl::code_states_answered() {
-    if (target_magic != k_magic_code_states_a && target_magic != k_magic_code_states_b) return false;
+    if (target_magic != OFS_TARGET_151 && target_magic != OFS_TARGET_161) return false;
     if (code_states_stale && !at_boundary(logger_context(), "build_code_state_ranges", [&] { build_code_state_ranges(); })) {
         code_state_entries.clear();
         return false;

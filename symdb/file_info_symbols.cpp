@@ -6,6 +6,7 @@
 #include "platform/boundary.h"
 #include "symdb/symbol_manager.h"
 
+#include <ofs/contract_numbers.h>
 #include <ofs/lnno.h>
 #include <ofs/location.h>
 #include <ofs/section_info.h>
@@ -42,7 +43,7 @@ int location_range_at(const Cofs_symbol_info_wrapper& w, std::uint64_t pc) {
 // The source file of a symbol: its source file, or for a function without
 // one its own file.
 const Cofs_file_key& file_key_of(const Cofs_symbol_info_wrapper& w) {
-    if (w.source_file.file.is_null() && w.source_file.directory.is_null() && w.symbol_class == SYMCLASS_FUNCTION) return w.own_file;
+    if (w.source_file.file.is_null() && w.source_file.directory.is_null() && w.symbol_class == OFS_SYMBOL_CLASS_FUNCTION) return w.own_file;
     return w.source_file;
 }
 

@@ -266,7 +266,7 @@ void Cofs_section_info_impl::clear_relocs() {
 bool Cofs_section_info_impl::is_loaded() const {
     if (m_loaded.is_set())
         return m_loaded.value;
-    return (m_flags & flag_not_loaded) == 0;
+    return (m_flags & OFS_SECTION_NOT_LOADED) == 0;
 }
 
 bool Cofs_section_info_impl::is_data_memory() const {
@@ -274,7 +274,7 @@ bool Cofs_section_info_impl::is_data_memory() const {
 }
 
 bool Cofs_section_info_impl::is_data() const {
-    return (!is_code() && is_loaded() && has_data()) || (m_flags & flag_data) != 0;
+    return (!is_code() && is_loaded() && has_data()) || (m_flags & OFS_SECTION_DATA) != 0;
 }
 
 bool Cofs_section_info_impl::is_loadable() const {

@@ -3,6 +3,7 @@
 // the section was created, or installed over caller-supplied bytes.
 #pragma once
 
+#include <ofs/contract_numbers.h>
 #include <ofs/property.h>
 #include <ofs/section_info.h>
 
@@ -36,11 +37,6 @@ struct Cofs_section_code_state {
 
 class Cofs_section_info_impl : public Cofs_section_info {
 public:
-    // Flag bits the server itself reads; the others are the plug-in's.
-    static constexpr std::uint64_t flag_not_loaded = 0x10;
-    static constexpr std::uint64_t flag_code = 0x20;
-    static constexpr std::uint64_t flag_data = 0x80;
-
     // The factory may be empty: such a section has bytes only through set_data
     // or share_data_from.
     explicit Cofs_section_info_impl(const boost::shared_ptr<SectionDataLoaderFactory>& loader_factory);
@@ -90,7 +86,7 @@ public:
     void fill_gaps(bool swap) override;
     bool is_data_memory() const override;
     bool is_loaded() const override;
-    bool is_code() const override { return (m_flags & flag_code) != 0; }
+    bool is_code() const override { return (m_flags & OFS_SECTION_CODE) != 0; }
     bool is_data() const override;
     std::uint64_t get_flags() const override { return m_flags; }
     void set_flags(std::uint64_t flags) override { m_flags = flags; }

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include <ofs/contract_numbers.h>
+
 namespace ofs {
 
 namespace {
@@ -313,7 +315,7 @@ bool Cofs_symbol_builder::add_section_code_state(Debugger::Address address, std:
     Cofs_file_info_impl* info = file_info;
     if (!info) return false;
     const std::uint32_t magic = info->get_target_magic();
-    if (magic != 151 && magic != 161) return false;
+    if (magic != OFS_TARGET_151 && magic != OFS_TARGET_161) return false;
     Cofs_section_info_impl* section = dynamic_cast<Cofs_section_info_impl*>(info->get_section(section_index));
     if (!section) return false;
     if (!at_boundary(logger(), "add_section_code_state", [&] {

@@ -5,6 +5,7 @@
 #include "symdb/file_info_impl.h"
 #include "symdb/name_order.h"
 
+#include <ofs/contract_numbers.h>
 #include <ofs/file_info.h>
 #include <ofs/location.h>
 #include <ofs/string_pool.h>
@@ -192,7 +193,7 @@ ofs_sym Cofs_symbol_lookup_impl::find_local_symbol(ofs_sym function, const std::
                 const std::uint64_t h = location->get_loc_high_pc();
                 if (at < l || at >= h) continue;
                 if (result != 0 && !(l >= std::uint64_t(lo) && h <= std::uint64_t(hi))) continue;
-                if (file_info->get_sym_class(e) == 3) {
+                if (file_info->get_sym_class(e) == OFS_SYMBOL_CLASS_3) {
                     Debugger::Address d = 0;
                     if (file_info->get_func_value_a(function) > 0) {
                         std::uint64_t o1 = 0, o2 = 0, o3 = 0;
@@ -261,7 +262,8 @@ ofs_sym Cofs_symbol_lookup_impl::prefix_pass(const std::string& n, const std::st
     for (ofs_sym h = find_category_1_symbol(c, position, true); h != 0;) {
         if (name_of(h) != c) break;
         const bool local = file_info->is_valid_section_number(static_cast<int>(file_info->get_sym_section_number(h))) &&
-                           file_info->get_sym_class(h) == 1 && file_info->get_sym_subclass(h) == 2;
+                           file_info->get_sym_class(h) == OFS_SYMBOL_CLASS_OBJECT &&
+                           file_info->get_sym_subclass(h) == OFS_SYMBOL_SUBCLASS_LOCAL;
         if (local && f == "*") return h;
         if (scoped || local) {
             const char* file_name = file_info->get_sym_file_name(h);

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include <ofs/contract_numbers.h>
 #include <ofs/file_info.h>
 #include <ofs/location.h>
 #include <ofs/section_info.h>
@@ -29,7 +30,7 @@ void Cofs_symbol_manager::construct() {
     state = STATE_LOADING;
     current = nullptr;
     cache_kind = -1;
-    set_symbol_info_cache_kind(1);
+    set_symbol_info_cache_kind(OFS_SYMBOL_INFO_CACHE_MULTI);
 }
 
 Cofs_symbol_manager::~Cofs_symbol_manager() {
@@ -57,7 +58,7 @@ Cofs_symbol_manager::~Cofs_symbol_manager() {
 void Cofs_symbol_manager::set_symbol_info_cache_kind(std::int32_t kind) {
     current = nullptr;
     std::shared_ptr<ISymbolInfoCache> next;
-    if (kind == 1)
+    if (kind == OFS_SYMBOL_INFO_CACHE_MULTI)
         next = std::make_shared<Cofs_symbol_info_cache_multi>();
     else
         next = std::make_shared<Cofs_symbol_info_cache_single>();
@@ -166,13 +167,13 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
     record.section_number = w->section_number;
     record.flags = 0;
 
-    if (w->symbol_class == SYMCLASS_5 && w->subclass == k_class5_subclass_3)
+    if (w->symbol_class == OFS_SYMBOL_CLASS_5 && w->subclass == OFS_SYMBOL_SUBCLASS_3)
         record.flags |= SYMREC_CLASS5_SUBCLASS3;
     if (w->counted)
         record.flags |= SYMREC_COUNTED;
     if (w->flag_c)
         record.flags |= SYMREC_FLAG_C;
-    if (w->symbol_class == SYMCLASS_FUNCTION) {
+    if (w->symbol_class == OFS_SYMBOL_CLASS_FUNCTION) {
         record.flags |= SYMREC_FUNCTION;
         const Cofs_symbol_func_info* info = w->get_func_info();
         if (info->default_attrs_flag == 0) {
@@ -193,12 +194,12 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
     }
     if (w->type_id == k_void_type_id)
         record.flags |= SYMREC_VOID_TYPE;
-    if (w->symbol_class == SYMCLASS_5) {
+    if (w->symbol_class == OFS_SYMBOL_CLASS_5) {
         record.flags |= SYMREC_CLASS5;
         if (w->section_number == k_no_section_number)
             record.flags |= SYMREC_CLASS5_NO_SECTION;
     }
-    if (w->symbol_class == SYMCLASS_OBJECT)
+    if (w->symbol_class == OFS_SYMBOL_CLASS_OBJECT)
         record.flags |= SYMREC_CLASS1;
 
     if (w != current) w = symbol_info_of(handle);
@@ -412,7 +413,7 @@ std::uint64_t Cofs_symbol_manager::find_nested_function(const Cofs_function_hit&
         // The handle's own information, complete once the read is over (the
         // multi cache is in use then) or once loaded: a function without
         // nested functions is remembered for the look-up's segment.
-        if (at == handle && hit.found() && cache_kind == 1 && info->key == handle && loading.empty() &&
+        if (at == handle && hit.found() && cache_kind == OFS_SYMBOL_INFO_CACHE_MULTI && info->key == handle && loading.empty() &&
             info->get_func_info()->nested_functions.empty())
             m_address_map.remember_without_nested(address, handle);
         // A copy: looking at the entries may load other symbols and reuse the

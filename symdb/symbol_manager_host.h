@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include <ofs/contract_numbers.h>
+
 namespace Logging {
 class ILoggerContext;
 }
@@ -28,12 +30,10 @@ protected:
 };
 
 // The range rule of section numbers (1-based): a file with LOAD sections
-// keeps the numbers above 65279 for them.
-constexpr std::uint32_t k_max_section_number = 65533;
-constexpr std::uint32_t k_max_section_number_with_load_sections = 65279;
+// keeps the numbers above OFS_MAX_SECTION_NUMBER_WITH_LOAD_SECTIONS for them.
 inline bool section_number_in_range(std::uint32_t number, bool has_no_load_sections) {
     return number >= 1 &&
-           number <= (has_no_load_sections ? k_max_section_number : k_max_section_number_with_load_sections);
+           number <= (has_no_load_sections ? OFS_MAX_SECTION_NUMBER : OFS_MAX_SECTION_NUMBER_WITH_LOAD_SECTIONS);
 }
 
 class Cofs_symbol_manager_host : public Cofs_symbol_manager_file_info {

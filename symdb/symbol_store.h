@@ -10,6 +10,8 @@
 
 #include "symdb/handle_index.h"
 
+#include <ofs/contract_numbers.h>
+
 #include <boost/shared_ptr.hpp>
 
 namespace ofs {
@@ -28,14 +30,9 @@ struct Cofs_symbol_record {
     std::uint32_t flags = 0;  // Cofs_symbol_record_flags
 };
 
-// The symbol classes and values of a reader's description that the commit
-// turns into record flags; what else a class means is the reader's.
-enum Cofs_symbol_class : std::uint32_t {
-    SYMCLASS_OBJECT = 1,    // category 1 unless void-typed
-    SYMCLASS_FUNCTION = 4,  // the functions' table
-    SYMCLASS_5 = 5,
-};
-constexpr std::uint32_t k_class5_subclass_3 = 3;
+// The commit turns the symbol classes of ofs/contract_numbers.h (object,
+// function, class 5 and its subclass 3) into record flags; what else a class
+// means is the reader's.
 constexpr std::uint64_t k_void_type_id = 16;
 constexpr std::uint32_t k_no_section_number = 0xFFFFFFFFu;
 

@@ -5,6 +5,8 @@
 #include "platform/log.h"
 #include "types/type_host.h"
 
+#include <ofs/contract_numbers.h>
+
 namespace ofs {
 
 namespace {
@@ -37,34 +39,34 @@ struct Model {
 #define PLAIN_153 {1, 4, 8, 8}, {5, 6, 16, 16}, {7, 8, 32, 32}, {9, 12, 40, 64}, {13, 13, 32, 32}, {14, 15, 64, 64}
 
 const Model k_models[] = {
-    {{146, 146}, ALWAYS, 100, 1, 1, NO_FLAG, {{1, 8, 16, 16}, {9, 15, 32, 32}, {17, 18, 16, 16}}},
-    {{147, 147}, ALWAYS, 26, 2, 2, NO_FLAG, {{1, 14, 32, 32}, {15, 15, 40, 32}, {17, 18, 32, 32}}},
-    {{151, 151}, ALWAYS, 13, 0, 0, NO_FLAG,
+    {{OFS_TARGET_146, OFS_TARGET_146}, ALWAYS, 100, 1, 1, NO_FLAG, {{1, 8, 16, 16}, {9, 15, 32, 32}, {17, 18, 16, 16}}},
+    {{OFS_TARGET_147, OFS_TARGET_147}, ALWAYS, 26, 2, 2, NO_FLAG, {{1, 14, 32, 32}, {15, 15, 40, 32}, {17, 18, 32, 32}}},
+    {{OFS_TARGET_151, OFS_TARGET_151}, ALWAYS, 13, 0, 0, NO_FLAG,
      {{1, 3, 8, 8}, {4, 6, 16, 16}, {7, 10, 32, 32}, {11, 12, 64, 32}, {13, 13, 32, 32}, {14, 15, 64, 32},
       {17, 18, 32, 32}}},
-    {{152, 152}, NOT_ENHANCED, 17, 1, 1, NO_FLAG, {PLAIN_152_156}},
-    {{152, 152}, ENHANCED, 17, 1, 1, NO_FLAG, {PLAIN_152_156, {11, 12, 64, 64}}},
-    {{153, 401}, NOT_ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 32}}},
-    {{153, 401}, ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 32}, {9, 12, 64, 64}}},
-    {{156, 156}, NOT_ENHANCED, 35, 0, 1, WIDE_23, {PLAIN_152_156}},
-    {{156, 156}, ENHANCED, 35, 0, 1, WIDE_23, {PLAIN_152_156, {11, 12, 64, 64}}},
-    {{157, 157}, ALWAYS, 12, 1, 1, WIDE_22,
+    {{OFS_TARGET_152, OFS_TARGET_152}, NOT_ENHANCED, 17, 1, 1, NO_FLAG, {PLAIN_152_156}},
+    {{OFS_TARGET_152, OFS_TARGET_152}, ENHANCED, 17, 1, 1, NO_FLAG, {PLAIN_152_156, {11, 12, 64, 64}}},
+    {{OFS_TARGET_153, OFS_TARGET_401}, NOT_ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 32}}},
+    {{OFS_TARGET_153, OFS_TARGET_401}, ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 32}, {9, 12, 64, 64}}},
+    {{OFS_TARGET_156, OFS_TARGET_156}, NOT_ENHANCED, 35, 0, 1, WIDE_23, {PLAIN_152_156}},
+    {{OFS_TARGET_156, OFS_TARGET_156}, ENHANCED, 35, 0, 1, WIDE_23, {PLAIN_152_156, {11, 12, 64, 64}}},
+    {{OFS_TARGET_157, OFS_TARGET_157}, ALWAYS, 12, 1, 1, WIDE_22,
      {{1, 8, 16, 16}, {9, 10, 32, 32}, {11, 12, 64, 32}, {13, 14, 32, 32}, {15, 15, 64, 32}, {17, 17, 16, 16},
       {18, 18, 32, 32}}},
-    {{160, 160}, ALWAYS, 16, 0, 0, WIDE_20,
+    {{OFS_TARGET_160, OFS_TARGET_160}, ALWAYS, 16, 0, 0, WIDE_20,
      {{1, 4, 8, 8}, {5, 8, 16, 16}, {9, 15, 32, 16}, {17, 17, 16, 16}, {18, 18, 32, 16}}},
-    {{161, 161}, FLAG3_FALSE, 35, 0, 1, NO_FLAG,
+    {{OFS_TARGET_161, OFS_TARGET_161}, FLAG3_FALSE, 35, 0, 1, NO_FLAG,
      {{1, 8, 16, 16}, {9, 10, 32, 32}, {11, 12, 64, 32}, {13, 15, 32, 32}, {17, 18, 16, 16}}},
-    {{161, 161}, FLAG3_TRUE, 35, 0, 0, NO_FLAG,
+    {{OFS_TARGET_161, OFS_TARGET_161}, FLAG3_TRUE, 35, 0, 0, NO_FLAG,
      {{1, 3, 8, 8}, {4, 8, 16, 16}, {9, 10, 32, 32}, {11, 12, 64, 32}, {13, 15, 32, 32}, {17, 18, 32, 32}}},
-    {{162, 162}, NOT_ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 16}}},
-    {{162, 162}, ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 16}, {9, 12, 64, 64}}},
-    {{397, 397}, ALWAYS, 100, k_keep_shift, k_keep_shift, NO_FLAG,
+    {{OFS_TARGET_162, OFS_TARGET_162}, NOT_ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 16}}},
+    {{OFS_TARGET_162, OFS_TARGET_162}, ENHANCED, 31, 0, 0, NO_FLAG, {PLAIN_153, {17, 18, 32, 16}, {9, 12, 64, 64}}},
+    {{OFS_TARGET_397, OFS_TARGET_397}, ALWAYS, 100, k_keep_shift, k_keep_shift, NO_FLAG,
      {{1, 8, 16, 16}, {9, 13, 32, 32}, {14, 15, 64, 64}, {17, 18, 16, 16}}},
-    {{400, 400}, ALWAYS, 40, 0, 0, NO_FLAG,
+    {{OFS_TARGET_400, OFS_TARGET_400}, ALWAYS, 40, 0, 0, NO_FLAG,
      {{1, 3, 8, 8}, {4, 6, 16, 16}, {7, 10, 32, 32}, {11, 12, 64, 32}, {13, 13, 32, 32}, {14, 15, 64, 32},
       {17, 18, 32, 32}}},
-    {{51222, 51222}, ALWAYS, 14, 0, 0, NO_FLAG,
+    {{OFS_TARGET_51222, OFS_TARGET_51222}, ALWAYS, 14, 0, 0, NO_FLAG,
      {{1, 1, 16, 16}, {2, 3, 8, 8}, {4, 8, 16, 16}, {9, 12, 32, 32}, {13, 13, 24, 24}, {14, 14, 32, 32},
       {15, 15, 64, 64}, {17, 18, 16, 16}}},
 };
@@ -84,39 +86,38 @@ void OFSTypePkgImpl::set_rows(int first, int last, std::uint32_t size, std::uint
 }
 
 void OFSTypePkgImpl::set_data_model(int magic) {
-    guarded_void("set_data_model", [&] {
-        const bool enhanced = optional_enhancements != 0;
-        const bool flag3 = host && host->file_flag3();
-        for (const Model& model : k_models) {
-            if (model.magics[0] != magic && model.magics[1] != magic) continue;
-            switch (model.condition) {
-                case NOT_ENHANCED:
-                    if (enhanced) continue;
-                    break;
-                case ENHANCED:
-                    if (!enhanced) continue;
-                    break;
-                case FLAG3_FALSE:
-                    if (flag3) continue;
-                    break;
-                case FLAG3_TRUE:
-                    if (!flag3) continue;
-                    break;
-                case ALWAYS:
-                    break;
-            }
-            target_code = model.target_code;
-            if (model.shift_a != k_keep_shift) unit_shift_a = static_cast<std::uint32_t>(model.shift_a);
-            if (model.shift_b != k_keep_shift) unit_shift_b = static_cast<std::uint32_t>(model.shift_b);
-            if (model.flag == WIDE_23) wide_ptr_23 = 1;
-            if (model.flag == WIDE_22) wide_ptr_22 = 1;
-            if (model.flag == WIDE_20) wide_ptr_20 = 1;
-            for (const Row_range& range : model.rows)
-                if (range.first != 0) set_rows(range.first, range.last, range.size, range.alignment);
-            return;
-        }
-        OFS_LOG(log_context(), 0, "Error: unknown magic value: 0x%x", static_cast<unsigned>(magic));
-    });
+    at_boundary(log_context(), "set_data_model", budgeted([&] {
+                    const bool enhanced = optional_enhancements != 0;
+                    const bool flag3 = host && host->file_flag3();
+                    for (const Model& model : k_models) {
+                        if (model.magics[0] != magic && model.magics[1] != magic) continue;
+                        switch (model.condition) {
+                        case NOT_ENHANCED:
+                            if (enhanced) continue;
+                            break;
+                        case ENHANCED:
+                            if (!enhanced) continue;
+                            break;
+                        case FLAG3_FALSE:
+                            if (flag3) continue;
+                            break;
+                        case FLAG3_TRUE:
+                            if (!flag3) continue;
+                            break;
+                        case ALWAYS: break;
+                        }
+                        target_code = model.target_code;
+                        if (model.shift_a != k_keep_shift) unit_shift_a = static_cast<std::uint32_t>(model.shift_a);
+                        if (model.shift_b != k_keep_shift) unit_shift_b = static_cast<std::uint32_t>(model.shift_b);
+                        if (model.flag == WIDE_23) wide_ptr_23 = 1;
+                        if (model.flag == WIDE_22) wide_ptr_22 = 1;
+                        if (model.flag == WIDE_20) wide_ptr_20 = 1;
+                        for (const Row_range& range : model.rows)
+                            if (range.first != 0) set_rows(range.first, range.last, range.size, range.alignment);
+                        return;
+                    }
+                    OFS_LOG(log_context(), 0, "Error: unknown magic value: 0x%x", static_cast<unsigned>(magic));
+                }));
 }
 
 std::uint32_t OFSTypePkgImpl::get_basic_width(int i) {
@@ -153,19 +154,19 @@ Debugger::Address OFSTypePkgImpl::get_target_code() { return Debugger::Address(t
 bool OFSTypePkgImpl::far_or_function(std::uint64_t pointee) { return is_function(pointee) || is_far(pointee); }
 
 std::uint32_t OFSTypePkgImpl::get_pointer_size(std::uint64_t pointee) {
-    return guarded("get_pointer_size", k_unset_bits, [&]() -> std::uint32_t {
-        if (wide_ptr_23) return far_or_function(pointee) ? 23 : 16;
-        if (wide_ptr_22) return far_or_function(pointee) ? 22 : 16;
-        if (wide_ptr_20) return is_function(pointee) && host && host->file_flag1() ? 20 : 16;
-        return data_model[k_basic_voidptr].size;
-    });
+    return at_boundary(log_context(), "get_pointer_size", k_unset_bits, budgeted([&]() -> std::uint32_t {
+                           if (wide_ptr_23) return far_or_function(pointee) ? 23 : 16;
+                           if (wide_ptr_22) return far_or_function(pointee) ? 22 : 16;
+                           if (wide_ptr_20) return is_function(pointee) && host && host->file_flag1() ? 20 : 16;
+                           return data_model[k_basic_voidptr].size;
+                       }));
 }
 
 std::uint32_t OFSTypePkgImpl::get_pointer_alignment(std::uint64_t pointee) {
-    return guarded("get_pointer_alignment", k_unset_bits, [&]() -> std::uint32_t {
-        if (!wide_ptr_23 && !wide_ptr_22) return data_model[k_basic_voidptr].alignment;
-        return far_or_function(pointee) ? 32 : 16;
-    });
+    return at_boundary(log_context(), "get_pointer_alignment", k_unset_bits, budgeted([&]() -> std::uint32_t {
+                           if (!wide_ptr_23 && !wide_ptr_22) return data_model[k_basic_voidptr].alignment;
+                           return far_or_function(pointee) ? 32 : 16;
+                       }));
 }
 
 std::uint32_t OFSTypePkgImpl::get_function_pointer_size() {

@@ -30,19 +30,23 @@ std::uint32_t OFSTypePkgImpl::index_count(const std::vector<std::uint32_t>& posi
 }
 
 std::uint32_t OFSTypePkgImpl::get_num_global_types() {
-    return guarded("get_num_global_types", std::uint32_t(0), [&] { return index_count(global_type_index, false); });
+    return at_boundary(log_context(), "get_num_global_types", std::uint32_t(0),
+                       budgeted([&] { return index_count(global_type_index, false); }));
 }
 
 std::uint64_t OFSTypePkgImpl::get_global_type(int i) {
-    return guarded("get_global_type", std::uint64_t(0), [&] { return index_hand_over(global_type_index, i, false); });
+    return at_boundary(log_context(), "get_global_type", std::uint64_t(0),
+                       budgeted([&] { return index_hand_over(global_type_index, i, false); }));
 }
 
 std::uint32_t OFSTypePkgImpl::get_num_typedefs() {
-    return guarded("get_num_typedefs", std::uint32_t(0), [&] { return index_count(typedef_index, true); });
+    return at_boundary(log_context(), "get_num_typedefs", std::uint32_t(0),
+                       budgeted([&] { return index_count(typedef_index, true); }));
 }
 
 std::uint64_t OFSTypePkgImpl::get_typedef(int i) {
-    return guarded("get_typedef", std::uint64_t(0), [&] { return index_hand_over(typedef_index, i, true); });
+    return at_boundary(log_context(), "get_typedef", std::uint64_t(0),
+                       budgeted([&] { return index_hand_over(typedef_index, i, true); }));
 }
 
 Cofs_string OFSTypePkgImpl::position_name(const std::vector<std::uint32_t>& positions, int i) const {
@@ -54,46 +58,46 @@ Cofs_string OFSTypePkgImpl::get_global_type_name(int i) { return position_name(g
 Cofs_string OFSTypePkgImpl::get_typedef_name(int i) { return position_name(typedef_index, i); }
 
 void OFSTypePkgImpl::mark_name_from_type(std::uint64_t id) {
-    guarded_void("mark_name_from_type", [&] { name_from_type_ids.push_back(id); });
+    at_boundary(log_context(), "mark_name_from_type", budgeted([&] { name_from_type_ids.push_back(id); }));
 }
 
 void OFSTypePkgImpl::finalize_type_index() {
-    guarded_void("finalize_type_index", [&] {
-        std::stable_sort(named_types.begin(), named_types.end(),
-                         [](const Named_type& a, const Named_type& b) { return a.id < b.id; });
-        std::sort(incomplete_types.begin(), incomplete_types.end());
-        std::sort(name_from_type_ids.begin(), name_from_type_ids.end());
-        name_from_type_ids.erase(std::unique(name_from_type_ids.begin(), name_from_type_ids.end()),
-                                 name_from_type_ids.end());
-        // A second call rebuilds the lists instead of appending to them.
-        global_type_index.clear();
-        typedef_index.clear();
-        const std::vector<std::uint64_t> rename = std::move(name_from_type_ids);
-        name_from_type_ids.clear();
-        // Fetching may run the reader, which may register further entries:
-        // walk by position over the entries sorted above.
-        const std::size_t count = named_types.size();
-        for (std::size_t p = 0; p < count; ++p) {
-            const std::uint32_t position = static_cast<std::uint32_t>(p);
-            if (named_types[p].kind == TK_TYPEDEF)
-                typedef_index.push_back(position);
-            else
-                global_type_index.push_back(position);
-            const std::uint64_t id = named_types[p].id;
-            if (std::binary_search(rename.begin(), rename.end(), id)) {
-                type_cache->budget.renew_if_outermost();
-                const Cofs_string built = fetched(id) ? build_type_name(id) : Cofs_string();
-                named_types[p].name = built;
-            }
-        }
-        global_type_index_by_name = global_type_index;
-        std::sort(global_type_index_by_name.begin(), global_type_index_by_name.end(),
-                  [this](std::uint32_t a, std::uint32_t b) {
-                      const Named_type& x = named_types[a];
-                      const Named_type& y = named_types[b];
-                      return x.kind != y.kind ? x.kind < y.kind : x.name < y.name;
-                  });
-    });
+    at_boundary(log_context(), "finalize_type_index", budgeted([&] {
+                    std::stable_sort(named_types.begin(), named_types.end(),
+                                     [](const Named_type& a, const Named_type& b) { return a.id < b.id; });
+                    std::sort(incomplete_types.begin(), incomplete_types.end());
+                    std::sort(name_from_type_ids.begin(), name_from_type_ids.end());
+                    name_from_type_ids.erase(std::unique(name_from_type_ids.begin(), name_from_type_ids.end()),
+                                             name_from_type_ids.end());
+                    // A second call rebuilds the lists instead of appending to them.
+                    global_type_index.clear();
+                    typedef_index.clear();
+                    const std::vector<std::uint64_t> rename = std::move(name_from_type_ids);
+                    name_from_type_ids.clear();
+                    // Fetching may run the reader, which may register further entries:
+                    // walk by position over the entries sorted above.
+                    const std::size_t count = named_types.size();
+                    for (std::size_t p = 0; p < count; ++p) {
+                        const std::uint32_t position = static_cast<std::uint32_t>(p);
+                        if (named_types[p].kind == TK_TYPEDEF)
+                            typedef_index.push_back(position);
+                        else
+                            global_type_index.push_back(position);
+                        const std::uint64_t id = named_types[p].id;
+                        if (std::binary_search(rename.begin(), rename.end(), id)) {
+                            type_cache->budget.renew_if_outermost();
+                            const Cofs_string built = fetched(id) ? build_type_name(id) : Cofs_string();
+                            named_types[p].name = built;
+                        }
+                    }
+                    global_type_index_by_name = global_type_index;
+                    std::sort(global_type_index_by_name.begin(), global_type_index_by_name.end(),
+                              [this](std::uint32_t a, std::uint32_t b) {
+                                  const Named_type& x = named_types[a];
+                                  const Named_type& y = named_types[b];
+                                  return x.kind != y.kind ? x.kind < y.kind : x.name < y.name;
+                              });
+                }));
 }
 
 bool OFSTypePkgImpl::is_incomplete_type(std::uint64_t id) {
@@ -129,12 +133,13 @@ std::uint64_t OFSTypePkgImpl::find_by_name(const std::map<Cofs_string, std::uint
 }
 
 std::uint64_t OFSTypePkgImpl::find_cl_vector_type(const char* name) {
-    return guarded("find_cl_vector_type", std::uint64_t(0), [&] { return find_by_name(cl_vector_names, name); });
+    return at_boundary(log_context(), "find_cl_vector_type", std::uint64_t(0),
+                       budgeted([&] { return find_by_name(cl_vector_names, name); }));
 }
 
 std::uint64_t OFSTypePkgImpl::find_named_scalar_type(const char* name) {
-    return guarded("find_named_scalar_type", std::uint64_t(0),
-                   [&] { return find_by_name(named_scalar_names, name); });
+    return at_boundary(log_context(), "find_named_scalar_type", std::uint64_t(0),
+                       budgeted([&] { return find_by_name(named_scalar_names, name); }));
 }
 
 }  // namespace ofs

@@ -44,82 +44,89 @@ bool OFSTypePkgImpl::ask_member(int query, Ask ask) {
 
 bool OFSTypePkgImpl::type_function_parameter(std::uint64_t id, std::uint64_t* type, std::uint8_t* flag,
                                              std::uint32_t index) {
-    return guarded("type_function_parameter", false, [&] {
-        if (!ask_member(PARAMETER, [&](Cofs_target_reader_interface& r) { return r.load_function_parameter(id, index); }))
-            return false;
-        const ofs_member_answer& a = type_cache->answer;
-        if (type) *type = a.type;
-        if (flag) *flag = a.flags[0];
-        return true;
-    });
+    return at_boundary(log_context(), "type_function_parameter", false, budgeted([&] {
+                           if (!ask_member(PARAMETER, [&](Cofs_target_reader_interface& r) {
+                                   return r.load_function_parameter(id, index);
+                               }))
+                               return false;
+                           const ofs_member_answer& a = type_cache->answer;
+                           if (type) *type = a.type;
+                           if (flag) *flag = a.flags[0];
+                           return true;
+                       }));
 }
 
 bool OFSTypePkgImpl::type_enumerator(std::uint64_t id, std::uint64_t index, Cofs_string* name,
                                      std::uint32_t* value) {
-    return guarded("type_enumerator", false, [&] {
-        if (!ask_member(ENUMERATOR, [&](Cofs_target_reader_interface& r) { return r.load_enumerator(id, index); }))
-            return false;
-        const ofs_member_answer& a = type_cache->answer;
-        if (name) *name = a.name;
-        if (value) *value = a.values[0];
-        return true;
-    });
+    return at_boundary(
+        log_context(), "type_enumerator", false, budgeted([&] {
+            if (!ask_member(ENUMERATOR, [&](Cofs_target_reader_interface& r) { return r.load_enumerator(id, index); }))
+                return false;
+            const ofs_member_answer& a = type_cache->answer;
+            if (name) *name = a.name;
+            if (value) *value = a.values[0];
+            return true;
+        }));
 }
 
 bool OFSTypePkgImpl::type_member_a(std::uint64_t id, std::uint64_t index, std::uint64_t* type, std::uint32_t* a,
                                    std::uint32_t* b, std::uint8_t* c) {
-    return guarded("type_member_a", false, [&] {
-        if (!ask_member(MEMBER_A, [&](Cofs_target_reader_interface& r) { return r.load_type_member_a(id, index); }))
-            return false;
-        const ofs_member_answer& answer = type_cache->answer;
-        if (type) *type = answer.type;
-        if (a) *a = answer.values[0];
-        if (b) *b = answer.values[1];
-        if (c) *c = answer.flags[0];
-        return true;
-    });
+    return at_boundary(
+        log_context(), "type_member_a", false, budgeted([&] {
+            if (!ask_member(MEMBER_A, [&](Cofs_target_reader_interface& r) { return r.load_type_member_a(id, index); }))
+                return false;
+            const ofs_member_answer& answer = type_cache->answer;
+            if (type) *type = answer.type;
+            if (a) *a = answer.values[0];
+            if (b) *b = answer.values[1];
+            if (c) *c = answer.flags[0];
+            return true;
+        }));
 }
 
 bool OFSTypePkgImpl::type_data_member(std::uint64_t id, std::uint64_t index, Cofs_string* name, std::uint64_t* type,
                                       std::uint32_t* offset, std::uint32_t* value_a, std::uint8_t* is_bitfield,
                                       std::uint32_t* value_b, std::uint32_t* bit_size, std::uint8_t* flag_a,
                                       std::uint32_t* value_c) {
-    return guarded("type_data_member", false, [&] {
-        if (!ask_member(DATA_MEMBER, [&](Cofs_target_reader_interface& r) { return r.load_data_member(id, index); }))
-            return false;
-        // values: value_a, offset, value_b, bit_size, value_c as the setter
-        // takes them; the query hands out the offset first.
-        const ofs_member_answer& a = type_cache->answer;
-        if (name) *name = a.name;
-        if (type) *type = a.type;
-        if (offset) *offset = a.values[1];
-        if (value_a) *value_a = a.values[0];
-        if (is_bitfield) *is_bitfield = a.flags[0];
-        if (value_b) *value_b = a.values[2];
-        if (bit_size) *bit_size = a.values[3];
-        if (flag_a) *flag_a = a.flags[1];
-        if (value_c) *value_c = a.values[4];
-        return true;
-    });
+    return at_boundary(log_context(), "type_data_member", false, budgeted([&] {
+                           if (!ask_member(DATA_MEMBER, [&](Cofs_target_reader_interface& r) {
+                                   return r.load_data_member(id, index);
+                               }))
+                               return false;
+                           // values: value_a, offset, value_b, bit_size, value_c as the setter
+                           // takes them; the query hands out the offset first.
+                           const ofs_member_answer& a = type_cache->answer;
+                           if (name) *name = a.name;
+                           if (type) *type = a.type;
+                           if (offset) *offset = a.values[1];
+                           if (value_a) *value_a = a.values[0];
+                           if (is_bitfield) *is_bitfield = a.flags[0];
+                           if (value_b) *value_b = a.values[2];
+                           if (bit_size) *bit_size = a.values[3];
+                           if (flag_a) *flag_a = a.flags[1];
+                           if (value_c) *value_c = a.values[4];
+                           return true;
+                       }));
 }
 
 bool OFSTypePkgImpl::type_member_b(std::uint64_t id, std::uint64_t index, Cofs_string* name, std::uint64_t* type,
                                    std::uint32_t* a, std::uint32_t* b, std::uint8_t* c1, std::uint8_t* c2,
                                    std::uint8_t* c3, std::uint8_t* c4) {
-    return guarded("type_member_b", false, [&] {
-        if (!ask_member(MEMBER_B, [&](Cofs_target_reader_interface& r) { return r.load_type_member_b(id, index); }))
-            return false;
-        const ofs_member_answer& answer = type_cache->answer;
-        if (name) *name = answer.name;
-        if (type) *type = answer.type;
-        if (a) *a = answer.values[0];
-        if (b) *b = answer.values[1];
-        if (c1) *c1 = answer.flags[0];
-        if (c2) *c2 = answer.flags[1];
-        if (c3) *c3 = answer.flags[2];
-        if (c4) *c4 = answer.flags[3];
-        return true;
-    });
+    return at_boundary(
+        log_context(), "type_member_b", false, budgeted([&] {
+            if (!ask_member(MEMBER_B, [&](Cofs_target_reader_interface& r) { return r.load_type_member_b(id, index); }))
+                return false;
+            const ofs_member_answer& answer = type_cache->answer;
+            if (name) *name = answer.name;
+            if (type) *type = answer.type;
+            if (a) *a = answer.values[0];
+            if (b) *b = answer.values[1];
+            if (c1) *c1 = answer.flags[0];
+            if (c2) *c2 = answer.flags[1];
+            if (c3) *c3 = answer.flags[2];
+            if (c4) *c4 = answer.flags[3];
+            return true;
+        }));
 }
 
 void OFSTypePkgImpl::set_enumerator(Cofs_string name, std::uint32_t value) {
@@ -181,12 +188,12 @@ void OFSTypePkgImpl::set_function_parameter(std::uint64_t type, std::uint8_t fla
 }
 
 void OFSTypePkgImpl::add_template_arg(std::uint64_t id, const ofs_template_arg& arg) {
-    guarded_void("add_template_arg", [&] {
-        Csingle_type* record = type_cache->find_cached(id);
-        if (!record) return;
-        if (!record->template_args) record->template_args.reset(new std::vector<ofs_template_arg>());
-        record->template_args->push_back(arg);
-    });
+    at_boundary(log_context(), "add_template_arg", budgeted([&] {
+                    Csingle_type* record = type_cache->find_cached(id);
+                    if (!record) return;
+                    if (!record->template_args) record->template_args.reset(new std::vector<ofs_template_arg>());
+                    record->template_args->push_back(arg);
+                }));
 }
 
 void OFSTypePkgImpl::add_template_type_arg(std::uint64_t id, std::uint64_t type) {
@@ -203,12 +210,12 @@ void OFSTypePkgImpl::add_template_value_arg(std::uint64_t id, std::uint32_t valu
 }
 
 void OFSTypePkgImpl::add_function_parameter(std::uint64_t id, std::uint64_t parameter_type) {
-    guarded_void("add_function_parameter", [&] {
-        Csingle_type* record = type_cache->find_cached(id);
-        if (!record) return;
-        if (!record->param_types) record->param_types.reset(new std::vector<std::uint64_t>());
-        record->param_types->push_back(parameter_type);
-    });
+    at_boundary(log_context(), "add_function_parameter", budgeted([&] {
+                    Csingle_type* record = type_cache->find_cached(id);
+                    if (!record) return;
+                    if (!record->param_types) record->param_types.reset(new std::vector<std::uint64_t>());
+                    record->param_types->push_back(parameter_type);
+                }));
 }
 
 }  // namespace ofs

@@ -64,10 +64,6 @@ void OFSTypePkgImpl::build_basic_table() {
 
 std::uint32_t OFSTypePkgImpl::get_version() { return version; }
 
-void OFSTypePkgImpl::log_failure(const char* what) noexcept {
-    OFS_LOG(log_context(), 1u, "Internal error: %s could not be completed", what);
-}
-
 const Logging::ILoggerContext* OFSTypePkgImpl::log_context() const {
     return host ? host->logger_context() : nullptr;
 }

@@ -5,6 +5,7 @@
 // (type_members.cpp) and printing and names (type_print.cpp).
 #pragma once
 
+#include "platform/boundary.h"
 #include "types/type_cache.h"
 #include "types/type_record.h"
 #include "types/work_budget.h"
@@ -241,28 +242,16 @@ private:
     };
     enum Strip_mask : unsigned { STRIP_TYPEDEFS = 1, STRIP_QUALIFIERS = 2 };
 
-    // Runs an operation's body; an exception (an allocation that failed, a
-    // reader that threw) ends it with the operation's default result.
-    template <typename R, typename F>
-    R guarded(const char* what, R fallback, F body) noexcept {
-        try {
+    // The body of an exported operation under the operation's work budget.
+    // Callers run it inside at_boundary, which gives the operation's neutral
+    // answer when it throws (an allocation that failed, a reader that threw).
+    template <typename F>
+    auto budgeted(F body) {
+        return [this, body]() mutable -> decltype(body()) {
             Cwork_budget::Scope operation(type_cache->budget);
             return body();
-        } catch (...) {
-            log_failure(what);
-            return fallback;
-        }
+        };
     }
-    template <typename F>
-    void guarded_void(const char* what, F body) noexcept {
-        try {
-            Cwork_budget::Scope operation(type_cache->budget);
-            body();
-        } catch (...) {
-            log_failure(what);
-        }
-    }
-    void log_failure(const char* what) noexcept;
     const Logging::ILoggerContext* log_context() const;
     Cofs_string_pool* pool() const;
     Csingle_type* fetched(std::uint64_t id);

@@ -78,46 +78,46 @@ void OFSTypePkgImpl::log_print_recursion() {
 }
 
 const char* OFSTypePkgImpl::print(std::uint64_t id, std::uint8_t expand) {
-    return guarded("print", static_cast<const char*>(""), [&]() -> const char* {
-        std::string& text = thread_print_text();
-        // A nested print goes on from its caller's count of part calls.
-        if (print_depth == 0) print_call_count = 0;
-        if (print_depth >= k_max_print_nesting) {
-            if (type_cache->budget.first_recursion_message()) log_print_recursion();
-            text.clear();
-            return text.c_str();
-        }
-        struct Depth {
-            std::uint32_t& depth;
-            ~Depth() { --depth; }
-        } depth{++print_depth};
-        std::string prefix, suffix;
-        print_parts(id, prefix, suffix, expand != 0);
-        if (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
-        prefix += suffix;
-        if (prefix.size() > k_max_print_text) prefix.resize(k_max_print_text);
-        if (prefix.capacity() - prefix.size() > k_max_spare_room) prefix.shrink_to_fit();
-        type_cache->budget.charge_text(prefix.size());
-        // The thread's text takes this one's storage and the old storage goes.
-        std::string(std::move(prefix)).swap(text);
-        return text.c_str();
-    });
+    return at_boundary(log_context(), "print", static_cast<const char*>(""), budgeted([&]() -> const char* {
+                           std::string& text = thread_print_text();
+                           // A nested print goes on from its caller's count of part calls.
+                           if (print_depth == 0) print_call_count = 0;
+                           if (print_depth >= k_max_print_nesting) {
+                               if (type_cache->budget.first_recursion_message()) log_print_recursion();
+                               text.clear();
+                               return text.c_str();
+                           }
+                           struct Depth {
+                               std::uint32_t& depth;
+                               ~Depth() { --depth; }
+                           } depth{++print_depth};
+                           std::string prefix, suffix;
+                           print_parts(id, prefix, suffix, expand != 0);
+                           if (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
+                           prefix += suffix;
+                           if (prefix.size() > k_max_print_text) prefix.resize(k_max_print_text);
+                           if (prefix.capacity() - prefix.size() > k_max_spare_room) prefix.shrink_to_fit();
+                           type_cache->budget.charge_text(prefix.size());
+                           // The thread's text takes this one's storage and the old storage goes.
+                           std::string(std::move(prefix)).swap(text);
+                           return text.c_str();
+                       }));
 }
 
 void OFSTypePkgImpl::type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix,
                                       std::uint8_t expand) {
     if (!prefix || !suffix) return;
-    guarded_void("type_print_parts", [&] {
-        // Asked by the host rather than by a print: it starts a count of its
-        // own, or a host that prints by parts would be cut off for good.
-        if (print_depth == 0) print_call_count = 0;
-        // Prints it reaches are nested in it.
-        struct Depth {
-            std::uint32_t& depth;
-            ~Depth() { --depth; }
-        } depth{++print_depth};
-        print_parts(id, *prefix, *suffix, expand != 0);
-    });
+    at_boundary(log_context(), "type_print_parts", budgeted([&] {
+                    // Asked by the host rather than by a print: it starts a count of its
+                    // own, or a host that prints by parts would be cut off for good.
+                    if (print_depth == 0) print_call_count = 0;
+                    // Prints it reaches are nested in it.
+                    struct Depth {
+                        std::uint32_t& depth;
+                        ~Depth() { --depth; }
+                    } depth{++print_depth};
+                    print_parts(id, *prefix, *suffix, expand != 0);
+                }));
 }
 
 void OFSTypePkgImpl::print_parts(std::uint64_t id, std::string& prefix, std::string& suffix, bool expand) {

@@ -15,10 +15,10 @@ namespace ofs {
 
 template <typename R, typename Field>
 R OFSTypePkgImpl::field_query(const char* what, std::uint64_t id, R fallback, Field field) {
-    return guarded(what, fallback, [&]() -> R {
-        const Csingle_type* record = fetched(id);
-        return record ? static_cast<R>(field(*record)) : fallback;
-    });
+    return at_boundary(log_context(), what, fallback, budgeted([&]() -> R {
+                           const Csingle_type* record = fetched(id);
+                           return record ? static_cast<R>(field(*record)) : fallback;
+                       }));
 }
 
 std::uint32_t OFSTypePkgImpl::type_kind(std::uint64_t id) {
@@ -77,18 +77,18 @@ std::uint8_t OFSTypePkgImpl::type_flag_a(std::uint64_t) { return 0; }
 std::uint8_t OFSTypePkgImpl::type_flag_b(std::uint64_t) { return 0; }
 
 std::uint64_t OFSTypePkgImpl::self_reference_checked(std::uint64_t id, const char* what) {
-    return guarded(what, std::uint64_t(0), [&]() -> std::uint64_t {
-        const Csingle_type* record = fetched(id);
-        if (!record) return 0;
-        if (record->inner_type != id) return record->inner_type;
-        if (std::strcmp(what, "type_pointed_to") == 0)
-            OFS_LOG(log_context(), 0, "Internal error: type_pointed_to: type 0x%x refers to itself.",
-                    static_cast<unsigned>(id));
-        else
-            OFS_LOG(log_context(), 0, "Internal error: type_referenced: type 0x%x refers to itself.",
-                    static_cast<unsigned>(id));
-        return basic_type_id(k_basic_int);
-    });
+    return at_boundary(log_context(), what, std::uint64_t(0), budgeted([&]() -> std::uint64_t {
+                           const Csingle_type* record = fetched(id);
+                           if (!record) return 0;
+                           if (record->inner_type != id) return record->inner_type;
+                           if (std::strcmp(what, "type_pointed_to") == 0)
+                               OFS_LOG(log_context(), 0, "Internal error: type_pointed_to: type 0x%x refers to itself.",
+                                       static_cast<unsigned>(id));
+                           else
+                               OFS_LOG(log_context(), 0, "Internal error: type_referenced: type 0x%x refers to itself.",
+                                       static_cast<unsigned>(id));
+                           return basic_type_id(k_basic_int);
+                       }));
 }
 
 std::uint64_t OFSTypePkgImpl::type_pointed_to(std::uint64_t id) { return self_reference_checked(id, "type_pointed_to"); }
@@ -197,10 +197,10 @@ void OFSTypePkgImpl::forget_strips() {
 }
 
 std::uint64_t OFSTypePkgImpl::strip_or_self(std::uint64_t id, unsigned mask) {
-    return guarded("strip", id, [&] {
-        std::uint64_t out = id;
-        return strip(id, mask, out) ? out : id;
-    });
+    return at_boundary(log_context(), "strip", id, budgeted([&] {
+                           std::uint64_t out = id;
+                           return strip(id, mask, out) ? out : id;
+                       }));
 }
 
 std::uint64_t OFSTypePkgImpl::strip_typedefs(std::uint64_t id) { return strip_or_self(id, STRIP_TYPEDEFS); }
@@ -266,13 +266,13 @@ bool OFSTypePkgImpl::size_of_stripped(std::uint64_t id, std::uint64_t s, std::ui
 }
 
 std::uint32_t OFSTypePkgImpl::type_size(std::uint64_t id) {
-    return guarded("type_size", std::uint32_t(0), [&]() -> std::uint32_t {
-        if (!fetched(id)) return 0;
-        std::uint64_t s = id;
-        if (!strip(id, STRIP_TYPEDEFS | STRIP_QUALIFIERS, s)) return 0;
-        std::uint32_t size = 0;
-        return size_of_stripped(id, s, size) ? size : k_unset_bits;
-    });
+    return at_boundary(log_context(), "type_size", std::uint32_t(0), budgeted([&]() -> std::uint32_t {
+                           if (!fetched(id)) return 0;
+                           std::uint64_t s = id;
+                           if (!strip(id, STRIP_TYPEDEFS | STRIP_QUALIFIERS, s)) return 0;
+                           std::uint32_t size = 0;
+                           return size_of_stripped(id, s, size) ? size : k_unset_bits;
+                       }));
 }
 
 // Arrays whose alignment is unset take their element's: the walk goes down
@@ -309,20 +309,21 @@ bool OFSTypePkgImpl::alignment_of(std::uint64_t id, std::uint32_t& out) {
 }
 
 std::uint32_t OFSTypePkgImpl::type_alignment(std::uint64_t id) {
-    return guarded("type_alignment", std::uint32_t(0), [&]() -> std::uint32_t {
-        std::uint32_t alignment = 0;
-        return alignment_of(id, alignment) ? alignment : k_unset_bits;
-    });
+    return at_boundary(log_context(), "type_alignment", std::uint32_t(0), budgeted([&]() -> std::uint32_t {
+                           std::uint32_t alignment = 0;
+                           return alignment_of(id, alignment) ? alignment : k_unset_bits;
+                       }));
 }
 
 Cofs_string OFSTypePkgImpl::type_name(std::uint64_t id) {
-    return guarded("type_name", Cofs_string(), [&]() -> Cofs_string {
-        auto it = std::lower_bound(named_types.begin(), named_types.end(), id,
-                                   [](const Named_type& entry, std::uint64_t key) { return entry.id < key; });
-        if (it != named_types.end() && it->id == id && it->name) return it->name;
-        if (!fetched(id)) return Cofs_string();
-        return build_type_name(id);
-    });
+    return at_boundary(log_context(), "type_name", Cofs_string(), budgeted([&]() -> Cofs_string {
+                           auto it = std::lower_bound(
+                               named_types.begin(), named_types.end(), id,
+                               [](const Named_type& entry, std::uint64_t key) { return entry.id < key; });
+                           if (it != named_types.end() && it->id == id && it->name) return it->name;
+                           if (!fetched(id)) return Cofs_string();
+                           return build_type_name(id);
+                       }));
 }
 
 bool OFSTypePkgImpl::qualifiers_of(std::uint64_t id, bool through_arrays, std::uint8_t& out) {
@@ -349,30 +350,30 @@ bool OFSTypePkgImpl::qualifiers_of(std::uint64_t id, bool through_arrays, std::u
 }
 
 std::uint8_t OFSTypePkgImpl::type_qualifiers(std::uint64_t id, std::uint8_t through_arrays) {
-    return guarded("type_qualifiers", std::uint8_t(0), [&]() -> std::uint8_t {
-        std::uint8_t mask = 0;
-        return qualifiers_of(id, through_arrays != 0, mask) ? mask : 0;
-    });
+    return at_boundary(log_context(), "type_qualifiers", std::uint8_t(0), budgeted([&]() -> std::uint8_t {
+                           std::uint8_t mask = 0;
+                           return qualifiers_of(id, through_arrays != 0, mask) ? mask : 0;
+                       }));
 }
 
 std::uint64_t OFSTypePkgImpl::type_qualified(std::uint64_t id) {
-    return guarded("type_qualified", std::uint64_t(0), [&]() -> std::uint64_t {
-        const Csingle_type* record = fetched(id);
-        if (!record) return 0;
-        const std::uint32_t kind = record->kind;
-        std::uint64_t r = record->inner_type;
-        if (kind != TK_QUALIFIED) {
-            type_internal_error("bad type:  ofs::TYPE::type_qualified()");
-            if (kind != TK_TYPEDEF) {
-                type_internal_error("bad type:  ofs::TYPE::type_qualified()");
-                return ~std::uint64_t(0);
-            }
-        }
-        // One strip reaches a type that is not qualified, or one that
-        // qualifies itself, where a repeated strip would not move.
-        if (own_kind(r) == TK_QUALIFIED && !strip(r, STRIP_TYPEDEFS | STRIP_QUALIFIERS, r)) return 0;
-        return r;
-    });
+    return at_boundary(log_context(), "type_qualified", std::uint64_t(0), budgeted([&]() -> std::uint64_t {
+                           const Csingle_type* record = fetched(id);
+                           if (!record) return 0;
+                           const std::uint32_t kind = record->kind;
+                           std::uint64_t r = record->inner_type;
+                           if (kind != TK_QUALIFIED) {
+                               type_internal_error("bad type:  ofs::TYPE::type_qualified()");
+                               if (kind != TK_TYPEDEF) {
+                                   type_internal_error("bad type:  ofs::TYPE::type_qualified()");
+                                   return ~std::uint64_t(0);
+                               }
+                           }
+                           // One strip reaches a type that is not qualified, or one that
+                           // qualifies itself, where a repeated strip would not move.
+                           if (own_kind(r) == TK_QUALIFIED && !strip(r, STRIP_TYPEDEFS | STRIP_QUALIFIERS, r)) return 0;
+                           return r;
+                       }));
 }
 
 bool OFSTypePkgImpl::is_basic_id(std::uint64_t id) { return id < k_num_basic_ids; }
@@ -388,18 +389,18 @@ std::uint32_t OFSTypePkgImpl::basic_index_of_id(std::uint64_t id) {
 }
 
 std::uint64_t OFSTypePkgImpl::type_named_scalar_base(std::uint64_t id) {
-    return guarded("type_named_scalar_base", std::uint64_t(0), [&]() -> std::uint64_t {
-        static const int k_base_of[7] = {2, 5, 7, 9, 11, 13, 14};
-        const std::uint32_t b = type_basic_index(id);
-        return b >= 20 && b <= 26 ? basic_type_id(k_base_of[b - 20]) : basic_type_id(0);
-    });
+    return at_boundary(log_context(), "type_named_scalar_base", std::uint64_t(0), budgeted([&]() -> std::uint64_t {
+                           static const int k_base_of[7] = {2, 5, 7, 9, 11, 13, 14};
+                           const std::uint32_t b = type_basic_index(id);
+                           return b >= 20 && b <= 26 ? basic_type_id(k_base_of[b - 20]) : basic_type_id(0);
+                       }));
 }
 
 bool OFSTypePkgImpl::is_named_scalar_cl_vector(std::uint64_t id) {
-    return guarded("is_named_scalar_cl_vector", false, [&] {
-        const std::uint64_t element = type_cl_vector_element(id);
-        return element != 0 && own_kind(element) == TK_NAMED_SCALAR;
-    });
+    return at_boundary(log_context(), "is_named_scalar_cl_vector", false, budgeted([&] {
+                           const std::uint64_t element = type_cl_vector_element(id);
+                           return element != 0 && own_kind(element) == TK_NAMED_SCALAR;
+                       }));
 }
 
 std::uint32_t OFSTypePkgImpl::stripped_kind(std::uint64_t id) {
@@ -410,34 +411,35 @@ std::uint32_t OFSTypePkgImpl::stripped_kind(std::uint64_t id) {
 }
 
 bool OFSTypePkgImpl::own_kind_is(std::uint64_t id, std::uint32_t kind) {
-    return guarded("kind predicate", false, [&] { return fetched(id) && own_kind(id) == kind; });
+    return at_boundary(log_context(), "kind predicate", false,
+                       budgeted([&] { return fetched(id) && own_kind(id) == kind; }));
 }
 
 bool OFSTypePkgImpl::stripped_kind_in(std::uint64_t id, std::initializer_list<std::uint32_t> kinds) {
-    return guarded("kind predicate", false, [&] {
-        const std::uint32_t kind = stripped_kind(id);
-        return kind != TK_ERROR && std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
-    });
+    return at_boundary(log_context(), "kind predicate", false, budgeted([&] {
+                           const std::uint32_t kind = stripped_kind(id);
+                           return kind != TK_ERROR && std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+                       }));
 }
 
 bool OFSTypePkgImpl::integer_kind_is(std::uint64_t id, std::uint32_t integer_kind) {
-    return guarded("integer predicate", false, [&] {
-        if (!fetched(id)) return false;
-        std::uint64_t s = id;
-        if (!strip(id, STRIP_TYPEDEFS | STRIP_QUALIFIERS, s)) return false;
-        const Csingle_type* record = fetched(s);
-        return record && record->kind == TK_INTEGER && record->integer_kind == integer_kind;
-    });
+    return at_boundary(log_context(), "integer predicate", false, budgeted([&] {
+                           if (!fetched(id)) return false;
+                           std::uint64_t s = id;
+                           if (!strip(id, STRIP_TYPEDEFS | STRIP_QUALIFIERS, s)) return false;
+                           const Csingle_type* record = fetched(s);
+                           return record && record->kind == TK_INTEGER && record->integer_kind == integer_kind;
+                       }));
 }
 
 bool OFSTypePkgImpl::float_kind_is(std::uint64_t id, std::uint32_t float_kind) {
-    return guarded("float predicate", false, [&] {
-        if (!fetched(id)) return false;
-        std::uint64_t s = id;
-        if (!strip(id, STRIP_TYPEDEFS | STRIP_QUALIFIERS, s)) return false;
-        const Csingle_type* record = fetched(s);
-        return record && record->kind == TK_FLOAT && record->float_kind == float_kind;
-    });
+    return at_boundary(log_context(), "float predicate", false, budgeted([&] {
+                           if (!fetched(id)) return false;
+                           std::uint64_t s = id;
+                           if (!strip(id, STRIP_TYPEDEFS | STRIP_QUALIFIERS, s)) return false;
+                           const Csingle_type* record = fetched(s);
+                           return record && record->kind == TK_FLOAT && record->float_kind == float_kind;
+                       }));
 }
 
 bool OFSTypePkgImpl::qualifier_is(std::uint64_t id, std::uint8_t bit) { return (type_qualifiers(id, 1) & bit) != 0; }

@@ -7,10 +7,10 @@
 //
 //  - the entry point "ofs_reader_init", which gives every server a reader
 //    object of its own; the server hands it back through release();
-//  - the trial's answers: read_file() answers false with error code 0 or 6
-//    for a file that is not this reader's (the next candidate is tried), and
-//    leaves any other code, for example the one the file access set, to end
-//    the trial;
+//  - the trial's answers: read_file() answers false with error code
+//    OFS_NO_ERROR or OFS_UNKNOWN_TARGET_TYPE for a file that is not this
+//    reader's (the next candidate is tried), and leaves any other code, for
+//    example the one the file access set, to end the trial;
 //  - adding sections (create_section_info, add_section, add_load_section),
 //    setting the target machine number, adding symbols (add_symbol,
 //    commit_sym) and reporting progress to the host's listener;
@@ -34,23 +34,6 @@
 #include <string>
 
 namespace {
-
-// Section flag bits the server reads.
-constexpr std::uint64_t k_not_loaded = 0x10;
-constexpr std::uint64_t k_code = 0x20;
-constexpr std::uint64_t k_data = 0x80;
-
-constexpr std::uint32_t k_class_object = 1;
-constexpr std::uint32_t k_class_function = 4;
-constexpr std::uint32_t k_subclass_global = 1;
-constexpr std::uint32_t k_subclass_local = 2;
-
-// Error codes of the trial (ofs::ofs_error_codes).
-constexpr int k_internal_error = 2;
-constexpr int k_memory_error = 4;
-constexpr int k_file_access_error = 5;
-constexpr int k_not_this_reader = 6;
-
 
 // The file's bytes as the server gives them. A paged file reader keeps the
 // first range each of its two windows was asked for until it is released:
@@ -94,9 +77,9 @@ public:
         try {
             return read();
         } catch (const std::bad_alloc&) {
-            return fail(k_memory_error);
+            return fail(ofs::OFS_MEMORY_ALLOCATION_ERROR);
         } catch (...) {
-            return fail(k_internal_error);
+            return fail(ofs::OFS_INTERNAL_ERROR_2);
         }
     }
 
@@ -152,7 +135,7 @@ public:
 
 private:
     // Not this reader's file: the trial goes on with the next candidate.
-    bool refuse() { return fail(k_not_this_reader); }
+    bool refuse() { return fail(ofs::OFS_UNKNOWN_TARGET_TYPE); }
     bool fail(int code) {
         if (m_globals != nullptr) m_globals->set_error_code(code);
         return false;
@@ -170,7 +153,7 @@ private:
         std::string why;
         if (!m_elf.open(bytes, size, why)) {
             if (!bytes.failed()) return refuse();
-            return m_globals->get_error_code() != 0 ? false : fail(k_file_access_error);
+            return m_globals->get_error_code() != ofs::OFS_NO_ERROR ? false : fail(ofs::OFS_INTERNAL_ERROR_5);
         }
 
         // LOAD sections first: the machine number set after them tells the
@@ -178,7 +161,7 @@ private:
         // object has no program headers; what a loader would map of it are
         // its allocatable sections, which stand for its LOAD sections.
         const bool added = m_elf.type() == elf_example::et_rel ? add_allocatable_sections() : add_load_sections();
-        if (!added || !add_sections()) return fail(k_memory_error);
+        if (!added || !add_sections()) return fail(ofs::OFS_MEMORY_ALLOCATION_ERROR);
         m_file_info->set_target_magic(m_elf.machine());
 
         const std::uint64_t count = m_elf.num_symbols();
@@ -190,7 +173,7 @@ private:
             m_file_info->commit_sym(h);
             report_progress(h, count, reported);
         }
-        m_globals->set_error_code(0);
+        m_globals->set_error_code(ofs::OFS_NO_ERROR);
         return true;
     }
 
@@ -223,7 +206,7 @@ private:
             section->set_run_address(s.address);
             section->set_load_address(s.address);
             section->set_file_offset(s.type == elf_example::sht_nobits ? 0 : s.offset);
-            section->set_flags((s.flags & elf_example::shf_execinstr) ? k_code : k_data);
+            section->set_flags((s.flags & elf_example::shf_execinstr) ? ofs::OFS_SECTION_CODE : ofs::OFS_SECTION_DATA);
             m_file_info->add_load_section(section);
         }
         return true;
@@ -244,7 +227,7 @@ private:
             // A segment whose memory is larger than its file bytes (zeroed
             // data) has no run of file bytes that holds all of it.
             section->set_file_offset(p.file_size == p.memory_size ? p.offset : 0);
-            section->set_flags((p.flags & elf_example::pf_x) ? k_code : k_data);
+            section->set_flags((p.flags & elf_example::pf_x) ? ofs::OFS_SECTION_CODE : ofs::OFS_SECTION_DATA);
             m_file_info->add_load_section(section);
         }
         return true;
@@ -263,11 +246,11 @@ private:
             section->set_file_offset(s.type == elf_example::sht_nobits ? 0 : s.offset);
             std::uint64_t flags = 0;
             if ((s.flags & elf_example::shf_alloc) == 0)
-                flags |= k_not_loaded;
+                flags |= ofs::OFS_SECTION_NOT_LOADED;
             else if (s.flags & elf_example::shf_execinstr)
-                flags |= k_code;
+                flags |= ofs::OFS_SECTION_CODE;
             else
-                flags |= k_data;
+                flags |= ofs::OFS_SECTION_DATA;
             section->set_flags(flags);
             m_file_info->add_section(section);
         }
@@ -287,9 +270,9 @@ private:
         const std::uint64_t high = s.function ? s.address + size : s.address;
         ofs::Cofs_location* location = m_file_info->create_address_location(s.address, s.address, high);
         m_globals->add_symbol(handle, name, ofs::Cofs_string(), 0, s.section,
-                              s.function ? k_class_function : k_class_object,
-                              s.local ? k_subclass_local : k_subclass_global, location, s.address, high,
-                              s.address, false);
+                              s.function ? ofs::OFS_SYMBOL_CLASS_FUNCTION : ofs::OFS_SYMBOL_CLASS_OBJECT,
+                              s.local ? ofs::OFS_SYMBOL_SUBCLASS_LOCAL : ofs::OFS_SYMBOL_SUBCLASS_GLOBAL, location,
+                              s.address, high, s.address, false);
     }
 
     ofs::Cofs_globals* m_globals = nullptr;

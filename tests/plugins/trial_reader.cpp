@@ -46,7 +46,7 @@ public:
             if (m_globals->get_file_size() >= length && !m_globals->read_file_data(0, length, &head[0]))
                 accept = head == TRIAL_MAGIC;
         }
-        m_globals->set_error_code(0);
+        m_globals->set_error_code(ofs::OFS_NO_ERROR);
 #endif
         if (TRIAL_READ_CODE >= 0) m_globals->set_error_code(TRIAL_READ_CODE);
         return accept;

@@ -33,7 +33,7 @@ protected:
     ofs::Cofs_symbol_manager& manager() { return *info().get_symbol_manager(); }
     Cofs_string text(const char* t) { return t ? info().get_string_pool()->intern(t) : Cofs_string(); }
 
-    void add_symbol(ofs::ofs_sym handle, std::uint32_t symbol_class = 4) {
+    void add_symbol(ofs::ofs_sym handle, std::uint32_t symbol_class = ofs::OFS_SYMBOL_CLASS_FUNCTION) {
         ofs::Cofs_location* location = info().create_address_location(0x1000 + handle, 0, k_all_ones);
         globals().add_symbol(handle, text("f"), Cofs_string(), 0, 1, symbol_class, 0, location, 0, k_all_ones, 7,
                              false);
@@ -333,7 +333,7 @@ TEST_F(GlobalsBuilding, FileWideValuesGoToTheFileInfo) {
 TEST(GlobalsBuildingWithoutRead, CallsBeforeAnyReadChangeNothing) {
     ofs::Cobject_file_server server(nullptr);
     ofs::Cofs_globals_impl& globals = *server.impl()->globals;
-    globals.add_symbol(1, Cofs_string(), Cofs_string(), 0, 0, 0, 0, nullptr, 0, 0, 0, false);
+    globals.add_symbol(1, Cofs_string(), Cofs_string(), 0, 0, ofs::OFS_SYMBOL_CLASS_NONE, 0, nullptr, 0, 0, 0, false);
     globals.set_func_info(0, 0, false, false, 0, 0, 0, 0, 0, 0, 0);
     globals.mark_sym_counted();
     globals.set_file_info_property(1);
@@ -376,8 +376,8 @@ TEST_F(GlobalsBuilding, ClearingLocationsWithNothingCurrentMakesNothingCurrent) 
 TEST(GlobalsBuildingWithoutFileInfo, HandedOverLocationIsDeleted) {
     int deaths = 0;
     ofs::Cobject_file_server server;
-    server.impl()->globals->add_symbol(1, Cofs_string(), Cofs_string(), 0, 1, 4, 0, new PluginLocation(&deaths), 0,
-                                       1, 0, false);
+    server.impl()->globals->add_symbol(1, Cofs_string(), Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_FUNCTION, 0,
+                                       new PluginLocation(&deaths), 0, 1, 0, false);
     EXPECT_EQ(deaths, 1);
 }
 

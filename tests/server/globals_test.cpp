@@ -112,7 +112,7 @@ TEST_F(GlobalsTest, UnknownReaderKindSetsEight) {
     const std::string name = dir.write_file("f.o", "x");
     ASSERT_TRUE(globals().read_in_file(name.c_str()));
     EXPECT_FALSE(globals().set_file_reader(2));
-    EXPECT_EQ(globals().get_error_code(), 8);
+    EXPECT_EQ(globals().get_error_code(), ofs::OFS_READER_DLL_WRONG_INTERFACE);
 }
 
 TEST_F(GlobalsTest, FileSizeThatCannotBeDeterminedSetsOneWithTheSystemText) {
@@ -120,7 +120,7 @@ TEST_F(GlobalsTest, FileSizeThatCannotBeDeterminedSetsOneWithTheSystemText) {
     ASSERT_TRUE(globals().read_in_file(name.c_str()));
     std::remove(name.c_str());
     EXPECT_FALSE(globals().set_file_reader(0));
-    EXPECT_EQ(globals().get_error_code(), 1);
+    EXPECT_EQ(globals().get_error_code(), ofs::OFS_COULD_NOT_OPEN_FILE);
     EXPECT_FALSE(globals().get_error_msg().empty());
 }
 
@@ -133,7 +133,7 @@ TEST_F(GlobalsTest, WithoutAReaderTheByteOperationsAnswerNeutrally) {
     EXPECT_EQ(data, nullptr);
     char out[1];
     EXPECT_TRUE(globals().read_file_data(0, 1, out));
-    EXPECT_EQ(globals().get_error_code(), 5);
+    EXPECT_EQ(globals().get_error_code(), ofs::OFS_INTERNAL_ERROR_5);
 }
 
 TEST_F(GlobalsTest, StreamReaderIsFixedAgainstLaterChoices) {
@@ -144,7 +144,7 @@ TEST_F(GlobalsTest, StreamReaderIsFixedAgainstLaterChoices) {
     ASSERT_TRUE(globals().read_in_file_from_stream(stream, 8));
     std::fclose(stream);
     EXPECT_TRUE(globals().set_file_reader(7));
-    EXPECT_EQ(globals().get_error_code(), 0);
+    EXPECT_EQ(globals().get_error_code(), ofs::OFS_NO_ERROR);
     char out[8];
     EXPECT_FALSE(globals().read_file_data(0, 8, out));
     EXPECT_EQ(std::string(out, 8), "streamed");
@@ -173,7 +173,8 @@ TEST_F(GlobalsTest, TypePackageIsReplacedAndOwned) {
     };
     struct CountingPackage {
         static ofs::TYPE_PKG* make(int* deaths) {
-            return new ofs::OFSTypePkgImpl(151, 0, std::unique_ptr<ofs::Ctype_package_host>(new CountingHost(deaths)));
+            return new ofs::OFSTypePkgImpl(ofs::OFS_TARGET_151, 0,
+                                           std::unique_ptr<ofs::Ctype_package_host>(new CountingHost(deaths)));
         }
     };
     int deaths = 0;
@@ -209,7 +210,7 @@ TEST_F(GlobalsTest, SmallStateOperations) {
     EXPECT_TRUE(globals().get_reader_flag_d());
     EXPECT_TRUE(globals().get_reader_flag_e());
     EXPECT_FALSE(g.report_to_listener(5, "no listener"));
-    EXPECT_EQ(g.set_error_code(9), 9);
+    EXPECT_EQ(g.set_error_code(ofs::OFS_NO_APPROPRIATE_READER_DLL), ofs::OFS_NO_APPROPRIATE_READER_DLL);
     g.delete_section_info(nullptr);
 }
 

@@ -2,6 +2,8 @@
 // chosen plug-ins beside it, and a host process that reads one file.
 #include "support/staging.h"
 
+#include <ofs/error_codes.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,25 +53,58 @@ TEST_P(PluginTrial, EndsAsTheCodesSay) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PluginTrial,
     ::testing::Values(
-        TrialCase{"LastCandidateFirst", {"a", "b"}, true, 0, "", "qzofr_b.dll", {"a"}},
-        TrialCase{"RefusalWithSixMovesOn", {"a", "refuse6"}, true, 0, "", "qzofr_a.dll", {}},
-        TrialCase{"RefusalWithZeroMovesOn", {"a", "refuse0"}, true, 0, "", "qzofr_a.dll", {}},
-        TrialCase{"RefusalWithThreeStops", {"a", "refuse3"}, false, 3, "Internal error", "qzofr_refuse3.dll", {"a"}},
-        TrialCase{"AcceptWithCodeTwoFails", {"accept2"}, false, 2, "Internal error", "qzofr_accept2.dll", {}},
-        TrialCase{"InitCodeStops", {"a", "initcode"}, false, 4, "Memory allocation error", "qzofr_initcode.dll",
+        TrialCase{"LastCandidateFirst", {"a", "b"}, true, ofs::OFS_NO_ERROR, "", "qzofr_b.dll", {"a"}},
+        TrialCase{"RefusalWithSixMovesOn", {"a", "refuse6"}, true, ofs::OFS_NO_ERROR, "", "qzofr_a.dll", {}},
+        TrialCase{"RefusalWithZeroMovesOn", {"a", "refuse0"}, true, ofs::OFS_NO_ERROR, "", "qzofr_a.dll", {}},
+        TrialCase{"RefusalWithThreeStops",
+                  {"a", "refuse3"},
+                  false,
+                  ofs::OFS_INTERNAL_ERROR_3,
+                  "Internal error",
+                  "qzofr_refuse3.dll",
                   {"a"}},
-        TrialCase{"MissingEntryPointMovesOn", {"a", "noentry"}, true, 0, "", "qzofr_a.dll", {}},
-        TrialCase{"MissingEntryPointLast", {"noentry"}, false, 8,
-                  "The specified target-specific reader DLL had the wrong interface", "", {}},
-        TrialCase{"NullEntryPointLast", {"nullentry"}, false, 8,
-                  "The specified target-specific reader DLL had the wrong interface", "", {}},
-        TrialCase{"NullEntryPointMovesOn", {"a", "nullentry"}, true, 0, "", "qzofr_a.dll", {}},
+        TrialCase{"AcceptWithCodeTwoFails",
+                  {"accept2"},
+                  false,
+                  ofs::OFS_INTERNAL_ERROR_2,
+                  "Internal error",
+                  "qzofr_accept2.dll",
+                  {}},
+        TrialCase{"InitCodeStops",
+                  {"a", "initcode"},
+                  false,
+                  ofs::OFS_MEMORY_ALLOCATION_ERROR,
+                  "Memory allocation error",
+                  "qzofr_initcode.dll",
+                  {"a"}},
+        TrialCase{"MissingEntryPointMovesOn", {"a", "noentry"}, true, ofs::OFS_NO_ERROR, "", "qzofr_a.dll", {}},
+        TrialCase{"MissingEntryPointLast",
+                  {"noentry"},
+                  false,
+                  ofs::OFS_READER_DLL_WRONG_INTERFACE,
+                  "The specified target-specific reader DLL had the wrong interface",
+                  "",
+                  {}},
+        TrialCase{"NullEntryPointLast",
+                  {"nullentry"},
+                  false,
+                  ofs::OFS_READER_DLL_WRONG_INTERFACE,
+                  "The specified target-specific reader DLL had the wrong interface",
+                  "",
+                  {}},
+        TrialCase{"NullEntryPointMovesOn", {"a", "nullentry"}, true, ofs::OFS_NO_ERROR, "", "qzofr_a.dll", {}},
         // The code of the last refusal stays: refuse6 is tried first, then refuse0.
-        TrialCase{"AllRefuseLastWithZero", {"refuse0", "refuse6"}, false, 0, "", "qzofr_refuse0.dll", {}},
-        TrialCase{"AllRefuseLastWithSix", {"refuse6"}, false, 6, "Could not determine target type of file",
-                  "qzofr_refuse6.dll", {}},
-        TrialCase{"NoCandidate", {}, false, 0, "", "", {}},
-        TrialCase{"MagicReaderReadsTheFile", {"magic", "refuse0"}, true, 0, "", "qzofr_magic.dll", {}}),
+        TrialCase{
+            "AllRefuseLastWithZero", {"refuse0", "refuse6"}, false, ofs::OFS_NO_ERROR, "", "qzofr_refuse0.dll", {}},
+        TrialCase{"AllRefuseLastWithSix",
+                  {"refuse6"},
+                  false,
+                  ofs::OFS_UNKNOWN_TARGET_TYPE,
+                  "Could not determine target type of file",
+                  "qzofr_refuse6.dll",
+                  {}},
+        TrialCase{"NoCandidate", {}, false, ofs::OFS_NO_ERROR, "", "", {}},
+        TrialCase{"MagicReaderReadsTheFile", {"magic", "refuse0"}, true, ofs::OFS_NO_ERROR, "", "qzofr_magic.dll", {}}),
     [](const ::testing::TestParamInfo<TrialCase>& info) { return std::string(info.param.title); });
 
 TEST(PluginTrialFiles, LibraryThatIsNoElfSetsSevenAndLogsTheLoaderText) {
@@ -79,7 +114,7 @@ TEST(PluginTrialFiles, LibraryThatIsNoElfSetsSevenAndLogsTheLoaderText) {
     const ProbeRun run = staging.run(file);
     ASSERT_EQ(run.results.size(), 1u) << run.raw;
     EXPECT_FALSE(run.results[0].info);
-    EXPECT_EQ(run.results[0].code, 7);
+    EXPECT_EQ(run.results[0].code, ofs::OFS_READER_DLL_NOT_FOUND);
     EXPECT_EQ(run.results[0].message, "Could not find the requested target-specific reader DLL");
     bool logged = false;
     for (const auto& log : run.logs)
@@ -98,7 +133,7 @@ TEST(PluginTrialFiles, BadLibraryIsSkippedForTheNextCandidate) {
     const ProbeRun run = staging.run(file);
     ASSERT_EQ(run.results.size(), 1u) << run.raw;
     EXPECT_TRUE(run.results[0].info);
-    EXPECT_EQ(run.results[0].code, 0);
+    EXPECT_EQ(run.results[0].code, ofs::OFS_NO_ERROR);
     EXPECT_EQ(run.results[0].reader_version, "a 1.0");
 }
 
@@ -108,7 +143,7 @@ TEST(PluginTrialFiles, MagicReaderRefusesOtherFiles) {
     const ProbeRun run = staging.run(file);
     ASSERT_EQ(run.results.size(), 1u) << run.raw;
     EXPECT_FALSE(run.results[0].info);
-    EXPECT_EQ(run.results[0].code, 0);
+    EXPECT_EQ(run.results[0].code, ofs::OFS_NO_ERROR);
 }
 
 TEST(PluginTrialLog, FinderAndLoaderLinesCarryTheirCodesAndNoContext) {
@@ -182,7 +217,7 @@ TEST(ServerRead, MissingFileGivesCodeOneAndNoTrial) {
     const ProbeRun run = staging.run(staging.dir() + "/does-not-exist.o");
     ASSERT_EQ(run.results.size(), 1u) << run.raw;
     EXPECT_FALSE(run.results[0].info);
-    EXPECT_EQ(run.results[0].code, 1);
+    EXPECT_EQ(run.results[0].code, ofs::OFS_COULD_NOT_OPEN_FILE);
     EXPECT_EQ(run.results[0].message, "Could not open file");
     EXPECT_TRUE(run.has_format("Cofs_globals_impl::read_in_file: file does not exist"));
     EXPECT_FALSE(run.has_format("Attempting to load library %s"));
@@ -213,7 +248,7 @@ TEST(ServerRead, LibExtensionIsRefusedWithEnhancementsOn) {
     const ProbeRun run = staging.run(file, {"--enhance", "--twice"});
     ASSERT_EQ(run.results.size(), 2u) << run.raw;
     EXPECT_FALSE(run.results[0].info);
-    EXPECT_EQ(run.results[0].code, 10);
+    EXPECT_EQ(run.results[0].code, ofs::OFS_LIB_EXTENSION_ILLEGAL);
     EXPECT_EQ(run.results[0].message, "\".lib\" is not a legal file extension");
     // The refusal does not count as a read: but the message, once stored, stays.
     EXPECT_FALSE(run.results[1].info);

@@ -61,14 +61,14 @@ TEST(ServerNameChecks, NullNameIsLikeAnEmptyName) {
     std::unique_ptr<Cobject_file_server> server(make_server());
     EXPECT_EQ(server->read_object_file(static_cast<const char*>(nullptr)), nullptr);
     const char* text = nullptr;
-    EXPECT_EQ(server->get_ofs_error_msg(text), 1);
+    EXPECT_EQ(server->get_ofs_error_msg(text), ofs::OFS_COULD_NOT_OPEN_FILE);
     EXPECT_STREQ(text, "File name was not specified");
 }
 
 TEST(ServerErrors, BeforeAnyReadCodeIsZeroAndTextEmpty) {
     Cobject_file_server server;
     const char* text = "unset";
-    EXPECT_EQ(server.get_ofs_error_msg(text), 0);
+    EXPECT_EQ(server.get_ofs_error_msg(text), ofs::OFS_NO_ERROR);
     EXPECT_STREQ(text, "");
 }
 
@@ -99,18 +99,18 @@ TEST(ServerErrors, StandardTextsOfEveryCode) {
 TEST(ServerErrors, MessageSetByAPluginWinsAndStays) {
     std::unique_ptr<Cobject_file_server> server(make_server());
     ofs::Cofs_globals* globals = server->impl()->globals.get();
-    globals->set_error_code(1);
+    globals->set_error_code(ofs::OFS_COULD_NOT_OPEN_FILE);
     globals->set_error_msg("reader says no");
     globals->append_error_msg(": bad header");
     globals->append_error_msg(nullptr);
     const char* text = nullptr;
-    EXPECT_EQ(server->get_ofs_error_msg(text), 1);
+    EXPECT_EQ(server->get_ofs_error_msg(text), ofs::OFS_COULD_NOT_OPEN_FILE);
     EXPECT_STREQ(text, "reader says no: bad header");
     // Once stored, a standard text also stays whatever the code becomes.
     globals->set_error_msg(nullptr);
-    globals->set_error_code(7);
+    globals->set_error_code(ofs::OFS_READER_DLL_NOT_FOUND);
     server->get_ofs_error_msg(text);
-    globals->set_error_code(8);
+    globals->set_error_code(ofs::OFS_READER_DLL_WRONG_INTERFACE);
     server->get_ofs_error_msg(text);
     EXPECT_STREQ(text, "Could not find the requested target-specific reader DLL");
 }
@@ -191,7 +191,7 @@ TEST(ServerArchiveStream, ShortStreamGivesNullWithoutCode) {
     std::rewind(stream);
     EXPECT_EQ(server->read_object_file_from_archive(stream, 10), nullptr);
     std::fclose(stream);
-    EXPECT_EQ(server->impl()->globals->get_error_code(), 0);
+    EXPECT_EQ(server->impl()->globals->get_error_code(), ofs::OFS_NO_ERROR);
     EXPECT_TRUE(server->impl()->from_archive_stream);
 }
 

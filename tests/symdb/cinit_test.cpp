@@ -84,54 +84,55 @@ TEST(CinitDecoding, RecordsBecomeBlocksByTargetLayout) {
     const Idata_model bss = Idata_model::bss;
     const Idata_model ebss = Idata_model::ebss;
     const DecodeRow rows[] = {
-        {"151: adjacent records join, a gap starts a block", target(151, 4), bss_at(0), example_table(),
+        {"151: adjacent records join, a gap starts a block", target(ofs::OFS_TARGET_151, 4), bss_at(0), example_table(),
          {{0x1000, k_example_first, bss}, {0x2000, k_example_second, bss}}, 0},
-        {"151 big-endian fields", target(151, 4, true), bss_at(0), example_table(true),
+        {"151 big-endian fields", target(ofs::OFS_TARGET_151, 4, true), bss_at(0), example_table(true),
          {{0x1000, k_example_first, bss}, {0x2000, k_example_second, bss}}, 0},
         {"151 skips the fill up to 4",
-         target(151, 4), bss_at(0),
+         target(ofs::OFS_TARGET_151, 4), bss_at(0),
          TableBytes().u32(1).u32(0x1000).bytes({0x55}).repeat(0xEE, 3)
              .u32(2).u32(0x1001).bytes({0x66, 0x77}).repeat(0xEE, 2).u32(0).get(),
          {{0x1000, {0x55, 0x66, 0x77}, bss}}, 0},
         {"153 skips the fill up to 8",
-         target(153, 4), bss_at(0),
+         target(ofs::OFS_TARGET_153, 4), bss_at(0),
          TableBytes().u32(1).u32(0x40).bytes({0x55}).repeat(0xEE, 7)
              .u32(1).u32(0x41).bytes({0x66}).repeat(0xEE, 7).u32(0).get(),
          {{0x40, {0x55, 0x66}, bss}}, 0},
-        {"400 has no alignment", target(400, 4), bss_at(0),
+        {"400 has no alignment", target(ofs::OFS_TARGET_400, 4), bss_at(0),
          TableBytes().u32(1).u32(0x40).bytes({0x55}).u32(1).u32(0x41).bytes({0x66}).u32(0).get(),
          {{0x40, {0x55, 0x66}, bss}}, 0},
-        {"152 counts words and is little-endian on a big-endian target", target(152, 2, true), bss_at(0),
+        {"152 counts words and is little-endian on a big-endian target", target(ofs::OFS_TARGET_152, 2, true),
+         bss_at(0),
          TableBytes().u16(3).u16(0x800).bytes({1, 2, 3, 4, 5, 6}).u16(0).get(),
          {{0x1000, {1, 2, 3, 4, 5, 6}, bss}}, 0},
-        {"157 far record running to the end takes .ebss", target(157, 2), bss_at(0),
+        {"157 far record running to the end takes .ebss", target(ofs::OFS_TARGET_157, 2), bss_at(0),
          TableBytes().u16(0xFFFE).u32(0x12000).bytes({1, 2, 3, 4}).get(),
          {{0x24000, {1, 2, 3, 4}, ebss}}, 0},
-        {"157 far record ended by a length of 0 takes .bss", target(157, 2), bss_at(0),
+        {"157 far record ended by a length of 0 takes .bss", target(ofs::OFS_TARGET_157, 2), bss_at(0),
          TableBytes().u16(0xFFFE).u32(0x12000).bytes({1, 2, 3, 4}).u16(0).get(),
          {{0x24000, {1, 2, 3, 4}, bss}}, 0},
-        {"157 block ended by a far record takes .ebss", target(157, 2), bss_at(0),
+        {"157 block ended by a far record takes .ebss", target(ofs::OFS_TARGET_157, 2), bss_at(0),
          TableBytes().u16(1).u16(0x100).bytes({1, 2}).u16(0xFFFF).u32(0x5000).bytes({3, 4}).u16(0).get(),
          {{0x200, {1, 2}, ebss}, {0xA000, {3, 4}, bss}}, 0},
-        {"157 far block ended by a near record takes .bss", target(157, 2), bss_at(0),
+        {"157 far block ended by a near record takes .bss", target(ofs::OFS_TARGET_157, 2), bss_at(0),
          TableBytes().u16(0xFFFF).u32(0x5000).bytes({3, 4}).u16(1).u16(0x100).bytes({1, 2}).u16(0).get(),
          {{0xA000, {3, 4}, bss}, {0x200, {1, 2}, bss}}, 0},
-        {"156: 3-byte word address and the extra byte", target(156, 2), bss_at(0),
+        {"156: 3-byte word address and the extra byte", target(ofs::OFS_TARGET_156, 2), bss_at(0),
          TableBytes().u16(2).field(0x400, 3).u8(0xEE).bytes({1, 2, 3, 4}).u16(0).get(),
          {{0x800, {1, 2, 3, 4}, bss}}, 0},
-        {"161 without file flag 3 is word-addressed", target(161, 2), bss_at(0),
+        {"161 without file flag 3 is word-addressed", target(ofs::OFS_TARGET_161, 2), bss_at(0),
          TableBytes().u16(2).field(0x400, 3).u8(0xEE).bytes({1, 2, 3, 4}).u16(0).get(),
          {{0x800, {1, 2, 3, 4}, bss}}, 0},
-        {"161 with file flag 3 is byte-addressed", target(161, 2, false, true), bss_at(0),
+        {"161 with file flag 3 is byte-addressed", target(ofs::OFS_TARGET_161, 2, false, true), bss_at(0),
          TableBytes().u16(2).field(0x400, 3).u8(0xEE).bytes({1, 2}).u16(0).get(),
          {{0x400, {1, 2}, bss}}, 0},
-        {"146 doubles lengths; word addresses continue the block", target(146, 2), bss_at(0),
+        {"146 doubles lengths; word addresses continue the block", target(ofs::OFS_TARGET_146, 2), bss_at(0),
          TableBytes().u16(1).u16(0x100).bytes({1, 2}).u16(1).u16(0x101).bytes({3, 4}).u16(0).get(),
          {{0x100, {1, 2, 3, 4}, bss}}, 0},
-        {"397 doubles lengths; a word gap starts a block", target(397, 2), bss_at(0),
+        {"397 doubles lengths; a word gap starts a block", target(ofs::OFS_TARGET_397, 2), bss_at(0),
          TableBytes().u16(1).u16(0x100).bytes({1, 2}).u16(1).u16(0x102).bytes({3, 4}).u16(0).get(),
          {{0x100, {1, 2}, bss}, {0x102, {3, 4}, bss}}, 0},
-        {"no block continues across the top of the address space", target(151, 8), bss_at(0),
+        {"no block continues across the top of the address space", target(ofs::OFS_TARGET_151, 8), bss_at(0),
          TableBytes().field(8, 8).field(0xFFFFFFFFFFFFFFF8ull, 8).repeat(1, 8)
              .field(8, 8).field(0, 8).repeat(2, 8).field(0, 8).get(),
          {{0xFFFFFFFFFFFFFFF8ull, Bytes(8, 1), bss}, {0, Bytes(8, 2), bss}}, 0},
@@ -151,29 +152,32 @@ TEST(CinitDecoding, RelocationListsAddTheBssRunAddressInsideTheData) {
     };
     const Bytes untouched = {0x10, 0, 0, 0, 0x20, 0, 0, 0};
     const DecodeRow rows[] = {
-        {"inside", target(151, 4), bss_at(0x8000), with_list(false, {0x1004}),
+        {"inside", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0x1004}),
          {{0x1000, {0x10, 0, 0, 0, 0x20, 0x80, 0, 0}, bss}}, 0},
-        {"inside, big-endian", target(151, 4, true), bss_at(0x8000), with_list(true, {0x1000}),
+        {"inside, big-endian", target(ofs::OFS_TARGET_151, 4, true), bss_at(0x8000), with_list(true, {0x1000}),
          {{0x1000, {0, 0, 0x80, 0x10, 0, 0, 0, 0x20}, bss}}, 0},
-        {"just past the end", target(151, 4), bss_at(0x8000), with_list(false, {0x1008}), {{0x1000, untouched, bss}},
-         1},
-        {"running over the end", target(151, 4), bss_at(0x8000), with_list(false, {0x1005}),
+        {"just past the end", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0x1008}),
          {{0x1000, untouched, bss}}, 1},
-        {"below the start", target(151, 4), bss_at(0x8000), with_list(false, {0xFFC}), {{0x1000, untouched, bss}}, 1},
-        {"far below the start", target(151, 4), bss_at(0x8000), with_list(false, {0}), {{0x1000, untouched, bss}}, 1},
-        {"one good, one bad", target(151, 4), bss_at(0x8000), with_list(false, {0x3000, 0x1000}),
+        {"running over the end", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0x1005}),
+         {{0x1000, untouched, bss}}, 1},
+        {"below the start", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0xFFC}),
+         {{0x1000, untouched, bss}}, 1},
+        {"far below the start", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0}),
+         {{0x1000, untouched, bss}}, 1},
+        {"one good, one bad", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0x3000, 0x1000}),
          {{0x1000, {0x10, 0x80, 0, 0, 0x20, 0, 0, 0}, bss}}, 1},
-        {"without .bss and .ebss nothing is relocated or logged", target(151, 4), bss_at(0x8000, false, false),
+        {"without .bss and .ebss nothing is relocated or logged", target(ofs::OFS_TARGET_151, 4),
+         bss_at(0x8000, false, false),
          with_list(false, {0x1004, 0x3000}), {{0x1000, untouched, bss}}, 0},
-        {"with only .ebss the word is written back as it was", target(151, 4), bss_at(0, false, true),
+        {"with only .ebss the word is written back as it was", target(ofs::OFS_TARGET_151, 4), bss_at(0, false, true),
          with_list(false, {0x1004, 0x3000}), {{0x1000, untouched, bss}}, 1},
-        {"a length of -1 lists no address", target(151, 4), bss_at(0x8000),
+        {"a length of -1 lists no address", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000),
          TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0xFFFFFFFF).u32(0).get(), {{0x1000, {0x10, 0, 0, 0}, bss}},
          0},
-        {"before any data", target(151, 4), bss_at(0x8000),
+        {"before any data", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000),
          TableBytes().u32(0xFFFFFFFC).u32(0x1000).u32(4).u32(0x1000).u32(0x10).u32(0).get(),
          {{0x1000, {0x10, 0, 0, 0}, bss}}, 1},
-        {"152: doubled length, word addresses", target(152, 2), bss_at(0x100),
+        {"152: doubled length, word addresses", target(ofs::OFS_TARGET_152, 2), bss_at(0x100),
          TableBytes().u16(2).u16(0x800).u16(0x11).u16(0x22).u16(0xFFFF).u16(0x801).u16(0).get(),
          {{0x1000, {0x11, 0, 0x22, 0x01}, bss}}, 0},
     };
@@ -194,7 +198,8 @@ TEST(CinitDecoding, TruncatedTablesKeepOnlyFinishedBlocks) {
         Bytes table = example_table();
         table.resize(cut.size);
         const ofs::Cinit_decoding got =
-            ofs::decode_cinit(ofs::Section_bytes(table.data(), table.size()), target(151, 4), bss_at(0));
+            ofs::decode_cinit(ofs::Section_bytes(table.data(), table.size()), target(ofs::OFS_TARGET_151, 4),
+                              bss_at(0));
         ASSERT_EQ(got.blocks.size(), cut.block_sizes.size()) << "cut at " << cut.size;
         for (std::size_t i = 0; i < cut.block_sizes.size(); ++i)
             EXPECT_EQ(got.blocks[i].bytes.size(), cut.block_sizes[i]) << "cut at " << cut.size;
@@ -205,24 +210,25 @@ TEST(CinitDecoding, HostileFieldsEndTheDecodingWithoutReadingOutside) {
     const Idata_model bss = Idata_model::bss;
     const Bytes one_word = {0x10, 0, 0, 0};
     const DecodeRow rows[] = {
-        {"length 0x7FFFFFFF", target(151, 4), bss_at(0),
+        {"length 0x7FFFFFFF", target(ofs::OFS_TARGET_151, 4), bss_at(0),
          TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0x7FFFFFFF).u32(0x1004).u32(0).get(), {}, 0},
-        {"length 0x80000000: a list longer than the table", target(151, 4), bss_at(0),
+        {"length 0x80000000: a list longer than the table", target(ofs::OFS_TARGET_151, 4), bss_at(0),
          TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0x80000000).u32(0x1000).u32(0).get(), {}, 0},
-        {"a block finished before a hostile length stays", target(151, 4), bss_at(0),
+        {"a block finished before a hostile length stays", target(ofs::OFS_TARGET_151, 4), bss_at(0),
          TableBytes().u32(4).u32(0x1000).u32(0x10).u32(4).u32(0x3000).u32(0x7FFFFFFF).u32(0x7FFFFFFF).get(),
          {{0x1000, one_word, bss}}, 0},
-        {"list cut short", target(151, 4), bss_at(0),
+        {"list cut short", target(ofs::OFS_TARGET_151, 4), bss_at(0),
          TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0xFFFFFFF8).u32(0x1000).get(), {}, 0},
-        {"156 extra byte missing", target(156, 2), bss_at(0), TableBytes().u16(1).field(0x10, 3).get(), {}, 0},
-        {"64-bit length that does not double", target(152, 8), bss_at(0),
+        {"156 extra byte missing", target(ofs::OFS_TARGET_156, 2), bss_at(0), TableBytes().u16(1).field(0x10, 3).get(),
+         {}, 0},
+        {"64-bit length that does not double", target(ofs::OFS_TARGET_152, 8), bss_at(0),
          TableBytes().field(0x8000000000000001ull, 8).field(0x800, 8).repeat(0, 16).get(), {}, 0},
-        {"64-bit address that does not double", target(152, 8), bss_at(0),
+        {"64-bit address that does not double", target(ofs::OFS_TARGET_152, 8), bss_at(0),
          TableBytes().field(1, 8).field(0x8000000000000000ull, 8).repeat(0, 8).get(), {}, 0},
-        {"int width of 3 bytes", target(151, 3), bss_at(0), example_table(), {}, 0},
-        {"int width of 0", target(151, 0), bss_at(0), example_table(), {}, 0},
-        {"int width of 16 bytes", target(151, 16), bss_at(0), example_table(), {}, 0},
-        {"empty table", target(151, 4), bss_at(0), {}, {}, 0},
+        {"int width of 3 bytes", target(ofs::OFS_TARGET_151, 3), bss_at(0), example_table(), {}, 0},
+        {"int width of 0", target(ofs::OFS_TARGET_151, 0), bss_at(0), example_table(), {}, 0},
+        {"int width of 16 bytes", target(ofs::OFS_TARGET_151, 16), bss_at(0), example_table(), {}, 0},
+        {"empty table", target(ofs::OFS_TARGET_151, 4), bss_at(0), {}, {}, 0},
     };
     for (const DecodeRow& row : rows) expect_decoding(row);
 }
@@ -242,12 +248,14 @@ TEST_F(CinitIntWidthOfFile, WidthFollowsTheDataModelOfTheTarget) {
     const struct {
         std::uint32_t magic;
         unsigned width;
-    } rows[] = {{151, 4}, {153, 4}, {152, 2}, {156, 2}, {157, 2}, {146, 2}, {397, 2}, {1, 0}};
+    } rows[] = {{ofs::OFS_TARGET_151, 4}, {ofs::OFS_TARGET_153, 4}, {ofs::OFS_TARGET_152, 2},
+                {ofs::OFS_TARGET_156, 2}, {ofs::OFS_TARGET_157, 2}, {ofs::OFS_TARGET_146, 2},
+                {ofs::OFS_TARGET_397, 2}, {1, 0}};
     for (const auto& r : rows) {
         info().set_target_magic(r.magic);
         EXPECT_EQ(ofs::int_width_of(globals().get_type_package()), r.width) << "magic " << r.magic;
     }
-    info().set_target_magic(151);
+    info().set_target_magic(ofs::OFS_TARGET_151);
     globals().get_type_package()->set_basic_size(7, 24);
     EXPECT_EQ(ofs::int_width_of(globals().get_type_package()), 0u) << "a 24-bit int";
 }
@@ -275,15 +283,15 @@ TEST_F(IdataSections, SectionTakesAddressPageAndFlagsFromTheTarget) {
         std::uint64_t flags;
     };
     const Row rows[] = {
-        {"151 takes the model's page", 151, false, 4, true, 0x1000, 5, 7, 0x240},
-        {"151 without a model keeps page 0", 151, false, 4, false, 0x1000, 0, 0, 0x240},
-        {"152 halves the address", 152, false, 2, true, 0x800, 5, 7, 0x140},
-        {"157 halves the address", 157, false, 2, true, 0x800, 5, 7, 0x140},
-        {"156 has page 1", 156, false, 2, true, 0x800, 1, 1, 0x140},
-        {"161 word-addressed has page 1", 161, false, 2, true, 0x800, 1, 1, 0x140},
-        {"161 byte-addressed has page 3", 161, true, 2, true, 0x1000, 3, 3, 0x140},
-        {"146 keeps the address", 146, false, 2, true, 0x1000, 5, 7, 0x140},
-        {"W of 8 has flags 0x240", 151, false, 8, true, 0x1000, 5, 7, 0x240},
+        {"151 takes the model's page", ofs::OFS_TARGET_151, false, 4, true, 0x1000, 5, 7, 0x240},
+        {"151 without a model keeps page 0", ofs::OFS_TARGET_151, false, 4, false, 0x1000, 0, 0, 0x240},
+        {"152 halves the address", ofs::OFS_TARGET_152, false, 2, true, 0x800, 5, 7, 0x140},
+        {"157 halves the address", ofs::OFS_TARGET_157, false, 2, true, 0x800, 5, 7, 0x140},
+        {"156 has page 1", ofs::OFS_TARGET_156, false, 2, true, 0x800, 1, 1, 0x140},
+        {"161 word-addressed has page 1", ofs::OFS_TARGET_161, false, 2, true, 0x800, 1, 1, 0x140},
+        {"161 byte-addressed has page 3", ofs::OFS_TARGET_161, true, 2, true, 0x1000, 3, 3, 0x140},
+        {"146 keeps the address", ofs::OFS_TARGET_146, false, 2, true, 0x1000, 5, 7, 0x140},
+        {"W of 8 has flags 0x240", ofs::OFS_TARGET_151, false, 8, true, 0x1000, 5, 7, 0x240},
     };
     const ofs::Cofs_section_info* model = add_bss(".bss", 5, 7);
     const Bytes bytes = {1, 2, 3};
@@ -308,9 +316,9 @@ TEST_F(IdataSections, SectionTakesAddressPageAndFlagsFromTheTarget) {
 
 TEST_F(IdataSections, WorkedExampleGivesTwoSectionsWithThePageOfBss) {
     ofs_test::CaptureLogger logger;
-    info().set_target_magic(151);
+    info().set_target_magic(ofs::OFS_TARGET_151);
     add_bss(".bss", 6, 2);
-    ofs::Cofs_section_info* cinit = add_with_bytes(".cinit", example_table(), ofs_test::k_not_loaded);
+    ofs::Cofs_section_info* cinit = add_with_bytes(".cinit", example_table(), ofs::OFS_SECTION_NOT_LOADED);
     const std::uint32_t before = info().get_num_sections();
     ofs::add_idata_sections(info(), *cinit, 4, nullptr);
     ASSERT_EQ(info().get_num_sections(), before + 2);
@@ -333,11 +341,11 @@ TEST_F(IdataSections, WorkedExampleGivesTwoSectionsWithThePageOfBss) {
 }
 
 TEST_F(IdataSections, FarBlocksTakeTheEbssPage) {
-    info().set_target_magic(157);
+    info().set_target_magic(ofs::OFS_TARGET_157);
     add_bss(".bss", 6, 2);
     add_bss(".ebss", 9, 4);
     ofs::Cofs_section_info* cinit = add_with_bytes(
-        ".cinit", TableBytes().u16(0xFFFE).u32(0x12000).bytes({1, 2, 3, 4}).get(), ofs_test::k_not_loaded);
+        ".cinit", TableBytes().u16(0xFFFE).u32(0x12000).bytes({1, 2, 3, 4}).get(), ofs::OFS_SECTION_NOT_LOADED);
     ofs::add_idata_sections(info(), *cinit, 2, nullptr);
     ofs::Cofs_section_info* s = info().get_section_by_name(".idata0");
     ASSERT_NE(s, nullptr);
@@ -349,11 +357,11 @@ TEST_F(IdataSections, FarBlocksTakeTheEbssPage) {
 
 TEST_F(IdataSections, BadRelocationIsLoggedAndTheOthersApply) {
     ofs_test::CaptureLogger logger;
-    info().set_target_magic(151);
+    info().set_target_magic(ofs::OFS_TARGET_151);
     add_bss(".bss", 0, 0, 0x8000);
     ofs::Cofs_section_info* cinit = add_with_bytes(
         ".cinit", TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0xFFFFFFF8).u32(0x1004).u32(0x1000).u32(0).get(),
-        ofs_test::k_not_loaded);
+        ofs::OFS_SECTION_NOT_LOADED);
     ofs::add_idata_sections(info(), *cinit, 4, nullptr);
     ofs::Cofs_section_info* s = info().get_section_by_name(".idata0");
     ASSERT_NE(s, nullptr);
@@ -371,7 +379,7 @@ TEST_F(IdataSections, SectionShortenedToNothingGivesItsCopyBack) {
     // sanitizer build watches this).
     std::int32_t hook[2] = {static_cast<std::int32_t>(info().get_num_sections() + 1), 0};
     server->ofs_testing_interface(0, hook);
-    info().set_target_magic(151);
+    info().set_target_magic(ofs::OFS_TARGET_151);
     ofs::Cofs_section_info* s = ofs::create_idata_section(0x1000, {1, 2, 3, 4}, 0, 4, info(), nullptr);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->get_size(), 0u);
@@ -382,7 +390,7 @@ TEST_F(IdataSections, WrittenSectionStillFreesItsOwnBytesOnce) {
     // write_data gives the loader a private copy; the release step at the
     // server's end must free the section's bytes, not that copy (the
     // sanitizer build checks both the double free and the leak).
-    info().set_target_magic(151);
+    info().set_target_magic(ofs::OFS_TARGET_151);
     ofs::Cofs_section_info* s = ofs::create_idata_section(0x1000, {1, 2, 3, 4}, 0, 4, info(), nullptr);
     ASSERT_NE(s, nullptr);
     const unsigned char nine = 9;
@@ -404,14 +412,15 @@ TEST_F(IdataSections, ConditionsChooseWhetherCinitIsDecoded) {
         bool decoded;
     };
     const Row rows[] = {
-        {"all conditions hold", true, 1, ".cinit", 0x10, true, true},
-        {"other flags beside 0x10", true, 1, ".cinit", 0x31, true, true},
-        {"optional enhancements off", false, 1, ".cinit", 0x10, true, false},
-        {"reader number 2", true, 2, ".cinit", 0x10, true, false},
-        {"reader number 0", true, 0, ".cinit", 0x10, true, false},
-        {"flags lack 0x10", true, 1, ".cinit", 0x20, true, false},
-        {"no bytes", true, 1, ".cinit", 0x10, false, false},
-        {"name is not exactly .cinit", true, 1, ".cinit2", 0x10, true, false},
+        {"all conditions hold", true, 1, ".cinit", ofs::OFS_SECTION_NOT_LOADED, true, true},
+        {"other flags beside 0x10", true, 1, ".cinit", ofs::OFS_SECTION_NOT_LOADED | ofs::OFS_SECTION_CODE | 0x1, true,
+         true},
+        {"optional enhancements off", false, 1, ".cinit", ofs::OFS_SECTION_NOT_LOADED, true, false},
+        {"reader number 2", true, 2, ".cinit", ofs::OFS_SECTION_NOT_LOADED, true, false},
+        {"reader number 0", true, 0, ".cinit", ofs::OFS_SECTION_NOT_LOADED, true, false},
+        {"flags lack 0x10", true, 1, ".cinit", ofs::OFS_SECTION_CODE, true, false},
+        {"no bytes", true, 1, ".cinit", ofs::OFS_SECTION_NOT_LOADED, false, false},
+        {"name is not exactly .cinit", true, 1, ".cinit2", ofs::OFS_SECTION_NOT_LOADED, true, false},
     };
     for (const Row& r : rows) {
         renew();

@@ -77,12 +77,12 @@ std::vector<std::uint64_t> add_group(IndexFixture& f, const std::vector<Member>&
         s.start = 0x100;
         s.end = 0x110;
         switch (m.kind) {
-        case FUNCTION: s.symbol_class = 4; break;
-        case CLASS5: s.symbol_class = 5; break;
-        case OBJECT: s.symbol_class = 1; break;
-        case VOID_OBJECT: s.symbol_class = 1, s.type_id = 16; break;
-        case PLAIN: s.symbol_class = 0; break;
-        case COUNTED: s.symbol_class = 0, s.counted = true; break;
+        case FUNCTION: s.symbol_class = OFS_SYMBOL_CLASS_FUNCTION; break;
+        case CLASS5: s.symbol_class = OFS_SYMBOL_CLASS_5; break;
+        case OBJECT: s.symbol_class = OFS_SYMBOL_CLASS_OBJECT; break;
+        case VOID_OBJECT: s.symbol_class = OFS_SYMBOL_CLASS_OBJECT, s.type_id = 16; break;
+        case PLAIN: s.symbol_class = OFS_SYMBOL_CLASS_NONE; break;
+        case COUNTED: s.symbol_class = OFS_SYMBOL_CLASS_NONE, s.counted = true; break;
         }
         made.push_back(f.add(s));
     }

@@ -47,7 +47,7 @@ TEST_F(FileInfoAttributes, NewFileInfoAnswersItsInitialValues) {
 
 TEST_F(FileInfoAttributes, SettersStoreWhatGettersAnswer) {
     ofs::Cofs_file_info& f = info();
-    f.set_target_magic(161);
+    f.set_target_magic(ofs::OFS_TARGET_161);
     f.set_file_u16_attr(7);
     f.set_file_address_attr(0x1234);
     f.set_file_u32_attr(9);
@@ -84,10 +84,10 @@ TEST_F(FileInfoAttributes, CodeAddressModeBitNeedsTarget151) {
         char mode;
         bool expected;
     };
-    const Row rows[] = {{151, 0x1000000, 0, true},          {151, 0xFFFFFF, 0, false},
-                        {151, 0xFFFFFF, 'a', true},         {151, 0, 'b', false},
-                        {152, 0x1000000, 'a', false},       {161, 0xFFFFFFFF, 'a', false},
-                        {0xFFFFFFFF, 0x1000000, 'a', false}};
+    const Row rows[] = {{ofs::OFS_TARGET_151, 0x1000000, 0, true},     {ofs::OFS_TARGET_151, 0xFFFFFF, 0, false},
+                        {ofs::OFS_TARGET_151, 0xFFFFFF, 'a', true},    {ofs::OFS_TARGET_151, 0, 'b', false},
+                        {ofs::OFS_TARGET_152, 0x1000000, 'a', false},  {ofs::OFS_TARGET_161, 0xFFFFFFFF, 'a', false},
+                        {ofs::OFS_TARGET_UNSET, 0x1000000, 'a', false}};
     for (const Row& r : rows) {
         ofs::Cofs_file_info_impl f(ofs::make_file_info_host(server.get()));
         f.set_target_magic(r.magic);
@@ -121,7 +121,7 @@ TEST_F(FileInfoAttributes, ResetKeepsSectionsAndPagesAndEmptiesTheSymbols) {
     info().set_page_string1(1, "RAM");
     info().set_page_value(1, 5);
     info().add_register(1, info().get_string_pool()->intern("r1"));
-    globals().add_symbol(0x10, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 1, 0,
+    globals().add_symbol(0x10, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_OBJECT, 0,
                          info().create_address_location(0x100, 0, k_all_ones), 0, k_all_ones, 0, false);
     ASSERT_NE(info().commit_sym(0x10), 0xFFFFFFFFu);
     ofs::Cofs_symbol_manager* before = info().get_symbol_manager();
@@ -142,7 +142,7 @@ TEST_F(FileInfoAttributes, UnknownSymbolsAnswerTheDefaultInformation) {
         EXPECT_EQ(f.get_sym_section_number(sym), 0xFFFFFFFFu) << sym;
         EXPECT_EQ(f.get_sym_address(sym), k_all_ones) << sym;
         EXPECT_TRUE(f.get_sym_name(sym).is_null()) << sym;
-        EXPECT_EQ(f.get_sym_class(sym), 0u) << sym;
+        EXPECT_EQ(f.get_sym_class(sym), ofs::OFS_SYMBOL_CLASS_NONE) << sym;
         EXPECT_EQ(f.get_func_attr3(sym), 0xFFFFFFFFu) << sym;
         EXPECT_EQ(f.get_num_sym_locations(sym), 0u) << sym;
     }

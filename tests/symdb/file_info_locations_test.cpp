@@ -140,7 +140,8 @@ TEST_F(FileInfoLocations, ReleaseTakesOnlyFreeLocationsOfItsOwnClass) {
 
     // So do a symbol's location ranges and its function's register location.
     Cofs_location* range = info().create_address_location(0x40, 0, k_all_ones);
-    globals().add_symbol(0x78, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0, range, 0, k_all_ones, 0, false);
+    globals().add_symbol(0x78, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_FUNCTION, 0, range,
+                         0, k_all_ones, 0, false);
     globals().set_func_info(0, 0, false, false, 0, 0, 0, 0, 0, 0, 0);
     ofs::Cofs_address_range span{0, 0x10};
     globals().add_func_range(&span, 0, 9, nullptr, nullptr);
@@ -161,7 +162,8 @@ TEST_F(FileInfoLocations, SymbolsStoredInTurnReuseTheLocationsTheCacheLetsGo) {
         const char* what;
         std::int32_t cache_kind;
         std::size_t most_objects;  // location objects a read of 1200 symbols may make
-    } rows[] = {{"one wrapper", 0, 2}, {"1000 wrappers", 1, 1002}};
+    } rows[] = {{"one wrapper", ofs::OFS_SYMBOL_INFO_CACHE_SINGLE, 2},
+                {"1000 wrappers", ofs::OFS_SYMBOL_INFO_CACHE_MULTI, 1002}};
     for (const Row& row : rows) {
         info().reset_contents(false);
         ofs::Cofs_symbol_manager* manager = info().get_symbol_manager();
@@ -173,8 +175,8 @@ TEST_F(FileInfoLocations, SymbolsStoredInTurnReuseTheLocationsTheCacheLetsGo) {
             Cofs_location* location = info().create_address_location(at, at, at + 0x10);
             ASSERT_NE(location, nullptr) << row.what;
             objects.insert(location);
-            globals().add_symbol(h, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0, location, at, at + 0x10, at,
-                                 false);
+            globals().add_symbol(h, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_FUNCTION, 0,
+                                 location, at, at + 0x10, at, false);
             ASSERT_EQ(info().commit_sym(h), h - 1) << row.what;
         }
         EXPECT_LE(objects.size(), row.most_objects) << row.what;
@@ -204,7 +206,8 @@ TEST_F(FileInfoLocations, SymbolDescribedAgainWithItsOwnLocationKeepsIt) {
         const char* what;
         std::int32_t cache_kind;
         std::int32_t pooled_after_next;  // once the next symbol is stored
-    } rows[] = {{"one wrapper", 0, 1}, {"1000 wrappers", 1, 0}};
+    } rows[] = {{"one wrapper", ofs::OFS_SYMBOL_INFO_CACHE_SINGLE, 1},
+                {"1000 wrappers", ofs::OFS_SYMBOL_INFO_CACHE_MULTI, 0}};
     for (const Row& row : rows) {
         info().reset_contents(false);
         pool().delete_all();
@@ -212,7 +215,8 @@ TEST_F(FileInfoLocations, SymbolDescribedAgainWithItsOwnLocationKeepsIt) {
         manager->set_symbol_info_cache_kind(row.cache_kind);
         Cofs_location* own = info().create_address_location(0x40, 0x40, 0x50);
         for (int twice = 0; twice < 2; ++twice)
-            globals().add_symbol(7, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0, own, 0x40, 0x50, 0x40, false);
+            globals().add_symbol(7, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_FUNCTION, 0,
+                                 own, 0x40, 0x50, 0x40, false);
         EXPECT_EQ(pool().count, 0) << row.what;
         std::uint64_t address = 0;
         ASSERT_TRUE(manager->symbol_info_of(7)->first_address(address)) << row.what;
@@ -221,7 +225,8 @@ TEST_F(FileInfoLocations, SymbolDescribedAgainWithItsOwnLocationKeepsIt) {
         EXPECT_EQ(manager->record_at_index(0)->start, 0x40u) << row.what;
 
         Cofs_location* next = info().create_address_location(0x80, 0x80, 0x90);
-        globals().add_symbol(8, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0, next, 0x80, 0x90, 0x80, false);
+        globals().add_symbol(8, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_FUNCTION, 0, next,
+                             0x80, 0x90, 0x80, false);
         ASSERT_EQ(pool().count, row.pooled_after_next) << row.what;
         if (row.pooled_after_next == 1) {
             EXPECT_EQ(pool().table[0], own) << row.what;
@@ -250,18 +255,18 @@ private:
 // A plug-in's own location class never enters the pool: the cache that lets
 // it go deletes it, once.
 TEST_F(FileInfoLocations, ForeignLocationsTheCacheLetsGoAreDeletedNotPooled) {
-    info().get_symbol_manager()->set_symbol_info_cache_kind(0);
+    info().get_symbol_manager()->set_symbol_info_cache_kind(ofs::OFS_SYMBOL_INFO_CACHE_SINGLE);
     int destroyed = 0;
-    globals().add_symbol(1, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 1, 0, new CountedForeignLocation(destroyed),
-                         0, 0, 0, false);
+    globals().add_symbol(1, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_OBJECT, 0,
+                         new CountedForeignLocation(destroyed), 0, 0, 0, false);
     info().commit_sym(1);
     EXPECT_EQ(destroyed, 0);
-    globals().add_symbol(2, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0,
+    globals().add_symbol(2, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_FUNCTION, 0,
                          info().create_address_location(0x20, 0x20, 0x30), 0x20, 0x30, 0x20, false);
     info().commit_sym(2);
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(pool().count, 0);
-    globals().add_symbol(3, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0,
+    globals().add_symbol(3, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_FUNCTION, 0,
                          info().create_address_location(0x30, 0x30, 0x40), 0x30, 0x40, 0x30, false);
     EXPECT_EQ(pool().count, 1) << "the factory's own location of symbol 2 is kept";
     EXPECT_EQ(destroyed, 1);
@@ -403,7 +408,7 @@ TEST_F(FileInfoLocations, DemanglingFollowsTheLoadSections) {
     };
     ASSERT_NE(info().get_demangler(), nullptr);
     info().get_demangler()->set_ia64_mode(true);
-    info().set_target_magic(161);  // no LOAD section yet: IA-64 mode off
+    info().set_target_magic(ofs::OFS_TARGET_161);  // no LOAD section yet: IA-64 mode off
     check({"native scheme before any LOAD section", "foo__Fv", "foo()", true});
     EXPECT_STRNE(info().demangle("_Z3foov", true, nullptr), "foo()") << "not the IA-64 scheme yet";
     add_load({"LOAD0", 0x10});
@@ -413,7 +418,7 @@ TEST_F(FileInfoLocations, DemanglingFollowsTheLoadSections) {
     const std::string long_name = "_Z" + std::to_string(252) + std::string(252, 'x') + "v";
     ASSERT_GE(long_name.size(), 256u);
     check({"256 characters or more are not demangled", long_name.c_str(), "", false});
-    info().set_target_magic(151);
+    info().set_target_magic(ofs::OFS_TARGET_151);
     check({"magic set again keeps IA-64 while LOAD sections exist", "_Z3foov", "foo()", true});
 }
 
@@ -444,8 +449,8 @@ protected:
     void SetUp() override {
         log.globals = &globals();
         ofs::Cofs_location* location = info().create_address_location(0x1000, 0x1000, 0x1100);
-        globals().add_symbol(0x42, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0, location, 0x1000, 0x1100, 0,
-                             false);
+        globals().add_symbol(0x42, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_FUNCTION, 0,
+                             location, 0x1000, 0x1100, 0, false);
         globals().set_func_info(0, 0, false, false, 1, 2, 0, 0, 0, 0, 0);
         globals().set_file_info_pair(nullptr, &log, &refill);
     }
@@ -493,7 +498,7 @@ TEST_F(FrameBlocks, FileWithoutCallbackHasNoFrameBlocks) {
 }
 
 TEST_F(FrameBlocks, SymbolWithoutFunctionInformationLeavesTheDefaultAlone) {
-    globals().add_symbol(0x43, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 1, 0,
+    globals().add_symbol(0x43, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_OBJECT, 0,
                          info().create_address_location(0x2000, 0, k_all_ones), 0, k_all_ones, 0, false);
     EXPECT_EQ(info().get_num_func_addresses_at(0x2000), 0u);
     EXPECT_TRUE(log.addresses.empty()) << "the default function information is never refilled";

@@ -140,7 +140,7 @@ TEST_F(ScriptRead, SymbolsAreCommittedAndLoadedAgainWithTheirDetails) {
                    "end\n"),
               nullptr);
     EXPECT_EQ(manager().get_num_records(), 2u);
-    EXPECT_EQ(manager().get_symbol_info_cache_kind(), 1);
+    EXPECT_EQ(manager().get_symbol_info_cache_kind(), ofs::OFS_SYMBOL_INFO_CACHE_MULTI);
     EXPECT_EQ(server->impl()->globals->get_marked_sym_count(), 1u);
     const std::uint64_t loads_after_read = ask(LOADS);
 
@@ -247,7 +247,7 @@ TEST_F(ScriptRead, WithoutAnAcceptingReaderTheFileInfoAnswersNeutrally) {
         std::uint64_t answer = 0;
         EXPECT_FALSE(left->get_reader_info_c(LOADS, &answer)) << script;
         EXPECT_FALSE(left->get_symbol_manager()->select_symbol_info(0x10)) << script;
-        EXPECT_EQ(left->get_symbol_manager()->get_symbol_info_cache_kind(), 1) << script;
+        EXPECT_EQ(left->get_symbol_manager()->get_symbol_info_cache_kind(), ofs::OFS_SYMBOL_INFO_CACHE_MULTI) << script;
     }
     // The partly read sections stay with the file info.
     read("section .text size=4\nrefuse\n");

@@ -13,9 +13,6 @@
 namespace {
 
 using ofs_test::FileInfoTest;
-using ofs_test::k_code;
-using ofs_test::k_data;
-using ofs_test::k_not_loaded;
 using ofs_test::SectionLayout;
 
 constexpr std::uint64_t k_all_ones = ~std::uint64_t(0);
@@ -120,7 +117,7 @@ TEST_F(FileInfoSections, LoadedSectionAtRunAddressZeroIsNoted) {
         {"memory page -1", {".text", 8, 0x40, 0, -1, 0}, false},
         {"attribute 0 is 1", {".text", 8, 0x40, 0, 0, 0, false, 1}, false},
         {"size 0", {".text", 0, 0x40, 0, 0, 0}, false},
-        {"not loaded", {".text", 8, 0x40, 0, 0, k_not_loaded}, false},
+        {"not loaded", {".text", 8, 0x40, 0, 0, ofs::OFS_SECTION_NOT_LOADED}, false},
         {"run address not 0", {".text", 8, 0, 0x10, 0, 0}, false},
     };
     for (const Row& r : rows) {
@@ -179,11 +176,11 @@ TEST_F(FileInfoSections, LoadableAddressesComeFromLoadSectionsWhenThereAreAny) {
 }
 
 TEST_F(FileInfoSections, ExcludeAndIncludeAnswerWhetherAnythingChanged) {
-    add({".text", 0x10, 0, 0x100, 0, k_code});
-    add({".data", 0x10, 0, 0x200, 0, k_data});
+    add({".text", 0x10, 0, 0x100, 0, ofs::OFS_SECTION_CODE});
+    add({".data", 0x10, 0, 0x200, 0, ofs::OFS_SECTION_DATA});
     add({"", 0x10});
-    add({"ovl:1", 0x10, 0, 0x300, 0, k_code});
-    add({"ovl:2", 0x10, 0, 0x400, 0, k_data});
+    add({"ovl:1", 0x10, 0, 0x300, 0, ofs::OFS_SECTION_CODE});
+    add({"ovl:2", 0x10, 0, 0x400, 0, ofs::OFS_SECTION_DATA});
     struct Step {
         const char* title;
         int (*op)(ofs::Cofs_file_info&);
@@ -282,7 +279,7 @@ TEST_F(FileInfoSections, SpanOfHugeSizesDoesNotWrapAround) {
 
 TEST_F(FileInfoSections, PaddingLoadSectionIsNotPlaced) {
     add({".in", 0x10, 0x1000, 0x1000});
-    ofs::Cofs_section_info* padding = make_section({"padding", 0x100, 0x1000, 0x1000, 0, k_data, true});
+    ofs::Cofs_section_info* padding = make_section({"padding", 0x100, 0x1000, 0x1000, 0, ofs::OFS_SECTION_DATA, true});
     info().add_load_section(padding);
     ASSERT_TRUE(padding->is_padding());
     EXPECT_EQ(info().place_load_section(0, 0x8000), 0);
@@ -293,10 +290,10 @@ TEST_F(FileInfoSections, PaddingLoadSectionIsNotPlaced) {
 }
 
 TEST_F(FileInfoSections, RelocatingRelativeToTheLowestKeepsDistances) {
-    add({".text1", 0x10, 0, 0x100, 0, k_code});
-    add({".text2", 0x10, 0, 0x300, 0, k_code});
-    add({".data", 0x10, 0, 0x500, 0, k_data});
-    add({".other", 0x10, 0, 0x700, 5, k_not_loaded});
+    add({".text1", 0x10, 0, 0x100, 0, ofs::OFS_SECTION_CODE});
+    add({".text2", 0x10, 0, 0x300, 0, ofs::OFS_SECTION_CODE});
+    add({".data", 0x10, 0, 0x500, 0, ofs::OFS_SECTION_DATA});
+    add({".other", 0x10, 0, 0x700, 5, ofs::OFS_SECTION_NOT_LOADED});
     EXPECT_EQ(info().relocate_sections(true, 0x8000, 0x9000, 1, 2), 0x7F00u);
     EXPECT_EQ(info().get_section(0)->get_run_address(), 0x8000u);
     EXPECT_EQ(info().get_section(1)->get_run_address(), 0x8200u);
@@ -313,7 +310,7 @@ TEST_F(FileInfoSections, RelocatingRelativeToTheLowestKeepsDistances) {
 }
 
 TEST_F(FileInfoSections, RelocatingWithoutCodeOrDataChangesNothing) {
-    add({".other", 0x10, 0, 0x700, 5, k_not_loaded});
+    add({".other", 0x10, 0, 0x700, 5, ofs::OFS_SECTION_NOT_LOADED});
     EXPECT_EQ(info().relocate_sections(false, 0x1234, 0x9000, 1, 2), 0x1234u);
     EXPECT_EQ(info().relocate_sections(true, 0x1234, 0x9000, 1, 2), 0u);
     EXPECT_EQ(info().get_section(0)->get_run_address(), 0x700u);
@@ -361,7 +358,8 @@ protected:
 
 TEST_F(CodeStates, OnlyTwoTargetsAnswer) {
     add({".text", 0x10});
-    const std::uint32_t magics[] = {0xFFFFFFFFu, 0, 150, 152, 160, 162};
+    const std::uint32_t magics[] = {ofs::OFS_TARGET_UNSET, 0, 150, ofs::OFS_TARGET_152, ofs::OFS_TARGET_160,
+                                    ofs::OFS_TARGET_162};
     for (std::uint32_t magic : magics) {
         info().set_target_magic(magic);
         EXPECT_FALSE(globals().add_section_code_state(0x10, 1, 0)) << magic;
@@ -376,13 +374,13 @@ TEST_F(CodeStates, OnlyTwoTargetsAnswer) {
         EXPECT_EQ(end, 6u);
         EXPECT_EQ(state, 7u);
     }
-    info().set_target_magic(161);
+    info().set_target_magic(ofs::OFS_TARGET_161);
     EXPECT_FALSE(globals().add_section_code_state(0x10, 1, 1)) << "no such section";
     EXPECT_TRUE(globals().add_section_code_state(0x10, 1, 0));
 }
 
 TEST_F(CodeStates, EntriesOfOneSectionMergeAndOfTwoSectionsDoNot) {
-    info().set_target_magic(161);
+    info().set_target_magic(ofs::OFS_TARGET_161);
     add({".a", 0x10});
     add({".b", 0x10});
     add_state(0, 0x100, 1);
@@ -410,7 +408,10 @@ TEST_F(CodeStates, DefaultStateFollowsTargetAndThirdFlag) {
         bool flag3;
         std::uint32_t state;
     };
-    const Row rows[] = {{151, false, 2}, {151, true, 2}, {161, false, 4}, {161, true, 3}};
+    const Row rows[] = {{ofs::OFS_TARGET_151, false, 2},
+                        {ofs::OFS_TARGET_151, true, 2},
+                        {ofs::OFS_TARGET_161, false, 4},
+                        {ofs::OFS_TARGET_161, true, 3}};
     for (const Row& r : rows) {
         server = std::make_unique<ofs::Cobject_file_server>(nullptr);
         server->impl()->file_info = ofs::create_file_info(server.get());
@@ -424,7 +425,7 @@ TEST_F(CodeStates, DefaultStateFollowsTargetAndThirdFlag) {
 }
 
 TEST_F(CodeStates, EntryAtZeroNeedsNoLeadingRange) {
-    info().set_target_magic(151);
+    info().set_target_magic(ofs::OFS_TARGET_151);
     add({".a", 0x10});
     add_state(0, 0x40, 5);
     add_state(0, 0, 6);
@@ -432,7 +433,7 @@ TEST_F(CodeStates, EntryAtZeroNeedsNoLeadingRange) {
 }
 
 TEST_F(CodeStates, EqualStartsAcrossSectionsGiveSoundRanges) {
-    info().set_target_magic(161);
+    info().set_target_magic(ofs::OFS_TARGET_161);
     add({".a", 0x10});
     add({".b", 0x10});
     add({".c", 0x10});
@@ -447,7 +448,7 @@ TEST_F(CodeStates, EqualStartsAcrossSectionsGiveSoundRanges) {
 }
 
 TEST_F(CodeStates, IndexPastTheRangesAnswersFalseAndWritesNothing) {
-    info().set_target_magic(161);
+    info().set_target_magic(ofs::OFS_TARGET_161);
     add({".a", 0x10});
     struct Row {
         std::uint32_t index;
@@ -469,7 +470,7 @@ TEST_F(CodeStates, IndexPastTheRangesAnswersFalseAndWritesNothing) {
 }
 
 TEST_F(CodeStates, MovingASectionShiftsItsRanges) {
-    info().set_target_magic(161);
+    info().set_target_magic(ofs::OFS_TARGET_161);
     add({".a", 0x10, 0, 0x100});
     add_state(0, 0x120, 1);
     expect_ranges(ranges(), {{0, 0x11F, 4}, {0x120, k_all_ones, 1}});
@@ -478,7 +479,7 @@ TEST_F(CodeStates, MovingASectionShiftsItsRanges) {
 }
 
 TEST_F(CodeStates, GlobalsForwardTheRanges) {
-    info().set_target_magic(161);
+    info().set_target_magic(ofs::OFS_TARGET_161);
     add({".a", 0x10});
     add_state(0, 0x40, 1);
     std::uint32_t count = 0;

@@ -114,7 +114,8 @@ TEST_F(FileInfoSymbols, FlaggedFunctionsAreCountedThroughACursor) {
 
 TEST_F(FileInfoSymbols, LocationAtPrefersARangeOtherThanTheWholeSpace) {
     ofs::Cofs_location* whole = info().create_address_location(0x100, 0, k_all_ones);
-    globals().add_symbol(20, intern("v"), ofs::Cofs_string(), 0, data, 1, 0, whole, 0, k_all_ones, 0, false);
+    globals().add_symbol(20, intern("v"), ofs::Cofs_string(), 0, data, ofs::OFS_SYMBOL_CLASS_OBJECT, 0, whole, 0,
+                         k_all_ones, 0, false);
     ofs::Cofs_location* narrow = info().create_address_location(0x100, 0x100, 0x200);
     globals().add_sym_location_range(0x100, 0x200, narrow);
     info().commit_sym(20);
@@ -182,7 +183,7 @@ TEST_F(FileInfoSymbols, CountingRangesNeverLoadsTheSymbol) {
         const ofs::Cofs_address_range range{0, 0x10};
         globals().add_func_range(&range, 1, 0, nullptr, nullptr);
     });
-    manager().set_symbol_info_cache_kind(1);  // drops every held symbol
+    manager().set_symbol_info_cache_kind(ofs::OFS_SYMBOL_INFO_CACHE_MULTI);  // drops every held symbol
     EXPECT_EQ(info().count_func_ranges(10), 0u);
     EXPECT_EQ(reader.load_calls, 0);
 }
@@ -206,7 +207,7 @@ TEST_F(FileInfoSymbols, DetailsOfASymbolInANumberWithoutSectionAreLeftUnmoved) {
     reader.details[10] = {{0x100, "a.c", nullptr}};
     // Moving a section drops the held symbols; the reader describes it again.
     reader.loaders[10] = [&] {
-        globals().add_symbol(10, intern("lost"), ofs::Cofs_string(), 0, 7, 4, 0,
+        globals().add_symbol(10, intern("lost"), ofs::Cofs_string(), 0, 7, ofs::OFS_SYMBOL_CLASS_FUNCTION, 0,
                              info().create_address_location(0x100, 0x100, 0x110), 0x100, 0x110, 0x100, false);
         func_info();
         return true;

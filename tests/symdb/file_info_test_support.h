@@ -30,11 +30,6 @@ struct SectionLayout {
     std::uint32_t attr0 = 0;
 };
 
-// Section flags the database reads.
-constexpr std::uint64_t k_not_loaded = 0x10;
-constexpr std::uint64_t k_code = 0x20;
-constexpr std::uint64_t k_data = 0x80;
-
 class FileInfoTest : public ::testing::Test {
 protected:
     FileInfoTest() : server(std::make_unique<ofs::Cobject_file_server>(nullptr)) {

@@ -21,10 +21,6 @@
 namespace ofs {
 namespace test {
 
-constexpr std::uint32_t k_class_object = 1;
-constexpr std::uint32_t k_class_function = 4;
-constexpr std::uint32_t k_class_5 = 5;
-
 class IndexFixture {
 public:
     IndexFixture() : server(nullptr), file_info(make_file_info_host(&server)) {
@@ -39,7 +35,7 @@ public:
     // Section number (1-based) of a new section; code or data.
     std::uint32_t add_section(bool code, std::uint64_t run_address = 0) {
         auto* section = new Cofs_section_info_impl(boost::shared_ptr<SectionDataLoaderFactory>());
-        section->set_flags(code ? 0x20 : 0x80);
+        section->set_flags(code ? OFS_SECTION_CODE : OFS_SECTION_DATA);
         section->set_run_address(run_address);
         file_info.add_section(section);
         host->sections.push_back({run_address, run_address});
@@ -50,7 +46,7 @@ public:
 
     struct Symbol {
         const char* name = "sym";
-        std::uint32_t symbol_class = k_class_function;
+        std::uint32_t symbol_class = OFS_SYMBOL_CLASS_FUNCTION;
         std::uint64_t start = 0;
         std::uint64_t end = 0;  // functions: the extent's end
         std::uint32_t section = 1;
@@ -96,7 +92,7 @@ public:
     std::uint64_t object(const char* name, std::uint64_t at, std::uint32_t section = 1) {
         Symbol s;
         s.name = name;
-        s.symbol_class = k_class_object;
+        s.symbol_class = OFS_SYMBOL_CLASS_OBJECT;
         s.start = s.end = at;
         s.section = section;
         return add(s);

@@ -77,7 +77,7 @@ TEST(NameIndexTest, NameIndexByBytesAndCategoriesIgnoringCaseFirst) {
     IndexFixture f;
     f.add_section(false);
     IndexFixture::Symbol s;
-    s.symbol_class = 0;
+    s.symbol_class = OFS_SYMBOL_CLASS_NONE;
     for (const char* name : {"b", "a", static_cast<const char*>(nullptr), "A"}) {
         s.name = name;
         s.start = s.end = 0x100;
@@ -98,12 +98,12 @@ TEST(NameIndexTest, CategoriesSplitRecordsByKind) {
     f.function("fn", 0x100, 0x110);
     f.object("var", 0x200);
     IndexFixture::Symbol s;
-    s.symbol_class = 1;
+    s.symbol_class = OFS_SYMBOL_CLASS_OBJECT;
     s.type_id = 16;  // void-typed class 1 goes to the second category
     s.name = "voidvar";
     s.start = s.end = 0x300;
     f.add(s);
-    s.symbol_class = 5;
+    s.symbol_class = OFS_SYMBOL_CLASS_5;
     s.type_id = 0;
     s.name = "label";
     f.add(s);
@@ -171,7 +171,7 @@ void add_many_names(IndexFixture& f) {
         s.end = at + 0x10;
         at += 0x10;
         if (i % 4 == 3) {  // an object in the data section
-            s.symbol_class = test::k_class_object;
+            s.symbol_class = OFS_SYMBOL_CLASS_OBJECT;
             s.section = 2;
             s.end = s.start;
         }
@@ -384,7 +384,7 @@ protected:
         Cofs_symbol_description d;
         d.handle = h;
         d.name = f.intern("fn");
-        d.symbol_class = 4;
+        d.symbol_class = OFS_SYMBOL_CLASS_FUNCTION;
         d.section_number = 1;
         Cofs_symbol_info_wrapper* w =
             f.manager->store_symbol_info(d, test::range_of(at, at + 0x10, test::address_location(at, nullptr)));
@@ -398,7 +398,7 @@ protected:
         Cofs_symbol_description d;
         d.handle = h;
         d.name = f.intern("tab");
-        d.symbol_class = 4;
+        d.symbol_class = OFS_SYMBOL_CLASS_FUNCTION;
         d.section_number = 1;
         Cofs_symbol_info_wrapper* w =
             f.manager->store_symbol_info(d, test::range_of(at, at + 0x10, test::address_location(at, nullptr)));

@@ -31,8 +31,8 @@ protected:
         function(f.handle, f.name, f.low, f.high, describe);
         reader.loaders[f.handle] = [this, f, describe] {
             ofs::Cofs_location* location = info().create_address_location(f.low, f.low, f.high);
-            globals().add_symbol(f.handle, intern(f.name), ofs::Cofs_string(), 0, code, 4, 0, location, f.low,
-                                 f.high, f.low, false);
+            globals().add_symbol(f.handle, intern(f.name), ofs::Cofs_string(), 0, code, ofs::OFS_SYMBOL_CLASS_FUNCTION,
+                                 0, location, f.low, f.high, f.low, false);
             describe(f.handle);
             return true;
         };
@@ -43,7 +43,7 @@ protected:
     void finish_read() {
         globals().set_optional_enhancements(true);
         manager().sort_and_remove_duplicates();
-        manager().set_symbol_info_cache_kind(1);
+        manager().set_symbol_info_cache_kind(ofs::OFS_SYMBOL_INFO_CACHE_MULTI);
     }
 };
 

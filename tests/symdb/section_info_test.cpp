@@ -92,20 +92,26 @@ struct KindRow {
 };
 
 const KindRow kind_rows[] = {
-    {"code", 0x20, 0x40, 16, false, -1, 0, 0, 0, ".text", true, false, true, true, false, false},
+    {"code", ofs::OFS_SECTION_CODE, 0x40, 16, false, -1, 0, 0, 0, ".text", true, false, true, true, false, false},
     {"data from the file", 0, 0x40, 16, false, -1, 0, 0, 0, ".data", false, true, true, true, false, true},
-    {"data flag without bytes", 0x80, 0, 16, false, -1, 0, 0, 0, ".bss", false, true, true, false, false, true},
-    {"not loaded by flag", 0x10, 0x40, 16, false, -1, 0, 0, 0, ".debug", false, false, false, false, false, true},
-    {"loaded override beats the flag", 0x10, 0x40, 16, false, 1, 0, 0, 0, ".x", false, true, true, true, false, true},
+    {"data flag without bytes", ofs::OFS_SECTION_DATA, 0, 16, false, -1, 0, 0, 0, ".bss", false, true, true, false,
+     false, true},
+    {"not loaded by flag", ofs::OFS_SECTION_NOT_LOADED, 0x40, 16, false, -1, 0, 0, 0, ".debug", false, false, false,
+     false, false, true},
+    {"loaded override beats the flag", ofs::OFS_SECTION_NOT_LOADED, 0x40, 16, false, 1, 0, 0, 0, ".x", false, true,
+     true, true, false, true},
     {"not loaded by override", 0, 0x40, 16, false, 0, 0, 0, 0, ".x", false, false, false, false, false, true},
-    {"excluded from loading by attribute 0", 0, 0x40, 16, false, -1, 0, 1, 0, ".x", false, true, true, false, false, true},
+    {"excluded from loading by attribute 0", 0, 0x40, 16, false, -1, 0, 1, 0, ".x", false, true, true, false, false,
+     true},
     {"excluded from loading by page", 0, 0x40, 16, false, -1, -1, 0, 0, ".x", false, true, true, false, false, true},
     {"empty", 0, 0x40, 0, false, -1, 0, 0, 0, ".x", false, false, true, false, false, true},
     {"no file offset, no bytes", 0, 0, 16, false, -1, 0, 0, 0, ".x", false, false, true, false, false, true},
     {"padding", 0, 0, 16, true, -1, 0, 0, 0, "padding", false, true, true, true, true, true},
     {"padding needs file offset 0", 0, 4, 16, true, -1, 0, 0, 0, "padding", false, true, true, true, false, true},
-    {"code is never padding", 0x20, 0, 16, true, -1, 0, 0, 0, "padding", true, false, true, true, false, false},
-    {"code marked as data memory", 0x20, 0x40, 16, false, -1, 0, 0, 2, ".text", true, false, true, true, false, true},
+    {"code is never padding", ofs::OFS_SECTION_CODE, 0, 16, true, -1, 0, 0, 0, "padding", true, false, true, true,
+     false, false},
+    {"code marked as data memory", ofs::OFS_SECTION_CODE, 0x40, 16, false, -1, 0, 0, 2, ".text", true, false, true,
+     true, false, true},
     {"data marked as not data memory", 0, 0x40, 16, false, -1, 0, 0, 1, ".data", false, true, true, true, false, false},
 };
 

@@ -63,7 +63,7 @@ TEST(SymbolInfoWrapper, RefillForAnotherSymbolStartsOverAsANewWrapper) {
     Cofs_symbol_info_wrapper fresh(describe(2, 5), range_of(8, 12, nullptr), 0);
     EXPECT_EQ(deaths, 1) << "the previous symbol's location is deleted";
     EXPECT_EQ(w.key, 2u);
-    EXPECT_EQ(w.symbol_class, 5u);
+    EXPECT_EQ(w.symbol_class, OFS_SYMBOL_CLASS_5);
     EXPECT_EQ(w.func_info.get(), nullptr);
     ASSERT_EQ(w.location_ranges.size(), 1u);
     EXPECT_EQ(w.location_ranges[0].low, 8u);

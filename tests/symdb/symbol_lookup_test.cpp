@@ -38,7 +38,7 @@ TEST_F(SymbolLookup, FunctionAtAddressClearsTheModeBitOnlyWhenTheFileHasOne) {
     function(11, "odd", 0x101, 0x110);
     EXPECT_EQ(lookup().find_function(0xFF), 0u) << "below every function";
     EXPECT_EQ(lookup().find_function(0x101), 11u);
-    info().set_target_magic(151);
+    info().set_target_magic(ofs::OFS_TARGET_151);
     info().set_file_u32_attr(0x1000000);
     ASSERT_TRUE(info().has_code_address_mode_bit());
     EXPECT_EQ(lookup().find_function(0x101), 10u);
@@ -96,7 +96,8 @@ TEST_F(SymbolLookup, LocalSymbolInnermostRangeWinsAndUnknownNamesEndAtOnce) {
     });
     auto local = [&](ofs::ofs_sym h, std::uint64_t low, std::uint64_t high) {
         ofs::Cofs_location* at = info().create_address_location(0x9000 + h, low, high);
-        globals().add_symbol(h, intern("i"), ofs::Cofs_string(), 0, data, 1, 2, at, low, high, 0, false);
+        globals().add_symbol(h, intern("i"), ofs::Cofs_string(), 0, data, ofs::OFS_SYMBOL_CLASS_OBJECT,
+                             ofs::OFS_SYMBOL_SUBCLASS_LOCAL, at, low, high, 0, false);
         info().commit_sym(h);
     };
     local(20, 0x100, 0x200);
@@ -220,7 +221,7 @@ TEST_F(SymbolLookup, MovingASectionForgetsTheRememberedSource) {
     function(10, "main", 0x100, 0x200, [&](ofs::ofs_sym) { func_info(); });
     reader.details[10] = {{0x100, "a.c", "/src"}};
     reader.loaders[10] = [&] {
-        globals().add_symbol(10, intern("main"), ofs::Cofs_string(), 0, code, 4, 0,
+        globals().add_symbol(10, intern("main"), ofs::Cofs_string(), 0, code, ofs::OFS_SYMBOL_CLASS_FUNCTION, 0,
                              info().create_address_location(0x100, 0x100, 0x200), 0x100, 0x200, 0x100, false);
         func_info();
         return true;

@@ -34,8 +34,8 @@ protected:
     }
 
     // Stores a symbol with an address location at the address.
-    Cofs_symbol_info_wrapper* store(std::uint64_t handle, std::uint64_t address, std::uint32_t symbol_class = 0,
-                                    std::uint32_t section = 1) {
+    Cofs_symbol_info_wrapper* store(std::uint64_t handle, std::uint64_t address,
+                                    std::uint32_t symbol_class = OFS_SYMBOL_CLASS_NONE, std::uint32_t section = 1) {
         return manager->store_symbol_info(describe(handle, symbol_class, 0, section),
                                           range_of(address, address + 4, address_location(address, &deaths)));
     }
@@ -57,13 +57,13 @@ protected:
 
 TEST_F(SymbolManagerTest, StartsLoadingWithTheMultiCacheAndDirtyIndexes) {
     EXPECT_EQ(manager->get_state(), 0u);
-    EXPECT_EQ(manager->get_symbol_info_cache_kind(), 1);
+    EXPECT_EQ(manager->get_symbol_info_cache_kind(), ofs::OFS_SYMBOL_INFO_CACHE_MULTI);
     EXPECT_NE(dynamic_cast<Cofs_symbol_info_cache_multi*>(manager->get_cache()), nullptr);
     EXPECT_TRUE(manager->address_map().is_stale());
     EXPECT_TRUE(manager->name_index().is_stale());
     EXPECT_TRUE(manager->categories().is_stale());
     EXPECT_EQ(manager->get_current(), nullptr);
-    manager->set_symbol_info_cache_kind(0);
+    manager->set_symbol_info_cache_kind(ofs::OFS_SYMBOL_INFO_CACHE_SINGLE);
     EXPECT_NE(dynamic_cast<Cofs_symbol_info_cache_single*>(manager->get_cache()), nullptr);
     manager->set_symbol_info_cache_kind(7);
     EXPECT_NE(dynamic_cast<Cofs_symbol_info_cache_single*>(manager->get_cache()), nullptr);
@@ -79,7 +79,7 @@ TEST_F(SymbolManagerTest, SelectingTheCurrentHandleAsksNeitherCacheNorReader) {
 TEST_F(SymbolManagerTest, SwitchingCacheKindSendsTheNextSelectionToTheReader) {
     answer_with_store(5, 0x100);
     store(5, 0x100);
-    manager->set_symbol_info_cache_kind(1);
+    manager->set_symbol_info_cache_kind(ofs::OFS_SYMBOL_INFO_CACHE_MULTI);
     EXPECT_EQ(manager->get_current(), nullptr);
     EXPECT_EQ(deaths, 1) << "the previous cache deleted its wrappers";
     EXPECT_TRUE(manager->select_symbol_info(5));
@@ -165,19 +165,22 @@ TEST_P(SymbolManagerCommitFlags, FlagsFollowClassTypeAndMarks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, SymbolManagerCommitFlags,
-    ::testing::Values(CommitFlagRow{"plain", 0, 0, 0, 1, false, false, false, 0},
-                      CommitFlagRow{"class 1", 1, 0, 0, 1, false, false, false, 0x20},
-                      CommitFlagRow{"function", 4, 0, 0, 1, false, false, false, 0x2},
-                      CommitFlagRow{"function with priority mark", 4, 0, 0, 1, false, false, true, 0x42},
-                      CommitFlagRow{"priority mark outside a function", 0, 0, 0, 1, false, false, true, 0},
-                      CommitFlagRow{"class 5", 5, 0, 0, 1, false, false, false, 0x8},
-                      CommitFlagRow{"class 5 subclass 3", 5, 3, 0, 1, false, false, false, 0x9},
-                      CommitFlagRow{"class 5 without section", 5, 0, 0, 0xFFFFFFFF, false, false, false, 0x18},
-                      CommitFlagRow{"subclass 3 of class 1", 1, 3, 0, 1, false, false, false, 0x20},
-                      CommitFlagRow{"void typed", 0, 0, 16, 1, false, false, false, 0x4},
-                      CommitFlagRow{"counted", 0, 0, 0, 1, true, false, false, 0x80},
-                      CommitFlagRow{"flag c", 0, 0, 0, 1, false, true, false, 0x100},
-                      CommitFlagRow{"everything on a class 5", 5, 3, 16, 0xFFFFFFFF, true, true, false, 0x19D}),
+    ::testing::Values(
+        CommitFlagRow{"plain", OFS_SYMBOL_CLASS_NONE, 0, 0, 1, false, false, false, 0},
+        CommitFlagRow{"class 1", OFS_SYMBOL_CLASS_OBJECT, 0, 0, 1, false, false, false, 0x20},
+        CommitFlagRow{"function", OFS_SYMBOL_CLASS_FUNCTION, 0, 0, 1, false, false, false, 0x2},
+        CommitFlagRow{"function with priority mark", OFS_SYMBOL_CLASS_FUNCTION, 0, 0, 1, false, false, true, 0x42},
+        CommitFlagRow{"priority mark outside a function", OFS_SYMBOL_CLASS_NONE, 0, 0, 1, false, false, true, 0},
+        CommitFlagRow{"class 5", OFS_SYMBOL_CLASS_5, 0, 0, 1, false, false, false, 0x8},
+        CommitFlagRow{"class 5 subclass 3", OFS_SYMBOL_CLASS_5, OFS_SYMBOL_SUBCLASS_3, 0, 1, false, false, false, 0x9},
+        CommitFlagRow{"class 5 without section", OFS_SYMBOL_CLASS_5, 0, 0, 0xFFFFFFFF, false, false, false, 0x18},
+        CommitFlagRow{"subclass 3 of class 1", OFS_SYMBOL_CLASS_OBJECT, OFS_SYMBOL_SUBCLASS_3, 0, 1, false, false,
+                      false, 0x20},
+        CommitFlagRow{"void typed", OFS_SYMBOL_CLASS_NONE, 0, 16, 1, false, false, false, 0x4},
+        CommitFlagRow{"counted", OFS_SYMBOL_CLASS_NONE, 0, 0, 1, true, false, false, 0x80},
+        CommitFlagRow{"flag c", OFS_SYMBOL_CLASS_NONE, 0, 0, 1, false, true, false, 0x100},
+        CommitFlagRow{"everything on a class 5", OFS_SYMBOL_CLASS_5, OFS_SYMBOL_SUBCLASS_3, 16, 0xFFFFFFFF, true, true,
+                      false, 0x19D}),
     [](const ::testing::TestParamInfo<CommitFlagRow>& info) {
         std::string n = info.param.what;
         for (char& ch : n)
@@ -194,10 +197,10 @@ TEST_F(SymbolManagerTest, CommitTakesAddressesFromLocationOrFunctionRange) {
         std::uint32_t index;
         std::uint64_t start, end;
     } rows[] = {
-        {"address location", 0, Cofs_location::LOC_ADDRESS, 0, 0x500, 0x500},
-        {"constant location", 0, Cofs_location::LOC_CONST, 1, 0, 0},
-        {"function: first range", 4, Cofs_location::LOC_ADDRESS, 2, 0x10, 0x30},
-        {"register location refused", 0, Cofs_location::LOC_REGISTER, 0xFFFFFFFF, 0, 0},
+        {"address location", OFS_SYMBOL_CLASS_NONE, Cofs_location::LOC_ADDRESS, 0, 0x500, 0x500},
+        {"constant location", OFS_SYMBOL_CLASS_NONE, Cofs_location::LOC_CONST, 1, 0, 0},
+        {"function: first range", OFS_SYMBOL_CLASS_FUNCTION, Cofs_location::LOC_ADDRESS, 2, 0x10, 0x30},
+        {"register location refused", OFS_SYMBOL_CLASS_NONE, Cofs_location::LOC_REGISTER, 0xFFFFFFFF, 0, 0},
     };
     std::uint64_t handle = 1;
     std::uint32_t committed = 0;
@@ -243,7 +246,7 @@ TEST_F(SymbolManagerTest, FunctionRecordOnlyWithoutDefaultAttributes) {
     const char file[] = "f.c";
     for (int with_default_attrs = 0; with_default_attrs < 2; ++with_default_attrs) {
         std::uint64_t h = 10 + with_default_attrs;
-        Cofs_symbol_info_wrapper* w = store(h, 0x100, 4);
+        Cofs_symbol_info_wrapper* w = store(h, 0x100, OFS_SYMBOL_CLASS_FUNCTION);
         w->own_file.file = Cofs_string(file);
         w->file_table_index = 4;
         w->file_table_value = 44;
@@ -312,7 +315,7 @@ class SymbolManagerSorted : public SymbolManagerTest {
 protected:
     void commit(std::uint64_t handle, std::uint64_t start, std::uint64_t end, std::uint32_t section) {
         // A function whose first range gives the extent.
-        manager->store_symbol_info(describe(handle, 4, 0, section),
+        manager->store_symbol_info(describe(handle, OFS_SYMBOL_CLASS_FUNCTION, 0, section),
                                    range_of(start, end, address_location(start, &deaths)));
         ASSERT_NE(manager->commit_symbol(handle), 0xFFFFFFFFu);
     }
@@ -373,8 +376,8 @@ TEST_F(SymbolManagerSorted, StoringInSortedStateTakesRecordSectionAndRunAddressB
     for (const Row& r : rows) {
         // The reader gives another section number: the record's wins.
         auto* loc = address_location(0x100, &deaths);
-        Cofs_symbol_info_wrapper* w =
-            manager->store_symbol_info(describe(r.handle, 4, 0, 77), range_of(0x100, 0x200, loc));
+        Cofs_symbol_info_wrapper* w = manager->store_symbol_info(describe(r.handle, OFS_SYMBOL_CLASS_FUNCTION, 0, 77),
+                                                                 range_of(0x100, 0x200, loc));
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->section_number, r.section) << r.handle;
         EXPECT_EQ(w->address_bias, r.bias) << r.handle;
@@ -420,7 +423,7 @@ TEST_F(SymbolManagerTest, DefaultInformationIsNeverHandedOutForWriting) {
     EXPECT_EQ(manager->func_info_of_handle(42), Cofs_symbol_func_info::get_default());
     EXPECT_EQ(manager->writable(Cofs_symbol_info_wrapper::get_default()), nullptr);
 
-    Cofs_symbol_info_wrapper* w = store(5, 0x50, 4);
+    Cofs_symbol_info_wrapper* w = store(5, 0x50, OFS_SYMBOL_CLASS_FUNCTION);
     EXPECT_EQ(manager->current_for_update(), w);
     EXPECT_EQ(manager->func_info_for_update(5), nullptr) << "no function information yet";
     w->set_func_info(new Cofs_symbol_func_info(some_owner()));
@@ -437,7 +440,7 @@ TEST_F(SymbolManagerSorted, ParentAndNestedWalksStopOnLoops) {
     commit(3, 0x100, 0x200, 1);
     sort();
     auto link = [this](std::uint64_t h, std::uint64_t parent, std::vector<std::uint64_t> nested) {
-        manager->store_symbol_info(describe(h, 4), range_of(0, 4, nullptr));
+        manager->store_symbol_info(describe(h, OFS_SYMBOL_CLASS_FUNCTION), range_of(0, 4, nullptr));
         Cofs_symbol_info_wrapper* w = manager->current_for_update();
         // Describing a held symbol again keeps its function information, so
         // a relink replaces it outright.

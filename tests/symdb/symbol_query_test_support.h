@@ -77,8 +77,8 @@ class SymbolQueryTest : public FileInfoTest {
 protected:
     SymbolQueryTest() {
         server->impl()->reader = &reader;
-        code = add({".text", 0x10000, 0, 0, 0, k_code}) + 1;
-        data = add({".data", 0x10000, 0x20000, 0x20000, 0, k_data}) + 1;
+        code = add({".text", 0x10000, 0, 0, 0, ofs::OFS_SECTION_CODE}) + 1;
+        data = add({".data", 0x10000, 0x20000, 0x20000, 0, ofs::OFS_SECTION_DATA}) + 1;
     }
     ~SymbolQueryTest() override { server->impl()->reader = nullptr; }
 

@@ -43,26 +43,33 @@ struct ModelRow {
 };
 
 const ModelRow k_models[] = {
-    {146, false, false, 100, 1, 1, "16x8 32x7 16 16", "16x8 32x7 16 16"},
-    {147, false, false, 26, 2, 2, "32x14 40 32 32", "32x15 32 32"},
-    {151, false, false, 13, 0, 0, "8x3 16x3 32x4 64 64 32 64 64 32 32", "8x3 16x3 32x11"},
-    {152, false, false, 17, 1, 1, "16x8 32x7 16 16", "16x8 32 32 64 64 32x3 16 16"},
-    {152, true, false, 17, 1, 1, "16x8 32 32 64 64 32x3 16 16", "16x8 32 32 64 64 32x3 16 16"},
-    {153, false, false, 31, 0, 0, "8x4 16 16 32 32 40x4 32 64 64 32 32", "8x4 16 16 32 32 64x4 32 64 64 32 32"},
-    {153, true, false, 31, 0, 0, "8x4 16 16 32 32 64x4 32 64 64 32 32", "8x4 16 16 32 32 64x4 32 64 64 32 32"},
-    {401, false, false, 31, 0, 0, "8x4 16 16 32 32 40x4 32 64 64 32 32", "8x4 16 16 32 32 64x4 32 64 64 32 32"},
-    {401, true, false, 31, 0, 0, "8x4 16 16 32 32 64x4 32 64 64 32 32", "8x4 16 16 32 32 64x4 32 64 64 32 32"},
-    {156, false, false, 35, 0, 1, "16x8 32x7 16 16", "16x8 32 32 64 64 32x3 16 16"},
-    {156, true, false, 35, 0, 1, "16x8 32 32 64 64 32x3 16 16", "16x8 32 32 64 64 32x3 16 16"},
-    {157, false, false, 12, 1, 1, "16x8 32 32 64 64 32 32 64 16 32", "16x8 32x7 16 32"},
-    {160, false, false, 16, 0, 0, "8x4 16x4 32x7 16 32", "8x4 16x4 16x7 16 16"},
-    {161, false, false, 35, 0, 1, "16x8 32 32 64 64 32x3 16 16", "16x8 32x7 16 16"},
-    {161, false, true, 35, 0, 0, "8x3 16x5 32 32 64 64 32x3 32 32", "8x3 16x5 32x7 32 32"},
-    {162, false, false, 31, 0, 0, "8x4 16 16 32 32 40x4 32 64 64 32 32", "8x4 16 16 32 32 64x4 32 64 64 16 16"},
-    {162, true, false, 31, 0, 0, "8x4 16 16 32 32 64x4 32 64 64 32 32", "8x4 16 16 32 32 64x4 32 64 64 16 16"},
-    {397, false, false, 100, 0, 0, "16x8 32x5 64 64 16 16", "16x8 32x5 64 64 16 16"},
-    {400, false, false, 40, 0, 0, "8x3 16x3 32x4 64 64 32 64 64 32 32", "8x3 16x3 32x11"},
-    {51222, false, false, 14, 0, 0, "16 8 8 16x5 32x4 24 32 64 16 16", "16 8 8 16x5 32x4 24 32 64 16 16"},
+    {ofs::OFS_TARGET_146, false, false, 100, 1, 1, "16x8 32x7 16 16", "16x8 32x7 16 16"},
+    {ofs::OFS_TARGET_147, false, false, 26, 2, 2, "32x14 40 32 32", "32x15 32 32"},
+    {ofs::OFS_TARGET_151, false, false, 13, 0, 0, "8x3 16x3 32x4 64 64 32 64 64 32 32", "8x3 16x3 32x11"},
+    {ofs::OFS_TARGET_152, false, false, 17, 1, 1, "16x8 32x7 16 16", "16x8 32 32 64 64 32x3 16 16"},
+    {ofs::OFS_TARGET_152, true, false, 17, 1, 1, "16x8 32 32 64 64 32x3 16 16", "16x8 32 32 64 64 32x3 16 16"},
+    {ofs::OFS_TARGET_153, false, false, 31, 0, 0, "8x4 16 16 32 32 40x4 32 64 64 32 32",
+     "8x4 16 16 32 32 64x4 32 64 64 32 32"},
+    {ofs::OFS_TARGET_153, true, false, 31, 0, 0, "8x4 16 16 32 32 64x4 32 64 64 32 32",
+     "8x4 16 16 32 32 64x4 32 64 64 32 32"},
+    {ofs::OFS_TARGET_401, false, false, 31, 0, 0, "8x4 16 16 32 32 40x4 32 64 64 32 32",
+     "8x4 16 16 32 32 64x4 32 64 64 32 32"},
+    {ofs::OFS_TARGET_401, true, false, 31, 0, 0, "8x4 16 16 32 32 64x4 32 64 64 32 32",
+     "8x4 16 16 32 32 64x4 32 64 64 32 32"},
+    {ofs::OFS_TARGET_156, false, false, 35, 0, 1, "16x8 32x7 16 16", "16x8 32 32 64 64 32x3 16 16"},
+    {ofs::OFS_TARGET_156, true, false, 35, 0, 1, "16x8 32 32 64 64 32x3 16 16", "16x8 32 32 64 64 32x3 16 16"},
+    {ofs::OFS_TARGET_157, false, false, 12, 1, 1, "16x8 32 32 64 64 32 32 64 16 32", "16x8 32x7 16 32"},
+    {ofs::OFS_TARGET_160, false, false, 16, 0, 0, "8x4 16x4 32x7 16 32", "8x4 16x4 16x7 16 16"},
+    {ofs::OFS_TARGET_161, false, false, 35, 0, 1, "16x8 32 32 64 64 32x3 16 16", "16x8 32x7 16 16"},
+    {ofs::OFS_TARGET_161, false, true, 35, 0, 0, "8x3 16x5 32 32 64 64 32x3 32 32", "8x3 16x5 32x7 32 32"},
+    {ofs::OFS_TARGET_162, false, false, 31, 0, 0, "8x4 16 16 32 32 40x4 32 64 64 32 32",
+     "8x4 16 16 32 32 64x4 32 64 64 16 16"},
+    {ofs::OFS_TARGET_162, true, false, 31, 0, 0, "8x4 16 16 32 32 64x4 32 64 64 32 32",
+     "8x4 16 16 32 32 64x4 32 64 64 16 16"},
+    {ofs::OFS_TARGET_397, false, false, 100, 0, 0, "16x8 32x5 64 64 16 16", "16x8 32x5 64 64 16 16"},
+    {ofs::OFS_TARGET_400, false, false, 40, 0, 0, "8x3 16x3 32x4 64 64 32 64 64 32 32", "8x3 16x3 32x11"},
+    {ofs::OFS_TARGET_51222, false, false, 14, 0, 0, "16 8 8 16x5 32x4 24 32 64 16 16",
+     "16 8 8 16x5 32x4 24 32 64 16 16"},
 };
 
 TEST(DataModel, EveryKnownMagicFillsItsRows) {
@@ -121,10 +128,12 @@ TEST(DataModel, PointerRulesFollowTheWidePointerFlags) {
         std::uint32_t function_pointer_size;
     };
     const Row rows[] = {
-        {156, false, "function", 23, 32, 23}, {156, false, "int", 16, 16, 23}, {156, false, "far int", 23, 32, 23},
-        {157, false, "function", 22, 32, 22}, {157, false, "int", 16, 16, 22}, {157, false, "far int", 22, 32, 22},
-        {160, true, "function", 20, 16, 20},  {160, false, "function", 16, 16, 20}, {160, true, "int", 16, 16, 20},
-        {151, false, "function", 32, 32, 32}, {146, false, "far int", 16, 16, 16},
+        {ofs::OFS_TARGET_156, false, "function", 23, 32, 23}, {ofs::OFS_TARGET_156, false, "int", 16, 16, 23},
+        {ofs::OFS_TARGET_156, false, "far int", 23, 32, 23},  {ofs::OFS_TARGET_157, false, "function", 22, 32, 22},
+        {ofs::OFS_TARGET_157, false, "int", 16, 16, 22},      {ofs::OFS_TARGET_157, false, "far int", 22, 32, 22},
+        {ofs::OFS_TARGET_160, true, "function", 20, 16, 20},  {ofs::OFS_TARGET_160, false, "function", 16, 16, 20},
+        {ofs::OFS_TARGET_160, true, "int", 16, 16, 20},       {ofs::OFS_TARGET_151, false, "function", 32, 32, 32},
+        {ofs::OFS_TARGET_146, false, "far int", 16, 16, 16},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.magic << " " << row.pointee << " flag1=" << row.flag1);
@@ -156,7 +165,8 @@ TEST(DataModel, UnitShiftsKeepTheirWidths) {
         std::uint64_t up_a_of_3, down_a_of_12;
         std::uint32_t up_b_of_top_bit;
     };
-    const Row rows[] = {{147, 12, 3, 0}, {151, 3, 12, 0x80000000u}, {146, 6, 6, 0}};
+    const Row rows[] = {
+        {ofs::OFS_TARGET_147, 12, 3, 0}, {ofs::OFS_TARGET_151, 3, 12, 0x80000000u}, {ofs::OFS_TARGET_146, 6, 6, 0}};
     for (const Row& row : rows) {
         PackageMaker maker;
         auto package = maker.make(row.magic);
@@ -170,7 +180,7 @@ TEST(DataModel, UnitShiftsKeepTheirWidths) {
 
 TEST(DataModel, SettersChangeLaterBasicTypesOnly) {
     PackageMaker maker;
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     EXPECT_EQ(package->type_size(5), 16u);  // built now, copies its row
     package->set_basic_size(5, 99);
     package->set_basic_size(6, 77);
@@ -192,7 +202,7 @@ TEST(DataModel, SettersChangeLaterBasicTypesOnly) {
 // nothing and get the neutral answer.
 TEST(DataModel, BasicIndexesOutsideTheTableAreRefused) {
     PackageMaker maker;
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     for (int index : {-1, 27, 28, 1000, -100000}) {
         package->set_basic_size(index, 5);
         package->set_basic_width(index, 5);

@@ -88,7 +88,7 @@ TEST(HostileTypes, NestedArraysHaveTheirRealSizeAndAlignmentHoweverDeep) {
             p.mk_array(id, 1, element, 0xFFFFFFFF, 0xFFFFFFFF);
             return true;
         };
-        auto package = maker.make(151);
+        auto package = maker.make(ofs::OFS_TARGET_151);
         on_small_stack([&] {
             EXPECT_EQ(package->type_size(first), row.size);
             EXPECT_EQ(package->type_alignment(first), row.alignment);
@@ -117,7 +117,7 @@ TEST(HostileTypes, PointersToMembersOfThemselvesPrintOnASmallStack) {
     maker.reader.data_members[struct_of_them] = {
         [&maker](ofs::TYPE_PKG& p) { p.set_data_member(maker.name("a"), member_self, 0, 0, 0, 0, 0, 0, 0); },
         [&maker](ofs::TYPE_PKG& p) { p.set_data_member(maker.name("b"), both_self, 0, 4, 0, 0, 0, 0, 0); }};
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     ofs_test::CaptureLogger logger;
     on_small_stack([&] {
         for (std::uint64_t id : {member_self, class_self, both_self, struct_of_them}) {
@@ -163,7 +163,7 @@ TEST(HostileTypes, LongChainsAreNamedAndLoadedOnASmallStack) {
         }
         return false;
     };
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     on_small_stack([&] {
         const ofs::Cofs_string name = package->type_name(first);
         ASSERT_FALSE(name.is_null());
@@ -187,7 +187,7 @@ TEST(HostileTypes, TypesBuiltOverTwoCopiesOfTheNextEndWithinTheBudget) {
         maker.on(first + i, [i, first](ofs::TYPE_PKG& p) { p.mk_ptm(first + i, first + i + 1, first + i + 1, 32, 32); });
     maker.on(pointer, [chain](ofs::TYPE_PKG& p) { p.mk_ptr(pointer, chain, 32, 32, 0); });
     typedef_chain(maker, chain, 20000);
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     ofs_test::CaptureLogger logger;
     const auto most = ofs::Cwork_budget::k_max_reader_asks + ofs::ofs_type_cache::k_max_nested_loads;
     const auto start = std::chrono::steady_clock::now();
@@ -224,7 +224,7 @@ TEST(HostileTypes, AnIdAnsweredWithAnotherRecordIsAskedForOnce) {
         members.push_back(
             [&maker](ofs::TYPE_PKG& p) { p.set_data_member(maker.name("m"), asked, 0, 0, 0, 0, 0, 0, 0); });
     maker.reader.data_members[holder] = members;
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     EXPECT_EQ(package->type_kind(asked), ofs::TK_STRUCT);
     EXPECT_EQ(package->type_size(asked), 64u);
     const std::string text = package->print(holder, 1);
@@ -263,7 +263,7 @@ TEST(HostileTypes, LongTypedefChainsAreWalkedOnce) {
         const std::uint64_t first = 0x1000000;
         PackageMaker maker;
         typedef_chain(maker, first, row.length);
-        auto package = maker.make(151);
+        auto package = maker.make(ofs::OFS_TARGET_151);
         const std::uint64_t stripped = row.stripped_is_int ? 7 : first;
         for (int again = 0; again < 4; ++again) {
             // The first round walks the chain once for each kind of strip.
@@ -287,7 +287,7 @@ TEST(HostileTypes, ExpandedMemberListsAreBoundedInText) {
     const std::uint64_t endless = 0x100;
     PackageMaker maker;
     maker.on(endless, [&maker](ofs::TYPE_PKG& p) { p.mk_struct(endless, maker.name("Endless"), 8, 0); });
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     // The table reader answers only the indexes listed: list far more
     // than the bound lets through, each with a long name.
     const ofs::Cofs_string name = maker.name(std::string(200, 'n').c_str());
@@ -318,7 +318,7 @@ TEST(HostileTypes, AStructOf20000IntMembersPrintsWhole) {
         });
     }
     maker.reader.data_members[big] = members;
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     const std::string text = package->print(big, 1);
     EXPECT_EQ(count_of(text, "\n   m"), 20000u);
     EXPECT_EQ(count_of(text, " (int)"), 20000u);

@@ -38,7 +38,7 @@ TEST(TypeCache, BasicIdsAreBuiltWithoutTheReader) {
         {19, ofs::TK_ERROR, ofs::IK_NONE, ofs::FK_NONE, "unknown", 0},
     };
     PackageMaker maker;
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
         EXPECT_EQ(package->type_kind(row.id), row.kind);
@@ -80,7 +80,7 @@ TEST(TypeCache, ReaderAnswersDecideWhatAnIdMeans) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        auto package = maker.make(151);
+        auto package = maker.make(ofs::OFS_TARGET_151);
         EXPECT_EQ(package->type_size(7), 32u);  // int is current
         maker.reader.types[0x100] = row.load;
         EXPECT_EQ(package->type_kind(0x100), row.kind);
@@ -91,7 +91,7 @@ TEST(TypeCache, ReaderAnswersDecideWhatAnIdMeans) {
 
 TEST(TypeCache, AFetchFailsWhileNothingWasEverCurrent) {
     PackageMaker maker;
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     maker.reader.types[0x100] = [](ofs::TYPE_PKG&) { return true; };
     EXPECT_EQ(package->type_kind(0x100), ofs::TK_ERROR);
     EXPECT_EQ(package->cache().current_record(), nullptr);
@@ -103,7 +103,7 @@ TEST(TypeCache, TheOldestRecordIsReusedAndItsTypeLoadsAgain) {
         p.mk_struct(id, ofs::Cofs_string(), static_cast<int>(id & 0xFFFF), 0);
         return true;
     };
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     const std::uint64_t first = 0x10000;
     for (std::uint64_t i = 0; i < 10000; ++i) ASSERT_EQ(package->type_kind(first + i), ofs::TK_STRUCT);
     EXPECT_EQ(package->cache().size(), 10000u);
@@ -129,7 +129,7 @@ TEST(TypeCache, AQueryOnTheCurrentTypeAsksNothingAndKeepsTheOrder) {
         p.mk_struct(id, ofs::Cofs_string(), 8, 0);
         return true;
     };
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     for (std::uint64_t id = 0x100; id < 0x110; ++id) package->type_kind(id);
     package->type_kind(0x105);
     auto order = [&] {
@@ -168,7 +168,7 @@ TEST(TypeCache, ARecursiveAskForTheTypeBeingLoadedFails) {
         p.mk_array(0x201, 3, 0x200, 0, 0);
         return true;
     };
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     EXPECT_EQ(package->type_kind(0x100), ofs::TK_STRUCT);
     EXPECT_EQ(inner_kinds, (std::vector<std::uint32_t>{ofs::TK_ERROR, 0, 0}));
     EXPECT_EQ(package->type_kind(0x200), ofs::TK_ARRAY);
@@ -184,7 +184,7 @@ TEST(TypeCache, LoadsNestedWithoutEndStop) {
         p.mk_array(id, 2, id + 1, 0, 0);
         return true;
     };
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     EXPECT_EQ(package->type_kind(0x1000), ofs::TK_ARRAY);
     EXPECT_EQ(maker.reader.loads.size(), ofs::ofs_type_cache::k_max_nested_loads);
     EXPECT_EQ(package->type_size(0x1000), 0u) << "the innermost element could not be had";
@@ -206,7 +206,7 @@ TEST(TypeCache, ArraySizeLandsInTheArrayAfterTheCacheTurnedOver) {
         p.mk_typedef(id, id + 1 == chain + length ? 7 : id + 1, ofs::Cofs_string(), 0);
         return true;
     };
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     EXPECT_EQ(package->type_size(0x50), 96u);
     std::size_t sized_typedefs = 0;
     package->cache().for_each_in_order_of_use([&](std::uint64_t, ofs::Csingle_type* r) {
@@ -232,13 +232,13 @@ TEST(TypeCache, NoExceptionLeavesAnOperation) {
         p.mk_struct(0x100, ofs::Cofs_string(), 8, 0);
         return true;
     };
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     ofs_test::CaptureLogger logger;
     EXPECT_NO_THROW(EXPECT_EQ(package->type_kind(0x100), ofs::TK_ERROR));
     EXPECT_NO_THROW(EXPECT_EQ(package->type_size(0x100), 0u));
     EXPECT_NO_THROW(EXPECT_FALSE(package->is_struct(0x100)));
     EXPECT_NO_THROW(package->mk_ptr(0x101, 0x100, 0, 0, 0));
-    EXPECT_TRUE(logger.has_text("Internal error: type_kind could not be completed"));
+    EXPECT_TRUE(logger.has_text("Internal error: type_kind failed: std::bad_alloc"));
     fail = false;
     EXPECT_EQ(package->type_kind(0x100), ofs::TK_STRUCT) << "the failed load left nothing behind";
 }

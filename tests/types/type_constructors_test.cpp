@@ -70,7 +70,7 @@ TEST(TypeConstructors, EachConstructorLogsItsLineWithLow32BitIds) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         PackageMaker maker;
-        auto package = maker.make(151);
+        auto package = maker.make(ofs::OFS_TARGET_151);
         ofs_test::CaptureLogger logger;
         row.build(*package, maker);
         std::vector<std::string> texts;
@@ -91,7 +91,7 @@ TEST(TypeConstructors, EachConstructorLogsItsLineWithLow32BitIds) {
 TEST(TypeConstructors, WhatEachConstructorBuilds) {
     PackageMaker maker;
     maker.on(0x106, [](ofs::TYPE_PKG& p) { p.mk_array(0x106, 2, 0, 0, 0); });
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     ofs::OFSTypePkgImpl& p = *package;
     p.mk_ptr(0x101, 0x101, 0, 0, 0);
     EXPECT_EQ(p.type_pointed_to(0x101), 7u) << "a pointer to itself points to int";
@@ -128,7 +128,7 @@ TEST(TypeConstructors, WhatEachConstructorBuilds) {
 
 TEST(TypeConstructors, PointerReplaceAndFunctionRebuild) {
     PackageMaker maker;
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     ofs::OFSTypePkgImpl& p = *package;
     p.mk_ptr(0x100, 7, 0, 0, 0);
     p.mk_ptr(0x100, 14, 0, 0, 0);
@@ -164,7 +164,7 @@ TEST(TypeConstructors, ClVectorsAreNamedFromTheirElement) {
     };
     PackageMaker maker;
     maker.on(0x300, [](ofs::TYPE_PKG& p) { p.mk_struct(0x300, ofs::Cofs_string(), 8, 0); });
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     std::uint64_t id = 0x1000;
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.element << "x" << row.count);

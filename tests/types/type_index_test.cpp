@@ -15,7 +15,7 @@ TEST(TypeIndex, BeforeTheIndexExistsTheReaderAnswers) {
     PackageMaker maker;
     maker.reader.reader_global_count = 5;
     maker.reader.reader_typedef_count = 2;
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     EXPECT_EQ(package->get_num_global_types(), 5u);
     EXPECT_EQ(package->get_global_type(3), 0x9003u);
     EXPECT_EQ(package->get_global_type(-1), 0x9000u - 1) << "the index goes to the reader unchanged";
@@ -28,7 +28,7 @@ TEST(TypeIndex, BeforeTheIndexExistsTheReaderAnswers) {
 TEST(TypeIndex, FinalisedIndexListsGlobalTypesAndTypedefsByIdOrder) {
     PackageMaker maker;
     maker.reader.reader_global_count = 99;
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     ofs::OFSTypePkgImpl& p = *package;
     p.mk_struct(0x300, maker.name("S"), 8, 1);
     p.mk_typedef(0x150, 7, maker.name("T1"), 1);
@@ -69,7 +69,7 @@ TEST(TypeIndex, IncompleteTypesResolveToACompleteOneOfTheSameName) {
         std::uint64_t complete;
     };
     PackageMaker maker;
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     ofs::OFSTypePkgImpl& p = *package;
     const ofs::Cofs_string s = maker.name("S");
     const ofs::Cofs_string e = maker.name("E");
@@ -95,7 +95,7 @@ TEST(TypeIndex, IncompleteTypesResolveToACompleteOneOfTheSameName) {
 
 TEST(TypeIndex, WithoutFinalisingNothingResolves) {
     PackageMaker maker;
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     package->mk_struct(0x500, maker.name("S"), 0, 1);
     package->mk_struct(0x530, maker.name("S"), 32, 1);
     EXPECT_EQ(package->find_complete_type(0x500), 0x500u);
@@ -104,7 +104,7 @@ TEST(TypeIndex, WithoutFinalisingNothingResolves) {
 TEST(TypeIndex, MarkedNamesAreBuiltFromTheTypeWhenFinalised) {
     PackageMaker maker;
     maker.on(0x300, [&](ofs::TYPE_PKG& p) { p.mk_struct(0x300, maker.name("Built"), 8, 0); });
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     ofs::OFSTypePkgImpl& p = *package;
     p.mk_struct(0x300, maker.name("Listed"), 8, 1);
     p.mk_struct(0x301, maker.name("Missing"), 8, 1);
@@ -132,7 +132,7 @@ TEST(TypeIndex, EveryMarkedNameIsBuiltHoweverManyThereAre) {
             p.mk_struct(id, maker.name("Target"), 8, 0);
         return true;
     };
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     for (std::uint64_t id = pointers; id < pointers + count; ++id) {
         package->mk_typedef(id, 0, ofs::Cofs_string(), 1);
         package->mark_name_from_type(id);

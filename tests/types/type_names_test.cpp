@@ -91,7 +91,7 @@ TEST(TypeNames, BuiltFromTheTypesReferredTo) {
         {0x111, "Callback<int (*)(int,char)*>"},
         {0x999, "(null)"},
     };
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     for (const Row& row : rows) EXPECT_EQ(name_of(*package, row.id), row.name) << std::hex << row.id;
 }
 
@@ -99,7 +99,7 @@ TEST(TypeNames, ANameIsBuiltOnceAndInterned) {
     PackageMaker maker;
     maker.on(0x100, [](ofs::TYPE_PKG& p) { p.mk_ptr(0x100, 0x101, 0, 0, 0); });
     maker.on(0x101, [](ofs::TYPE_PKG& p) { p.mk_ptr(0x101, 7, 0, 0, 0); });
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     const ofs::Cofs_string first = package->type_name(0x100);
     EXPECT_STREQ(first.c_str(), "int**");
     EXPECT_EQ(first, maker.host->pool.find("int**"));
@@ -117,7 +117,7 @@ TEST(TypeNames, TemplateArgumentsCountOnlyOnceTheTypeIsBuilt) {
         p.add_template_type_arg(0x100, 7);
         p.add_template_value_arg(0x100, 9);
     });
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     EXPECT_EQ(name_of(*package, 0x100), "Foo<int, 9>");
 }
 
@@ -135,7 +135,7 @@ TEST(TypeMembers, AnswerFlagsDecideWhatAQueryGives) {
     r.members_a[0x103] = {[](ofs::TYPE_PKG& p) { p.set_member_a(8, 1, 2, 3); },
                           [](ofs::TYPE_PKG& p) { p.set_data_member(ofs::Cofs_string(), 7, 0, 0, 0, 0, 0, 0, 0); }};
     r.members_b[0x104] = {[&maker](ofs::TYPE_PKG& p) { p.set_member_b(maker.name("b"), 9, 1, 2, 3, 4, 5, 6); }};
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     ofs::TYPE_PKG& p = *package;
 
     ofs::Cofs_string name;
@@ -200,7 +200,7 @@ TEST(TypeMembers, ParametersAddedByTheReaderAreNotAskedFor) {
         p.mk_func(0x100, 7);
         p.add_function_parameter(0x100, 2);
     });
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     EXPECT_STREQ(package->type_name(0x100).c_str(), "int (*)(char)");
     std::uint64_t type = 0;
     std::uint8_t flag = 0;

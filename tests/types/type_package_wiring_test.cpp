@@ -18,8 +18,9 @@ TEST_F(TypePackageWiring, SettingTheMagicBuildsAPackageSizedByIt) {
         std::uint32_t int_bits;
         std::uint32_t long_bits;
     };
-    const Row rows[] = {{151, false, 32, 32}, {146, false, 16, 32}, {147, false, 32, 32},
-                        {153, false, 32, 40}, {153, true, 32, 64}, {51222, false, 16, 32}};
+    const Row rows[] = {{ofs::OFS_TARGET_151, false, 32, 32}, {ofs::OFS_TARGET_146, false, 16, 32},
+                        {ofs::OFS_TARGET_147, false, 32, 32}, {ofs::OFS_TARGET_153, false, 32, 40},
+                        {ofs::OFS_TARGET_153, true, 32, 64},  {ofs::OFS_TARGET_51222, false, 16, 32}};
     EXPECT_EQ(server->get_type_package(), nullptr) << "no package before the magic is set";
     for (const Row& row : rows) {
         globals().set_optional_enhancements(row.enhanced);
@@ -44,8 +45,10 @@ TEST_F(TypePackageWiring, TheModelReadsTheFileFlags) {
         std::uint32_t function_pointer_bits;
         std::uint32_t char_bits;
     };
-    const Row rows[] = {{160, true, false, 20, 8}, {160, false, false, 16, 8}, {161, false, true, 32, 8},
-                        {161, false, false, 16, 16}};
+    const Row rows[] = {{ofs::OFS_TARGET_160, true, false, 20, 8},
+                        {ofs::OFS_TARGET_160, false, false, 16, 8},
+                        {ofs::OFS_TARGET_161, false, true, 32, 8},
+                        {ofs::OFS_TARGET_161, false, false, 16, 16}};
     for (const Row& row : rows) {
         info().set_file_flag1(row.flag1);
         info().set_file_flag3(row.flag3);
@@ -59,7 +62,7 @@ TEST_F(TypePackageWiring, TheModelReadsTheFileFlags) {
 }
 
 TEST_F(TypePackageWiring, AResetBuildsAFreshPackageForTheSameMagic) {
-    info().set_target_magic(151);
+    info().set_target_magic(ofs::OFS_TARGET_151);
     ofs::TYPE_PKG* first = server->get_type_package();
     ASSERT_NE(first, nullptr);
     first->mk_struct(0x1000, info().get_string_pool()->intern("S"), 64, 0);
@@ -80,13 +83,16 @@ TEST_F(TypePackageWiring, FrameRegisterFallsBackToTheTargetCode) {
         std::uint64_t expected;
     };
     const std::uint64_t all_ones = ~std::uint64_t(0);
-    const Row rows[] = {{151, all_ones, 13}, {147, all_ones, 26}, {1, all_ones, all_ones}, {151, 5, 5}};
+    const Row rows[] = {{ofs::OFS_TARGET_151, all_ones, 13},
+                        {ofs::OFS_TARGET_147, all_ones, 26},
+                        {1, all_ones, all_ones},
+                        {ofs::OFS_TARGET_151, 5, 5}};
     add({".text", 0x100});
     std::uint64_t handle = 0x78;
     for (const Row& row : rows) {
         info().set_target_magic(row.magic);
         globals().set_reader_data(row.reader_data);
-        globals().add_symbol(handle, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, 4, 0,
+        globals().add_symbol(handle, ofs::Cofs_string(), ofs::Cofs_string(), 0, 1, ofs::OFS_SYMBOL_CLASS_FUNCTION, 0,
                              info().create_address_location(0x10, 0, all_ones), 0, all_ones, 0, false);
         globals().set_func_info(0, 0, false, false, 0, 0, 0, 0, 0, 0, 0);
         ASSERT_NE(info().commit_sym(handle), 0xFFFFFFFFu);
@@ -96,7 +102,7 @@ TEST_F(TypePackageWiring, FrameRegisterFallsBackToTheTargetCode) {
 }
 
 TEST_F(TypePackageWiring, AFileInfoThatGoesTakesItsPackageAlong) {
-    info().set_target_magic(151);
+    info().set_target_magic(ofs::OFS_TARGET_151);
     ASSERT_NE(server->get_type_package(), nullptr);
     server->impl()->file_info.reset();
     EXPECT_EQ(globals().get_type_package(), nullptr) << "its names were in the pool that went with it";

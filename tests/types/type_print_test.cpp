@@ -103,7 +103,7 @@ TEST(TypePrint, DeclaratorsWithAndWithoutExpand) {
     };
     PackageMaker maker;
     describe(maker);
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     for (const Row& row : rows) {
         EXPECT_EQ(std::string(package->print(row.id, 0)), row.plain) << std::hex << row.id;
         EXPECT_EQ(std::string(package->print(row.id, 1)), row.expanded) << std::hex << row.id;
@@ -113,7 +113,7 @@ TEST(TypePrint, DeclaratorsWithAndWithoutExpand) {
 TEST(TypePrint, ThePartsAreAPrefixAndASuffix) {
     PackageMaker maker;
     describe(maker);
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     std::string prefix = "old", suffix = "old";
     package->type_print_parts(PTR_ARRAY3, &prefix, &suffix, 0);
     EXPECT_EQ(prefix, "int (*");
@@ -128,7 +128,7 @@ TEST(TypePrint, ThePartsAreAPrefixAndASuffix) {
 TEST(TypePrint, PrintTextIsReplacedByTheNextPrint) {
     PackageMaker maker;
     describe(maker);
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     const char* first = package->print(PTR_INT, 0);
     EXPECT_STREQ(first, "int *");
     const char* second = package->print(ARRAY3_INT, 0);
@@ -142,7 +142,7 @@ TEST(TypePrint, LongChainsAndUnprintableKindsAreCutWithAMessage) {
     for (std::uint64_t i = 0; i < 30; ++i)
         maker.on(0x500 + i, [i](ofs::TYPE_PKG& p) { p.mk_ptr(0x500 + i, i == 29 ? 7 : 0x501 + i, 0, 0, 0); });
     describe(maker);
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     {
         ofs_test::CaptureLogger logger;
         EXPECT_EQ(std::string(package->print(0x500, 0)), std::string(21, '*'));
@@ -169,7 +169,7 @@ TEST(TypePrint, NestedPrintsAndMemberWalksAreBounded) {
     PackageMaker maker;
     maker.on(0x600, [](ofs::TYPE_PKG& p) { p.mk_ptm(0x600, 7, 0x600, 0, 0); });
     maker.on(0x601, [&maker](ofs::TYPE_PKG& p) { p.mk_enum(0x601, maker.name("Endless"), 7, 0); });
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     {
         ofs_test::CaptureLogger logger;
         const std::string text = package->print(0x600, 0);
@@ -201,7 +201,7 @@ TEST(TypePrint, ThreadsPrintIntoTheirOwnText) {
         threads.emplace_back([t, &kinds, &texts, &wrong] {
             PackageMaker maker;
             describe(maker);
-            auto package = maker.make(151);
+            auto package = maker.make(ofs::OFS_TARGET_151);
             for (int i = 0; i < 2000; ++i) {
                 const int k = (t + i) % 4;
                 const char* text = package->print(kinds[k], 1);

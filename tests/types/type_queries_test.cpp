@@ -107,7 +107,7 @@ TEST(TypeQueries, PredicatesLookThroughTypedefsQualifiersAndArrays) {
     };
     PackageMaker maker;
     describe(maker);
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << row.id);
         EXPECT_EQ(holding(*package, row.id), row.holding);
@@ -133,7 +133,7 @@ TEST(TypeQueries, StripAndQualifiedBase) {
     };
     PackageMaker maker;
     describe(maker);
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << row.id);
         EXPECT_EQ(package->strip_typedefs(row.id), row.typedefs);
@@ -151,7 +151,7 @@ TEST(TypeQueries, QualifiedBaseLogsForTypesThatAreNotQualified) {
     const Row rows[] = {{CONST_INT, 0}, {TYPEDEF_OF_INT, 1}, {STRUCT_S, 2}};
     PackageMaker maker;
     describe(maker);
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     for (const Row& row : rows) {
         ofs_test::CaptureLogger logger;
         package->type_qualified(row.id);
@@ -178,7 +178,7 @@ TEST(TypeQueries, SizesAndAlignments) {
     };
     PackageMaker maker;
     describe(maker);
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     for (const Row& row : rows) {
         EXPECT_EQ(package->type_size(row.id), row.size) << std::hex << row.id;
         EXPECT_EQ(package->type_alignment(row.id), row.alignment) << std::hex << row.id;
@@ -188,7 +188,7 @@ TEST(TypeQueries, SizesAndAlignments) {
 TEST(TypeQueries, AnUnsetArraySizeIsWorkedOutOnceAndKept) {
     PackageMaker maker;
     describe(maker);
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     ASSERT_EQ(package->type_kind(UNSET_ARRAY), ofs::TK_ARRAY);
     EXPECT_EQ(package->cache().current_record()->size, 0xFFFFFFFFu);
     EXPECT_EQ(package->type_size(UNSET_ARRAY), 320u);
@@ -202,7 +202,7 @@ TEST(TypeQueries, SelfReferenceAnswersIntAndLogsTheLowBitsOfTheId) {
     const std::uint64_t self = 0x500000123ull;
     PackageMaker maker;
     maker.on(self, [self](ofs::TYPE_PKG& p) { p.mk_typedef(self, self, ofs::Cofs_string(), 0); });
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     ofs_test::CaptureLogger logger;
     EXPECT_EQ(package->type_pointed_to(self), 7u);
     EXPECT_EQ(package->type_referenced(self), 7u);
@@ -217,7 +217,7 @@ TEST(TypeQueries, FieldQueriesAndTheirDefaults) {
     describe(maker);
     maker.on(0x300, [](ofs::TYPE_PKG& p) { p.mk_ptm(0x300, 7, STRUCT_S, 0, 0); });
     maker.on(0x301, [](ofs::TYPE_PKG& p) { p.mk_func(0x301, 14); });
-    auto package = maker.make(151);
+    auto package = maker.make(ofs::OFS_TARGET_151);
     EXPECT_EQ(package->type_ptm_member(0x300), 7u);
     EXPECT_EQ(package->type_ptm_class(0x300), std::uint64_t(STRUCT_S));
     EXPECT_EQ(package->type_size(0x300), 32u);
@@ -278,7 +278,7 @@ TEST(TypeQueries, CyclesOfAnyLengthEnd) {
         maker.on(a, row.a_is);
         maker.on(b, row.b_is);
         if (row.c_is) maker.on(c, row.c_is);
-        auto package = maker.make(151);
+        auto package = maker.make(ofs::OFS_TARGET_151);
         EXPECT_EQ(package->strip_typedefs(a), row.strip_typedefs);
         EXPECT_EQ(package->strip_qualifiers(a), row.strip_qualifiers);
         EXPECT_EQ(package->strip_typedefs_and_qualifiers(a), row.strip_both);

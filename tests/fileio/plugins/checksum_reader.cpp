@@ -26,7 +26,7 @@ public:
         const char magic[] = "OFSTEST";
         const unsigned char* head = static_cast<const unsigned char*>(m_globals->get_file_data_a(0, sizeof magic - 1));
         if (size < sizeof magic - 1 || head == nullptr || std::memcmp(head, magic, sizeof magic - 1) != 0) {
-            m_globals->set_error_code(0);
+            m_globals->set_error_code(ofs::OFS_NO_ERROR);
             return false;
         }
         std::vector<unsigned char> chunk(4096);
@@ -37,7 +37,7 @@ public:
             sum = ofs_test::checksum(chunk.data(), static_cast<std::size_t>(length), sum);
         }
         m_globals->set_reader_data(sum);
-        m_globals->set_error_code(0);
+        m_globals->set_error_code(ofs::OFS_NO_ERROR);
         return true;
     }
 

@@ -32,7 +32,13 @@
 
 namespace {
 
-const std::uint32_t k_magics[] = {146, 147, 151, 152, 153, 156, 157, 160, 161, 162, 397, 400, 51222, 1};
+const std::uint32_t k_magics[] = {ofs::OFS_TARGET_146,   ofs::OFS_TARGET_147,
+                                  ofs::OFS_TARGET_151,   ofs::OFS_TARGET_152,
+                                  ofs::OFS_TARGET_153,   ofs::OFS_TARGET_156,
+                                  ofs::OFS_TARGET_157,   ofs::OFS_TARGET_160,
+                                  ofs::OFS_TARGET_161,   ofs::OFS_TARGET_162,
+                                  ofs::OFS_TARGET_397,   ofs::OFS_TARGET_400,
+                                  ofs::OFS_TARGET_51222, 1};
 const unsigned k_widths[] = {1, 2, 4, 8, 2, 4, 3, 0};
 
 struct Input {

@@ -38,7 +38,10 @@ constexpr double k_max_operation_seconds = 3.0;
 constexpr double k_max_input_seconds = 1.0;
 constexpr std::size_t k_max_ids = 40;
 
-const std::uint32_t k_magics[] = {151, 146, 147, 152, 153, 156, 157, 160, 161, 162, 397, 400, 401, 51222, 1};
+const std::uint32_t k_magics[] = {
+    ofs::OFS_TARGET_151, ofs::OFS_TARGET_146, ofs::OFS_TARGET_147, ofs::OFS_TARGET_152,   ofs::OFS_TARGET_153,
+    ofs::OFS_TARGET_156, ofs::OFS_TARGET_157, ofs::OFS_TARGET_160, ofs::OFS_TARGET_161,   ofs::OFS_TARGET_162,
+    ofs::OFS_TARGET_397, ofs::OFS_TARGET_400, ofs::OFS_TARGET_401, ofs::OFS_TARGET_51222, 1};
 const char* const k_names[] = {nullptr, "S", "T", "Foo", "Bar<int>", "a_name_of_sixteen", "x",
                                "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"};
 
