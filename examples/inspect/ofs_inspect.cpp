@@ -246,7 +246,7 @@ void answer_name(ofs::Cofs_file_info& info, ofs::Cofs_symbol_lookup& lookup, con
 int report_failure(ofs::Cobject_file_server& server, const std::string& what) {
     const char* text = nullptr;
     const int code = server.get_ofs_error_msg(text);
-    if (code == 0 || code == 6)
+    if (code == ofs::OFS_NO_ERROR || code == ofs::OFS_UNKNOWN_TARGET_TYPE)
         std::fprintf(stderr, "ofs-inspect: %s: no reader plug-in accepted the file (error %d%s%s); readers are "
                              "looked for as qzofr_*.dll in %s\n",
                      what.c_str(), code, text != nullptr && *text ? ": " : "", text != nullptr ? text : "",
@@ -407,7 +407,7 @@ int main(int argc, char** argv) {
         info = server.get_file_info();
         // A member the server did not take leaves a partly filled database.
         const char* text = nullptr;
-        if (server.get_ofs_error_msg(text) != 0 || server.get_target_specific_reader_version() == nullptr) info = nullptr;
+        if (server.get_ofs_error_msg(text) != ofs::OFS_NO_ERROR || server.get_target_specific_reader_version() == nullptr) info = nullptr;
     } else {
         ProgressLine progress;
         info = server.read_object_file_interactive(file.c_str(), &progress);
