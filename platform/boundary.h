@@ -13,6 +13,7 @@
 #include "platform/log.h"
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace ofs {
@@ -30,32 +31,47 @@ inline void log_failure(const Logging::ILoggerContext* context, const char* oper
     }
 }
 
+// The logger context, given as a pointer or as a callable that answers it.
+// A callable is asked only when there is a failure to log, so an operation
+// on a hot path does not pay for finding its logger on every call.
+template <typename Context>
+const Logging::ILoggerContext* context_of(const Context& context) noexcept {
+    if constexpr (std::is_invocable_v<const Context&>) {
+        try {
+            return context();
+        } catch (...) {
+            return nullptr;
+        }
+    } else {
+        return context;
+    }
+}
+
 }  // namespace boundary_detail
 
 // Runs body and answers what it answers; neutral when it throws.
-template <typename Result, typename Body>
-Result at_boundary(const Logging::ILoggerContext* context, const char* operation, Result neutral,
-                   Body&& body) noexcept {
+template <typename Result, typename Context, typename Body>
+Result at_boundary(const Context& context, const char* operation, Result neutral, Body&& body) noexcept {
     try {
         return std::forward<Body>(body)();
     } catch (const std::exception& e) {
-        boundary_detail::log_failure(context, operation, e.what());
+        boundary_detail::log_failure(boundary_detail::context_of(context), operation, e.what());
     } catch (...) {
-        boundary_detail::log_failure(context, operation, nullptr);
+        boundary_detail::log_failure(boundary_detail::context_of(context), operation, nullptr);
     }
     return neutral;
 }
 
 // The same for an operation without an answer; true when body ran through.
-template <typename Body>
-bool at_boundary(const Logging::ILoggerContext* context, const char* operation, Body&& body) noexcept {
+template <typename Context, typename Body>
+bool at_boundary(const Context& context, const char* operation, Body&& body) noexcept {
     try {
         std::forward<Body>(body)();
         return true;
     } catch (const std::exception& e) {
-        boundary_detail::log_failure(context, operation, e.what());
+        boundary_detail::log_failure(boundary_detail::context_of(context), operation, e.what());
     } catch (...) {
-        boundary_detail::log_failure(context, operation, nullptr);
+        boundary_detail::log_failure(boundary_detail::context_of(context), operation, nullptr);
     }
     return false;
 }

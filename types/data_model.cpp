@@ -86,7 +86,7 @@ void OFSTypePkgImpl::set_rows(int first, int last, std::uint32_t size, std::uint
 }
 
 void OFSTypePkgImpl::set_data_model(int magic) {
-    at_boundary(log_context(), "set_data_model", budgeted([&] {
+    at_boundary(log_source(), "set_data_model", budgeted([&] {
                     const bool enhanced = optional_enhancements != 0;
                     const bool flag3 = host && host->file_flag3();
                     for (const Model& model : k_models) {
@@ -154,7 +154,7 @@ Debugger::Address OFSTypePkgImpl::get_target_code() { return Debugger::Address(t
 bool OFSTypePkgImpl::far_or_function(std::uint64_t pointee) { return is_function(pointee) || is_far(pointee); }
 
 std::uint32_t OFSTypePkgImpl::get_pointer_size(std::uint64_t pointee) {
-    return at_boundary(log_context(), "get_pointer_size", k_unset_bits, budgeted([&]() -> std::uint32_t {
+    return at_boundary(log_source(), "get_pointer_size", k_unset_bits, budgeted([&]() -> std::uint32_t {
                            if (wide_ptr_23) return far_or_function(pointee) ? 23 : 16;
                            if (wide_ptr_22) return far_or_function(pointee) ? 22 : 16;
                            if (wide_ptr_20) return is_function(pointee) && host && host->file_flag1() ? 20 : 16;
@@ -163,7 +163,7 @@ std::uint32_t OFSTypePkgImpl::get_pointer_size(std::uint64_t pointee) {
 }
 
 std::uint32_t OFSTypePkgImpl::get_pointer_alignment(std::uint64_t pointee) {
-    return at_boundary(log_context(), "get_pointer_alignment", k_unset_bits, budgeted([&]() -> std::uint32_t {
+    return at_boundary(log_source(), "get_pointer_alignment", k_unset_bits, budgeted([&]() -> std::uint32_t {
                            if (!wide_ptr_23 && !wide_ptr_22) return data_model[k_basic_voidptr].alignment;
                            return far_or_function(pointee) ? 32 : 16;
                        }));

@@ -59,7 +59,7 @@ std::unique_ptr<Csingle_type> OFSTypePkgImpl::pointer_like(std::uint32_t kind, s
 
 void OFSTypePkgImpl::mk_ptr(std::uint64_t id, std::uint64_t pointee, std::uint32_t size, std::uint32_t alignment,
                             std::uint8_t replace) {
-    at_boundary(log_context(), "mk_ptr", budgeted([&] {
+    at_boundary(log_source(), "mk_ptr", budgeted([&] {
                     if (!replace && found_cached(id)) return;
                     std::unique_ptr<Csingle_type> record = pointer_like(TK_POINTER, id, pointee, size, alignment);
                     // The size rules may have fetched: look the id up only now.
@@ -75,7 +75,7 @@ void OFSTypePkgImpl::mk_ptr(std::uint64_t id, std::uint64_t pointee, std::uint32
 }
 
 void OFSTypePkgImpl::mk_ref(std::uint64_t id, std::uint64_t referenced, std::uint32_t size, std::uint32_t alignment) {
-    at_boundary(log_context(), "mk_ref", budgeted([&] {
+    at_boundary(log_source(), "mk_ref", budgeted([&] {
                     if (found_cached(id)) return;
                     build_and_save(pointer_like(TK_REFERENCE, id, referenced, size, alignment));
                 }));
@@ -83,7 +83,7 @@ void OFSTypePkgImpl::mk_ref(std::uint64_t id, std::uint64_t referenced, std::uin
 
 void OFSTypePkgImpl::mk_ptm(std::uint64_t id, std::uint64_t member_type, std::uint64_t class_type,
                             std::uint32_t size, std::uint32_t alignment) {
-    at_boundary(log_context(), "mk_ptm", budgeted([&] {
+    at_boundary(log_source(), "mk_ptm", budgeted([&] {
                     if (found_cached(id)) return;
                     OFS_LOG(log_context(), 0, "mk_ptm: type 0x%x", low32(id));
                     if (size == 0) size = get_pointer_size(member_type);
@@ -131,7 +131,7 @@ void OFSTypePkgImpl::index_only(std::uint64_t id, std::uint32_t kind, Cofs_strin
 
 void OFSTypePkgImpl::mk_enum(std::uint64_t id, Cofs_string name, std::uint64_t underlying,
                              std::uint8_t index_only_flag) {
-    at_boundary(log_context(), "mk_enum", budgeted([&] {
+    at_boundary(log_source(), "mk_enum", budgeted([&] {
                     if (index_only_flag) {
                         index_only(id, TK_ENUM, name, underlying == 0);
                         return;
@@ -148,7 +148,7 @@ void OFSTypePkgImpl::mk_enum(std::uint64_t id, Cofs_string name, std::uint64_t u
 }
 
 void OFSTypePkgImpl::mk_func(std::uint64_t id, std::uint64_t return_type) {
-    at_boundary(log_context(), "mk_func", budgeted([&] {
+    at_boundary(log_source(), "mk_func", budgeted([&] {
                     if (Csingle_type* existing = type_cache->find_cached(id)) {
                         existing->param_types.reset();
                         return;
@@ -162,7 +162,7 @@ void OFSTypePkgImpl::mk_func(std::uint64_t id, std::uint64_t return_type) {
 
 void OFSTypePkgImpl::mk_tagged(std::uint32_t kind, const char* what, std::uint64_t id, Cofs_string name, int size,
                                std::uint8_t index_only_flag) {
-    at_boundary(log_context(), what, budgeted([&] {
+    at_boundary(log_source(), what, budgeted([&] {
                     if (index_only_flag) {
                         index_only(id, kind, name, size == 0);
                         return;
@@ -188,7 +188,7 @@ void OFSTypePkgImpl::mk_class(std::uint64_t id, Cofs_string name, int size, std:
 
 void OFSTypePkgImpl::mk_typedef(std::uint64_t id, std::uint64_t named, Cofs_string name,
                                 std::uint8_t index_only_flag) {
-    at_boundary(log_context(), "mk_typedef", budgeted([&] {
+    at_boundary(log_source(), "mk_typedef", budgeted([&] {
                     if (index_only_flag) {
                         index_only(id, TK_TYPEDEF, name, false);
                         return;
@@ -204,7 +204,7 @@ void OFSTypePkgImpl::mk_typedef(std::uint64_t id, std::uint64_t named, Cofs_stri
 }
 
 void OFSTypePkgImpl::mk_qual(std::uint64_t id, std::uint8_t qual_kind, std::uint64_t qualified) {
-    at_boundary(log_context(), "mk_qual", budgeted([&] {
+    at_boundary(log_source(), "mk_qual", budgeted([&] {
                     if (found_cached(id)) return;
                     OFS_LOG(log_context(), 0, "mk_qual: type 0x%x, qual kind: %u, type qualified: 0x%x", low32(id),
                             static_cast<unsigned>(qual_kind), low32(qualified));
@@ -228,7 +228,7 @@ void OFSTypePkgImpl::mk_basic_type_by_index(std::uint64_t id) {
 }
 
 void OFSTypePkgImpl::mk_basic_type(int basic_index, std::uint64_t id, Cofs_string name) {
-    at_boundary(log_context(), "mk_basic_type", budgeted([&] {
+    at_boundary(log_source(), "mk_basic_type", budgeted([&] {
                     if (basic_index < 0 || basic_index >= k_num_basic_rows || basic_types.size() != k_num_basic_rows)
                         return;
                     if (found_cached(id)) return;
@@ -248,7 +248,7 @@ void OFSTypePkgImpl::mk_basic_type(int basic_index, std::uint64_t id, Cofs_strin
 }
 
 void OFSTypePkgImpl::mk_cl_vector(std::uint64_t id, std::uint64_t element, std::uint32_t count) {
-    at_boundary(log_context(), "mk_cl_vector", budgeted([&] {
+    at_boundary(log_source(), "mk_cl_vector", budgeted([&] {
                     if (found_cached(id)) return;
                     std::string text;
                     if (is_named_scalar(element)) {

@@ -30,22 +30,22 @@ std::uint32_t OFSTypePkgImpl::index_count(const std::vector<std::uint32_t>& posi
 }
 
 std::uint32_t OFSTypePkgImpl::get_num_global_types() {
-    return at_boundary(log_context(), "get_num_global_types", std::uint32_t(0),
+    return at_boundary(log_source(), "get_num_global_types", std::uint32_t(0),
                        budgeted([&] { return index_count(global_type_index, false); }));
 }
 
 std::uint64_t OFSTypePkgImpl::get_global_type(int i) {
-    return at_boundary(log_context(), "get_global_type", std::uint64_t(0),
+    return at_boundary(log_source(), "get_global_type", std::uint64_t(0),
                        budgeted([&] { return index_hand_over(global_type_index, i, false); }));
 }
 
 std::uint32_t OFSTypePkgImpl::get_num_typedefs() {
-    return at_boundary(log_context(), "get_num_typedefs", std::uint32_t(0),
+    return at_boundary(log_source(), "get_num_typedefs", std::uint32_t(0),
                        budgeted([&] { return index_count(typedef_index, true); }));
 }
 
 std::uint64_t OFSTypePkgImpl::get_typedef(int i) {
-    return at_boundary(log_context(), "get_typedef", std::uint64_t(0),
+    return at_boundary(log_source(), "get_typedef", std::uint64_t(0),
                        budgeted([&] { return index_hand_over(typedef_index, i, true); }));
 }
 
@@ -58,11 +58,11 @@ Cofs_string OFSTypePkgImpl::get_global_type_name(int i) { return position_name(g
 Cofs_string OFSTypePkgImpl::get_typedef_name(int i) { return position_name(typedef_index, i); }
 
 void OFSTypePkgImpl::mark_name_from_type(std::uint64_t id) {
-    at_boundary(log_context(), "mark_name_from_type", budgeted([&] { name_from_type_ids.push_back(id); }));
+    at_boundary(log_source(), "mark_name_from_type", budgeted([&] { name_from_type_ids.push_back(id); }));
 }
 
 void OFSTypePkgImpl::finalize_type_index() {
-    at_boundary(log_context(), "finalize_type_index", budgeted([&] {
+    at_boundary(log_source(), "finalize_type_index", budgeted([&] {
                     std::stable_sort(named_types.begin(), named_types.end(),
                                      [](const Named_type& a, const Named_type& b) { return a.id < b.id; });
                     std::sort(incomplete_types.begin(), incomplete_types.end());
@@ -133,12 +133,12 @@ std::uint64_t OFSTypePkgImpl::find_by_name(const std::map<Cofs_string, std::uint
 }
 
 std::uint64_t OFSTypePkgImpl::find_cl_vector_type(const char* name) {
-    return at_boundary(log_context(), "find_cl_vector_type", std::uint64_t(0),
+    return at_boundary(log_source(), "find_cl_vector_type", std::uint64_t(0),
                        budgeted([&] { return find_by_name(cl_vector_names, name); }));
 }
 
 std::uint64_t OFSTypePkgImpl::find_named_scalar_type(const char* name) {
-    return at_boundary(log_context(), "find_named_scalar_type", std::uint64_t(0),
+    return at_boundary(log_source(), "find_named_scalar_type", std::uint64_t(0),
                        budgeted([&] { return find_by_name(named_scalar_names, name); }));
 }
 

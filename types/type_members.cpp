@@ -44,7 +44,7 @@ bool OFSTypePkgImpl::ask_member(int query, Ask ask) {
 
 bool OFSTypePkgImpl::type_function_parameter(std::uint64_t id, std::uint64_t* type, std::uint8_t* flag,
                                              std::uint32_t index) {
-    return at_boundary(log_context(), "type_function_parameter", false, budgeted([&] {
+    return at_boundary(log_source(), "type_function_parameter", false, budgeted([&] {
                            if (!ask_member(PARAMETER, [&](Cofs_target_reader_interface& r) {
                                    return r.load_function_parameter(id, index);
                                }))
@@ -88,7 +88,7 @@ bool OFSTypePkgImpl::type_data_member(std::uint64_t id, std::uint64_t index, Cof
                                       std::uint32_t* offset, std::uint32_t* value_a, std::uint8_t* is_bitfield,
                                       std::uint32_t* value_b, std::uint32_t* bit_size, std::uint8_t* flag_a,
                                       std::uint32_t* value_c) {
-    return at_boundary(log_context(), "type_data_member", false, budgeted([&] {
+    return at_boundary(log_source(), "type_data_member", false, budgeted([&] {
                            if (!ask_member(DATA_MEMBER, [&](Cofs_target_reader_interface& r) {
                                    return r.load_data_member(id, index);
                                }))
@@ -188,7 +188,7 @@ void OFSTypePkgImpl::set_function_parameter(std::uint64_t type, std::uint8_t fla
 }
 
 void OFSTypePkgImpl::add_template_arg(std::uint64_t id, const ofs_template_arg& arg) {
-    at_boundary(log_context(), "add_template_arg", budgeted([&] {
+    at_boundary(log_source(), "add_template_arg", budgeted([&] {
                     Csingle_type* record = type_cache->find_cached(id);
                     if (!record) return;
                     if (!record->template_args) record->template_args.reset(new std::vector<ofs_template_arg>());
@@ -210,7 +210,7 @@ void OFSTypePkgImpl::add_template_value_arg(std::uint64_t id, std::uint32_t valu
 }
 
 void OFSTypePkgImpl::add_function_parameter(std::uint64_t id, std::uint64_t parameter_type) {
-    at_boundary(log_context(), "add_function_parameter", budgeted([&] {
+    at_boundary(log_source(), "add_function_parameter", budgeted([&] {
                     Csingle_type* record = type_cache->find_cached(id);
                     if (!record) return;
                     if (!record->param_types) record->param_types.reset(new std::vector<std::uint64_t>());

@@ -253,6 +253,11 @@ private:
         };
     }
     const Logging::ILoggerContext* log_context() const;
+    // The logger context as at_boundary takes it: asked only when a failure
+    // is logged, so that a query does not ask the host on every call.
+    auto log_source() const {
+        return [this] { return log_context(); };
+    }
     Cofs_string_pool* pool() const;
     Csingle_type* fetched(std::uint64_t id);
     // The own kind of the id; TK_ERROR when it cannot be fetched.

@@ -78,7 +78,7 @@ void OFSTypePkgImpl::log_print_recursion() {
 }
 
 const char* OFSTypePkgImpl::print(std::uint64_t id, std::uint8_t expand) {
-    return at_boundary(log_context(), "print", static_cast<const char*>(""), budgeted([&]() -> const char* {
+    return at_boundary(log_source(), "print", static_cast<const char*>(""), budgeted([&]() -> const char* {
                            std::string& text = thread_print_text();
                            // A nested print goes on from its caller's count of part calls.
                            if (print_depth == 0) print_call_count = 0;
@@ -107,7 +107,7 @@ const char* OFSTypePkgImpl::print(std::uint64_t id, std::uint8_t expand) {
 void OFSTypePkgImpl::type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix,
                                       std::uint8_t expand) {
     if (!prefix || !suffix) return;
-    at_boundary(log_context(), "type_print_parts", budgeted([&] {
+    at_boundary(log_source(), "type_print_parts", budgeted([&] {
                     // Asked by the host rather than by a print: it starts a count of its
                     // own, or a host that prints by parts would be cut off for good.
                     if (print_depth == 0) print_call_count = 0;

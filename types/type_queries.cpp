@@ -15,7 +15,7 @@ namespace ofs {
 
 template <typename R, typename Field>
 R OFSTypePkgImpl::field_query(const char* what, std::uint64_t id, R fallback, Field field) {
-    return at_boundary(log_context(), what, fallback, budgeted([&]() -> R {
+    return at_boundary(log_source(), what, fallback, budgeted([&]() -> R {
                            const Csingle_type* record = fetched(id);
                            return record ? static_cast<R>(field(*record)) : fallback;
                        }));
@@ -77,7 +77,7 @@ std::uint8_t OFSTypePkgImpl::type_flag_a(std::uint64_t) { return 0; }
 std::uint8_t OFSTypePkgImpl::type_flag_b(std::uint64_t) { return 0; }
 
 std::uint64_t OFSTypePkgImpl::self_reference_checked(std::uint64_t id, const char* what) {
-    return at_boundary(log_context(), what, std::uint64_t(0), budgeted([&]() -> std::uint64_t {
+    return at_boundary(log_source(), what, std::uint64_t(0), budgeted([&]() -> std::uint64_t {
                            const Csingle_type* record = fetched(id);
                            if (!record) return 0;
                            if (record->inner_type != id) return record->inner_type;
@@ -197,7 +197,7 @@ void OFSTypePkgImpl::forget_strips() {
 }
 
 std::uint64_t OFSTypePkgImpl::strip_or_self(std::uint64_t id, unsigned mask) {
-    return at_boundary(log_context(), "strip", id, budgeted([&] {
+    return at_boundary(log_source(), "strip", id, budgeted([&] {
                            std::uint64_t out = id;
                            return strip(id, mask, out) ? out : id;
                        }));
@@ -266,7 +266,7 @@ bool OFSTypePkgImpl::size_of_stripped(std::uint64_t id, std::uint64_t s, std::ui
 }
 
 std::uint32_t OFSTypePkgImpl::type_size(std::uint64_t id) {
-    return at_boundary(log_context(), "type_size", std::uint32_t(0), budgeted([&]() -> std::uint32_t {
+    return at_boundary(log_source(), "type_size", std::uint32_t(0), budgeted([&]() -> std::uint32_t {
                            if (!fetched(id)) return 0;
                            std::uint64_t s = id;
                            if (!strip(id, STRIP_TYPEDEFS | STRIP_QUALIFIERS, s)) return 0;
@@ -309,14 +309,14 @@ bool OFSTypePkgImpl::alignment_of(std::uint64_t id, std::uint32_t& out) {
 }
 
 std::uint32_t OFSTypePkgImpl::type_alignment(std::uint64_t id) {
-    return at_boundary(log_context(), "type_alignment", std::uint32_t(0), budgeted([&]() -> std::uint32_t {
+    return at_boundary(log_source(), "type_alignment", std::uint32_t(0), budgeted([&]() -> std::uint32_t {
                            std::uint32_t alignment = 0;
                            return alignment_of(id, alignment) ? alignment : k_unset_bits;
                        }));
 }
 
 Cofs_string OFSTypePkgImpl::type_name(std::uint64_t id) {
-    return at_boundary(log_context(), "type_name", Cofs_string(), budgeted([&]() -> Cofs_string {
+    return at_boundary(log_source(), "type_name", Cofs_string(), budgeted([&]() -> Cofs_string {
                            auto it = std::lower_bound(
                                named_types.begin(), named_types.end(), id,
                                [](const Named_type& entry, std::uint64_t key) { return entry.id < key; });
@@ -350,14 +350,14 @@ bool OFSTypePkgImpl::qualifiers_of(std::uint64_t id, bool through_arrays, std::u
 }
 
 std::uint8_t OFSTypePkgImpl::type_qualifiers(std::uint64_t id, std::uint8_t through_arrays) {
-    return at_boundary(log_context(), "type_qualifiers", std::uint8_t(0), budgeted([&]() -> std::uint8_t {
+    return at_boundary(log_source(), "type_qualifiers", std::uint8_t(0), budgeted([&]() -> std::uint8_t {
                            std::uint8_t mask = 0;
                            return qualifiers_of(id, through_arrays != 0, mask) ? mask : 0;
                        }));
 }
 
 std::uint64_t OFSTypePkgImpl::type_qualified(std::uint64_t id) {
-    return at_boundary(log_context(), "type_qualified", std::uint64_t(0), budgeted([&]() -> std::uint64_t {
+    return at_boundary(log_source(), "type_qualified", std::uint64_t(0), budgeted([&]() -> std::uint64_t {
                            const Csingle_type* record = fetched(id);
                            if (!record) return 0;
                            const std::uint32_t kind = record->kind;
@@ -389,7 +389,7 @@ std::uint32_t OFSTypePkgImpl::basic_index_of_id(std::uint64_t id) {
 }
 
 std::uint64_t OFSTypePkgImpl::type_named_scalar_base(std::uint64_t id) {
-    return at_boundary(log_context(), "type_named_scalar_base", std::uint64_t(0), budgeted([&]() -> std::uint64_t {
+    return at_boundary(log_source(), "type_named_scalar_base", std::uint64_t(0), budgeted([&]() -> std::uint64_t {
                            static const int k_base_of[7] = {2, 5, 7, 9, 11, 13, 14};
                            const std::uint32_t b = type_basic_index(id);
                            return b >= 20 && b <= 26 ? basic_type_id(k_base_of[b - 20]) : basic_type_id(0);
@@ -397,7 +397,7 @@ std::uint64_t OFSTypePkgImpl::type_named_scalar_base(std::uint64_t id) {
 }
 
 bool OFSTypePkgImpl::is_named_scalar_cl_vector(std::uint64_t id) {
-    return at_boundary(log_context(), "is_named_scalar_cl_vector", false, budgeted([&] {
+    return at_boundary(log_source(), "is_named_scalar_cl_vector", false, budgeted([&] {
                            const std::uint64_t element = type_cl_vector_element(id);
                            return element != 0 && own_kind(element) == TK_NAMED_SCALAR;
                        }));
@@ -411,19 +411,19 @@ std::uint32_t OFSTypePkgImpl::stripped_kind(std::uint64_t id) {
 }
 
 bool OFSTypePkgImpl::own_kind_is(std::uint64_t id, std::uint32_t kind) {
-    return at_boundary(log_context(), "kind predicate", false,
+    return at_boundary(log_source(), "kind predicate", false,
                        budgeted([&] { return fetched(id) && own_kind(id) == kind; }));
 }
 
 bool OFSTypePkgImpl::stripped_kind_in(std::uint64_t id, std::initializer_list<std::uint32_t> kinds) {
-    return at_boundary(log_context(), "kind predicate", false, budgeted([&] {
+    return at_boundary(log_source(), "kind predicate", false, budgeted([&] {
                            const std::uint32_t kind = stripped_kind(id);
                            return kind != TK_ERROR && std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
                        }));
 }
 
 bool OFSTypePkgImpl::integer_kind_is(std::uint64_t id, std::uint32_t integer_kind) {
-    return at_boundary(log_context(), "integer predicate", false, budgeted([&] {
+    return at_boundary(log_source(), "integer predicate", false, budgeted([&] {
                            if (!fetched(id)) return false;
                            std::uint64_t s = id;
                            if (!strip(id, STRIP_TYPEDEFS | STRIP_QUALIFIERS, s)) return false;
@@ -433,7 +433,7 @@ bool OFSTypePkgImpl::integer_kind_is(std::uint64_t id, std::uint32_t integer_kin
 }
 
 bool OFSTypePkgImpl::float_kind_is(std::uint64_t id, std::uint32_t float_kind) {
-    return at_boundary(log_context(), "float predicate", false, budgeted([&] {
+    return at_boundary(log_source(), "float predicate", false, budgeted([&] {
                            if (!fetched(id)) return false;
                            std::uint64_t s = id;
                            if (!strip(id, STRIP_TYPEDEFS | STRIP_QUALIFIERS, s)) return false;
