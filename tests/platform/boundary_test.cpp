@@ -47,4 +47,20 @@ TEST(Boundary, ThrowingBodyGivesTheNeutralAnswerAndLogsItsText) {
     }
 }
 
+TEST(Boundary, ACallableContextIsAskedOnlyForAFailure) {
+    ofs_test::CaptureLogger logger;
+    int asked = 0;
+    auto context = [&asked]() -> const Logging::ILoggerContext* {
+        ++asked;
+        return nullptr;
+    };
+    EXPECT_EQ(ofs::at_boundary(context, "op", -1, [] { return 7; }), 7);
+    EXPECT_TRUE(ofs::at_boundary(context, "op", [] {}));
+    EXPECT_EQ(asked, 0) << "nothing to log, nothing asked";
+    EXPECT_EQ(ofs::at_boundary(context, "op", -1, []() -> int { throw std::bad_alloc(); }), -1);
+    EXPECT_FALSE(ofs::at_boundary(context, "op", [] { throw 42; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(logger.lines().size(), 2u);
+}
+
 }  // namespace
