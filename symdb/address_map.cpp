@@ -70,12 +70,14 @@ std::uint32_t position_of(std::uint64_t key) { return static_cast<std::uint32_t>
 // The positions of the entries in the map's order: sorted (stably) by
 // start, each run of one start then ordered by class and end. The start
 // goes above the position in one word when the span of the starts leaves
-// room for it, the usual case; a wider span sorts the separate starts.
+// room for it, the usual case; a wider span sorts the separate starts. The
+// keys move through room in the sort.
 std::vector<std::uint64_t> sorted_start_keys(const std::vector<Cofs_address_entry>& found,
                                              const std::vector<std::uint64_t>& ends, std::uint64_t lowest_start,
-                                             std::uint64_t highest_start) {
+                                             std::uint64_t highest_start, std::vector<std::uint64_t>& room) {
     const std::size_t n = found.size();
-    std::vector<std::uint64_t> keys(n);
+    std::vector<std::uint64_t> keys;
+    keys.reserve(n);
     auto less = [&found, &ends](std::uint64_t a, std::uint64_t b) {
         const std::uint32_t pa = position_of(a), pb = position_of(b);
         return start_class_end_less(found[pa], ends[pa], found[pb], ends[pb]);
@@ -90,8 +92,8 @@ std::vector<std::uint64_t> sorted_start_keys(const std::vector<Cofs_address_entr
     const unsigned start_bits = address_bit_width(highest_start - lowest_start);
     const unsigned start_shift = address_bit_width(n - 1);
     if (start_bits + start_shift <= 64) {
-        for (std::size_t p = 0; p < n; ++p) keys[p] = (found[p].start - lowest_start) << start_shift | p;
-        sort_packed_address_keys(keys, start_shift, start_bits);
+        for (std::size_t p = 0; p < n; ++p) keys.push_back((found[p].start - lowest_start) << start_shift | p);
+        sort_packed_address_keys(keys, start_shift, start_bits, room);
         const std::uint64_t position_mask = (std::uint64_t(1) << start_shift) - 1;
         std::uint64_t* k = keys.data();
         std::uint64_t run_start = k[0] >> start_shift;
@@ -107,6 +109,7 @@ std::vector<std::uint64_t> sorted_start_keys(const std::vector<Cofs_address_entr
         std::vector<Cofs_address_key> wide(n);
         for (std::size_t p = 0; p < n; ++p) wide[p] = {found[p].start, 0, static_cast<std::uint32_t>(p), 0};
         sort_address_keys(wide);
+        keys.resize(n);
         for (std::size_t j = 0; j < n; ++j) {
             keys[j] = wide[j].position;
             if (wide[j].start != wide[run].start) run_ends(j);
@@ -275,10 +278,13 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
         ends.resize(kept);
         return functions;
     }
-    const std::vector<std::uint64_t> keys = sorted_start_keys(found, ends, lowest_start, highest_start);
-    entries.reserve(n);
+    // The room the keys moved through in their sort takes the kept ends:
+    // its pages are in already.
     std::vector<std::uint64_t> kept_ends;
+    const std::vector<std::uint64_t> keys = sorted_start_keys(found, ends, lowest_start, highest_start, kept_ends);
+    kept_ends.clear();
     kept_ends.reserve(n);
+    entries.reserve(n);
     // The gather reads the entries out of order; asking for the lines a few
     // keys ahead hides most of the misses.
     constexpr std::size_t ahead = 16;

@@ -26,8 +26,11 @@ void sort_address_keys(std::vector<Cofs_address_key>& keys);
 // hold the start less the lowest start (start_bits of them at most), the
 // bits below are the caller's and take no part in the order. A third of the
 // bytes of a Cofs_address_key move in each pass, for any span of starts
-// that leaves room for the caller's bits.
-void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits);
+// that leaves room for the caller's bits. The keys move through room, which
+// the sort sizes to the keys when it needs it; its contents are not kept,
+// its memory is, for the caller's next array.
+void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits,
+                              std::vector<std::uint64_t>& room);
 
 // The number of significant bits of v (0 for 0).
 unsigned address_bit_width(std::uint64_t v);
