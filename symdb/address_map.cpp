@@ -119,6 +119,17 @@ std::vector<std::uint64_t> sorted_start_keys(const std::vector<Cofs_address_entr
     return keys;
 }
 
+// The handle of each entry's record, in the entries' order.
+std::vector<std::uint64_t> handles_of(const std::vector<Cofs_address_entry>& found, const Cofs_record_source& records) {
+    std::vector<std::uint64_t> handles;
+    handles.reserve(found.size());
+    for (const Cofs_address_entry& e : found) {
+        const Cofs_symbol_record* r = records.record_at(e.index);
+        handles.push_back(r != nullptr ? r->handle : 0);
+    }
+    return handles;
+}
+
 }  // namespace
 
 bool is_code_marker(const char* name) {
@@ -230,10 +241,11 @@ void Cofs_address_map::build(bool unique) {
             i = static_cast<std::uint32_t>(first_count);
             m.second_bundle().for_each_slot(total - first_count, visit);
         }
-        const std::size_t functions = order_entries(found, ends, sorted, lowest, highest, unique);
+        std::vector<std::uint64_t> handles;
+        const std::size_t functions = order_entries(found, ends, handles, sorted, lowest, highest, unique);
         // The unsorted entries go before the segments take their room.
         std::vector<Cofs_address_entry>().swap(found);
-        build_function_segments(ends, functions);
+        build_function_segments(ends, handles, functions);
         stale = false;
     });
     if (!done) {
@@ -250,11 +262,13 @@ void Cofs_address_map::build(bool unique) {
 // end) gives. Keys of the start and the position are sorted (stably, by
 // start), runs of one start are ordered by class and end, and the entries
 // and their ends gathered in the keys' order; entries that came in order are
-// kept where they are. The ends end up beside the entries they belong to.
-// Answers the number of function entries kept.
+// kept where they are. The ends end up beside the entries they belong to,
+// and so do the records' handles when the entries moved (the segments read
+// the records themselves when they are in their own order). Answers the
+// number of function entries kept.
 std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& ends,
-                                            bool sorted, std::uint64_t lowest_start, std::uint64_t highest_start,
-                                            bool unique) {
+                                            std::vector<std::uint64_t>& handles, bool sorted,
+                                            std::uint64_t lowest_start, std::uint64_t highest_start, bool unique) {
     const std::size_t n = found.size();
     // A run of equal (start, end, class) entries keeps its first, unless the
     // class is 0: symbols that match their section all stay.
@@ -284,6 +298,12 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
     const std::vector<std::uint64_t> keys = sorted_start_keys(found, ends, lowest_start, highest_start, kept_ends);
     kept_ends.clear();
     kept_ends.reserve(n);
+    // The handles are read while the records are still walked in their
+    // own order, so that the gather moves them with the entries out of a
+    // small array.
+    const std::vector<std::uint64_t> found_handles = handles_of(found, records);
+    handles.clear();
+    handles.reserve(n);
     entries.reserve(n);
     // The gather reads the entries out of order; asking for the lines a few
     // keys ahead hides most of the misses.
@@ -293,6 +313,7 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
         if (j + ahead < n) {
             __builtin_prefetch(&found[position_of(k[j + ahead])]);
             __builtin_prefetch(&ends[position_of(k[j + ahead])]);
+            __builtin_prefetch(&found_handles[position_of(k[j + ahead])]);
         }
         const std::uint32_t p = position_of(k[j]);
         const Cofs_address_entry& e = found[p];
@@ -300,6 +321,7 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
         functions += e.is_function();
         entries.push_back(e);
         kept_ends.push_back(ends[p]);
+        handles.push_back(found_handles[p]);
         ++kept;
     }
     ends.swap(kept_ends);
@@ -309,19 +331,22 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
 namespace {
 
 // The function entries of a built map as the segment passes read them:
-// end[p] is the end of entries[p], and the handle of its record is read
-// through the record's index. Through plain pointers: the appends could
-// otherwise be taken to change the vectors' data under the loops.
+// end[p] is the end of entries[p], and handle[p] its record's handle when
+// the entries were gathered; otherwise (handle null) the entries are in
+// their records' order and the handle is read from the record. Through
+// plain pointers: the appends could otherwise be taken to change the
+// vectors' data under the loops.
 struct Function_entries {
     const Cofs_address_entry* e;
     const std::uint64_t* end;
+    const std::uint64_t* handle;
     std::size_t n;
     const Cofs_record_source& records;
 
     bool is_function(std::size_t p) const { return e[p].is_function(); }
-    const Cofs_symbol_record* record_of(std::size_t p) const { return records.record_at(e[p].index); }
     std::uint64_t handle_of(std::size_t p) const {
-        const Cofs_symbol_record* r = record_of(p);
+        if (handle != nullptr) return handle[p];
+        const Cofs_symbol_record* r = records.record_at(e[p].index);
         return r != nullptr ? r->handle : 0;
     }
     bool zero_size(std::size_t p) const { return e[p].start == end[p]; }
@@ -352,11 +377,7 @@ bool append_disjoint_segments(const Function_entries& f, std::size_t functions, 
     std::uint64_t previous_end = 0;
     std::size_t previous = 0;
     bool any = false;
-    // The records are read in the entries' order, out of their own;
-    // asking for them a few entries ahead hides most of the misses.
-    constexpr std::size_t ahead = 16;
     for (std::size_t p = 0; p < f.n; ++p) {
-        if (p + ahead < f.n && f.is_function(p + ahead)) __builtin_prefetch(f.record_of(p + ahead));
         const std::uint64_t hi = f.is_function(p) ? f.covered_end(p) : 0;
         if (hi == 0) continue;
         const std::uint64_t lo = f.e[p].start;
@@ -410,9 +431,11 @@ void append_swept_segments(const Function_entries& f, std::size_t functions, Cof
 
 // The segments over which the set of covering functions is constant, each
 // given to its innermost function (see sweep_innermost).
-void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& ends, std::size_t functions) {
+void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& ends,
+                                               const std::vector<std::uint64_t>& handles, std::size_t functions) {
     if (functions == 0) return;
-    const Function_entries f{entries.data(), ends.data(), entries.size(), records};
+    const Function_entries f{entries.data(), ends.data(), handles.empty() ? nullptr : handles.data(),
+                             entries.size(), records};
     if (append_disjoint_segments(f, functions, segments)) return;
     // The room taken for one segment a function is given back: the sweep
     // takes room for the segments it chose.

@@ -167,9 +167,11 @@ public:
     }
 
 private:
-    std::size_t order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& ends, bool sorted,
-                              std::uint64_t lowest_start, std::uint64_t highest_start, bool unique);
-    void build_function_segments(const std::vector<std::uint64_t>& ends, std::size_t functions);
+    std::size_t order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& ends,
+                              std::vector<std::uint64_t>& handles, bool sorted, std::uint64_t lowest_start,
+                              std::uint64_t highest_start, bool unique);
+    void build_function_segments(const std::vector<std::uint64_t>& ends, const std::vector<std::uint64_t>& handles,
+                                 std::size_t functions);
 
     void forget_marks_of(std::uint64_t handle);
     // Clears the mark of the handle's segments whose lo lies in [lo, hi).
