@@ -119,15 +119,16 @@ std::vector<std::uint64_t> sorted_start_keys(const std::vector<Cofs_address_entr
     return keys;
 }
 
-// The handle of each entry's record, in the entries' order.
-std::vector<std::uint64_t> handles_of(const std::vector<Cofs_address_entry>& found, const Cofs_record_source& records) {
-    std::vector<std::uint64_t> handles;
+// The handle of each entry's record, in the entries' order, into handles
+// (emptied first; the room it has is used).
+void handles_of(const std::vector<Cofs_address_entry>& found, const Cofs_record_source& records,
+                std::vector<std::uint64_t>& handles) {
+    handles.clear();
     handles.reserve(found.size());
     for (const Cofs_address_entry& e : found) {
         const Cofs_symbol_record* r = records.record_at(e.index);
         handles.push_back(r != nullptr ? r->handle : 0);
     }
-    return handles;
 }
 
 }  // namespace
@@ -292,23 +293,21 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
         ends.resize(kept);
         return functions;
     }
-    // The room the keys moved through in their sort takes the kept ends:
-    // its pages are in already.
-    std::vector<std::uint64_t> kept_ends;
-    const std::vector<std::uint64_t> keys = sorted_start_keys(found, ends, lowest_start, highest_start, kept_ends);
-    kept_ends.clear();
-    kept_ends.reserve(n);
-    // The handles are read while the records are still walked in their
-    // own order, so that the gather moves them with the entries out of a
-    // small array.
-    const std::vector<std::uint64_t> found_handles = handles_of(found, records);
+    // The room the keys moved through in their sort takes the handles, and
+    // the kept ends take the keys' place as the gather reads them: their
+    // pages are in already. The handles are read while the records are
+    // still walked in their own order, so that the gather moves them with
+    // the entries out of a small array.
+    std::vector<std::uint64_t> found_handles;
+    std::vector<std::uint64_t> keys = sorted_start_keys(found, ends, lowest_start, highest_start, found_handles);
+    handles_of(found, records, found_handles);
     handles.clear();
     handles.reserve(n);
     entries.reserve(n);
     // The gather reads the entries out of order; asking for the lines a few
     // keys ahead hides most of the misses.
     constexpr std::size_t ahead = 16;
-    const std::uint64_t* k = keys.data();
+    std::uint64_t* k = keys.data();
     for (std::size_t j = 0; j < n; ++j) {
         if (j + ahead < n) {
             __builtin_prefetch(&found[position_of(k[j + ahead])]);
@@ -317,14 +316,15 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
         }
         const std::uint32_t p = position_of(k[j]);
         const Cofs_address_entry& e = found[p];
-        if (kept != 0 && repeats(e, ends[p], entries.back(), kept_ends.back())) continue;
+        if (kept != 0 && repeats(e, ends[p], entries.back(), k[kept - 1])) continue;
         functions += e.is_function();
         entries.push_back(e);
-        kept_ends.push_back(ends[p]);
         handles.push_back(found_handles[p]);
-        ++kept;
+        // kept <= j: the key there has been read.
+        k[kept++] = ends[p];
     }
-    ends.swap(kept_ends);
+    keys.resize(kept);
+    ends.swap(keys);
     return functions;
 }
 
