@@ -130,7 +130,7 @@ public:
     void build(bool unique);
     bool is_stale() const { return stale; }
     void mark_stale() { stale = true; }
-    // Drops the entries and segments (they point into the records about to
+    // Drops the entries and segments (they name the records about to
     // change) and marks the map stale.
     void release();
 

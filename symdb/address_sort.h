@@ -1,7 +1,6 @@
 // Ordering the address map's entries by start without moving the entries
-// themselves: small keys (the start and the entry's position, with what the
-// function segments need of its record) are sorted, and the entries are
-// gathered once in the keys' order.
+// themselves: small keys (the start and the entry's position) are sorted,
+// and the entries are gathered once in the keys' order.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +10,9 @@ namespace ofs {
 
 struct Cofs_address_key {
     std::uint64_t start;
-    std::uint64_t handle;    // of the entry's record
+    std::uint64_t handle;    // the caller's, moved with the key
     std::uint32_t position;  // of the entry before the sort
-    std::uint32_t flags;     // of the entry's record
+    std::uint32_t flags;     // the caller's, moved with the key
 };
 
 // Sorts by start; keys of equal start keep their relative order (the sort is
