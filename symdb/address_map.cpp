@@ -54,13 +54,81 @@ std::uint32_t priority_class_of(const Cofs_symbol_record& r, const char* name, c
     return is_section_label(name) ? 2 : 1;
 }
 
-// A key's low bit: what the function segments need of the entry's record,
-// then its position before the sort; the sort puts the start above them.
-constexpr std::uint64_t k_key_function = 1;  // the record is a function
-constexpr unsigned k_key_position_shift = 1;
+// The order of the map while it is built, when every entry's end is at hand:
+// by start, then priority class, then end.
+bool start_class_end_less(const Cofs_address_entry& a, std::uint64_t a_end, const Cofs_address_entry& b,
+                          std::uint64_t b_end) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.priority_class() != b.priority_class()) return a.priority_class() < b.priority_class();
+    return a_end < b_end;
+}
 
-std::uint32_t position_of(std::uint64_t key) {
-    return static_cast<std::uint32_t>(key >> k_key_position_shift);
+// A sort key holds the entry's position before the sort in its low bits;
+// the sort puts the start above them.
+std::uint32_t position_of(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
+
+// The positions of the entries in the map's order: sorted (stably) by
+// start, each run of one start then ordered by class and end. The start
+// goes above the position in one word when the span of the starts leaves
+// room for it, the usual case; a wider span sorts the separate starts. The
+// keys move through room in the sort.
+std::vector<std::uint64_t> sorted_start_keys(const std::vector<Cofs_address_entry>& found,
+                                             const std::vector<std::uint64_t>& ends, std::uint64_t lowest_start,
+                                             std::uint64_t highest_start, std::vector<std::uint64_t>& room) {
+    const std::size_t n = found.size();
+    std::vector<std::uint64_t> keys;
+    keys.reserve(n);
+    auto less = [&found, &ends](std::uint64_t a, std::uint64_t b) {
+        const std::uint32_t pa = position_of(a), pb = position_of(b);
+        return start_class_end_less(found[pa], ends[pa], found[pb], ends[pb]);
+    };
+    // Keys of one start are in position order; each such run is ordered by
+    // class and end once the keys hold positions only.
+    std::size_t run = 0;
+    auto run_ends = [&keys, &run, &less](std::size_t j) {
+        if (j - run > 1) std::stable_sort(keys.begin() + run, keys.begin() + j, less);
+        run = j;
+    };
+    const unsigned start_bits = address_bit_width(highest_start - lowest_start);
+    const unsigned start_shift = address_bit_width(n - 1);
+    if (start_bits + start_shift <= 64) {
+        for (std::size_t p = 0; p < n; ++p) keys.push_back((found[p].start - lowest_start) << start_shift | p);
+        sort_packed_address_keys(keys, start_shift, start_bits, room);
+        const std::uint64_t position_mask = (std::uint64_t(1) << start_shift) - 1;
+        std::uint64_t* k = keys.data();
+        std::uint64_t run_start = k[0] >> start_shift;
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::uint64_t start = k[j] >> start_shift;
+            k[j] &= position_mask;
+            if (start != run_start) {
+                run_ends(j);
+                run_start = start;
+            }
+        }
+    } else {
+        std::vector<Cofs_address_key> wide(n);
+        for (std::size_t p = 0; p < n; ++p) wide[p] = {found[p].start, 0, static_cast<std::uint32_t>(p), 0};
+        sort_address_keys(wide);
+        keys.resize(n);
+        for (std::size_t j = 0; j < n; ++j) {
+            keys[j] = wide[j].position;
+            if (wide[j].start != wide[run].start) run_ends(j);
+        }
+    }
+    run_ends(n);
+    return keys;
+}
+
+// The handle of each entry's record, in the entries' order, into handles
+// (emptied first; the room it has is used).
+void handles_of(const std::vector<Cofs_address_entry>& found, const Cofs_record_source& records,
+                std::vector<std::uint64_t>& handles) {
+    handles.clear();
+    handles.reserve(found.size());
+    for (const Cofs_address_entry& e : found) {
+        const Cofs_symbol_record* r = records.record_at(e.index);
+        handles.push_back(r != nullptr ? r->handle : 0);
+    }
 }
 
 }  // namespace
@@ -84,10 +152,12 @@ const Cofs_function_segments::Segment* Cofs_function_segments::find_segment(std:
     return address < s.hi ? &s : nullptr;
 }
 
-bool Cofs_address_map::entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b) {
-    if (a.start != b.start) return a.start < b.start;
-    if (a.priority_class != b.priority_class) return a.priority_class < b.priority_class;
-    return a.end < b.end;
+Cofs_address_entry make_address_entry(std::uint64_t start, std::uint64_t end, std::uint32_t index,
+                                      std::uint32_t priority_class, bool function) {
+    std::uint32_t bits = priority_class & Cofs_address_entry::k_class_mask;
+    if (function) bits |= Cofs_address_entry::k_function;
+    if (end < start) bits |= Cofs_address_entry::k_ends_before_start;
+    return Cofs_address_entry{start, index, bits};
 }
 
 void Cofs_address_map::build(bool unique) {
@@ -101,33 +171,30 @@ void Cofs_address_map::build(bool unique) {
 
         const std::uint32_t total = m.size();
         const std::uint64_t first_count = m.first_bundle().get_count();
-        // Entries in index order first. Beside each, a key with what the
-        // segments need of its record and the record's handle, read here
-        // while the records are walked in their own order, so that nothing
-        // after the sort reaches into them. The walk also notes the span of
-        // the starts and whether the entries came in order already.
+        // Entries in index order first, and beside them their ends, which
+        // only the build needs (the order, the unique rule, the segments).
+        // The walk also notes the span of the starts and whether the
+        // entries came in order already.
         std::vector<Cofs_address_entry> found;
-        std::vector<std::uint64_t> keys;
-        std::vector<std::uint64_t> handles;
+        std::vector<std::uint64_t> ends;
         found.reserve(total);
-        keys.reserve(total);
-        handles.reserve(total);
+        ends.reserve(total);
         bool sorted = true;
         std::uint64_t lowest = k_all_ones, highest = 0;
         // Inlined: a call for each entry costs as much as the work it does.
-        auto add = [&](std::uint64_t start, std::uint64_t end, Cofs_symbol_record* r, std::uint32_t priority,
-                       std::uint32_t i, std::uint64_t bits) __attribute__((always_inline)) {
-            // A key names its entry by a 32-bit position; extra ranges come
-            // from the reader, so their number is not taken on trust.
+        auto add = [&](std::uint64_t start, std::uint64_t end, std::uint32_t priority, std::uint32_t i,
+                       bool function) __attribute__((always_inline)) {
+            // Keys and segments name an entry by a 32-bit position; extra
+            // ranges come from the reader, so their number is not taken on
+            // trust.
             const std::uint64_t position = found.size();
             if (position >= k_none) throw std::length_error("too many address-map entries");
-            const Cofs_address_entry e{start, end, r, priority, i};
-            if (sorted && position != 0 && entry_less(e, found.back())) sorted = false;
+            const Cofs_address_entry e = make_address_entry(start, end, i, priority, function);
+            if (sorted && position != 0 && start_class_end_less(e, end, found.back(), ends.back())) sorted = false;
             lowest = std::min(lowest, start);
             highest = std::max(highest, start);
-            keys.push_back(position << k_key_position_shift | bits);
-            handles.push_back(r->handle);
             found.push_back(e);
+            ends.push_back(end);
         };
         std::vector<std::pair<std::uint64_t, std::uint64_t>> extra;
         Section_facts facts;
@@ -158,13 +225,14 @@ void Cofs_address_map::build(bool unique) {
             if (is_code_marker(name)) return;
             const std::uint32_t priority = priority_class_of(*r, name, f);
             const std::uint64_t delta = f.delta;
-            const std::uint64_t bits = (r->flags & SYMREC_FUNCTION) ? k_key_function : 0;
+            const bool function = (r->flags & SYMREC_FUNCTION) != 0;
             const bool extent = r->start != r->end && r->end != k_all_ones;
-            add(r->start + delta, (extent ? r->end : r->start) + delta, r, priority, index, bits);
+            add(r->start + delta, (extent ? r->end : r->start) + delta, priority, index, function);
             if (extent && index >= first_count) {
                 extra.clear();
                 m.extra_ranges(r->handle, extra);
-                for (const auto& range : extra) add(range.first + delta, range.second + delta, r, priority, index, bits);
+                for (const auto& range : extra)
+                    add(range.first + delta, range.second + delta, priority, index, function);
             }
         };
         // Global indexes run over the first bundle, then the second, up to
@@ -174,11 +242,11 @@ void Cofs_address_map::build(bool unique) {
             i = static_cast<std::uint32_t>(first_count);
             m.second_bundle().for_each_slot(total - first_count, visit);
         }
-        const std::size_t functions = order_entries(found, keys, sorted, lowest, highest, unique);
-        // The unsorted entries go before the segments take their room, so
-        // that the build holds at most about three arrays at once.
+        std::vector<std::uint64_t> handles;
+        const std::size_t functions = order_entries(found, ends, handles, sorted, lowest, highest, unique);
+        // The unsorted entries go before the segments take their room.
         std::vector<Cofs_address_entry>().swap(found);
-        build_function_segments(keys, handles, functions);
+        build_function_segments(ends, handles, functions);
         stale = false;
     });
     if (!done) {
@@ -192,126 +260,107 @@ void Cofs_address_map::build(bool unique) {
 // Orders the entries by start, class, end and symbol index. Entries were
 // added in increasing index order, and entries equal in all four are copies
 // of one record's range, so this is what a stable sort by (start, class,
-// end) gives. The keys are sorted (stably, by start), runs of one start are
-// ordered by class and end, and the entries gathered in the keys' order; entries that came in order are kept where
-// they are. The keys end up beside the entries they describe, holding their
-// low bits only. Answers the number of function entries kept.
-std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& keys,
-                                            bool sorted, std::uint64_t lowest_start, std::uint64_t highest_start,
-                                            bool unique) {
+// end) gives. Keys of the start and the position are sorted (stably, by
+// start), runs of one start are ordered by class and end, and the entries
+// and their ends gathered in the keys' order; entries that came in order are
+// kept where they are. The ends end up beside the entries they belong to,
+// and so do the records' handles when the entries moved (the segments read
+// the records themselves when they are in their own order). Answers the
+// number of function entries kept.
+std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& ends,
+                                            std::vector<std::uint64_t>& handles, bool sorted,
+                                            std::uint64_t lowest_start, std::uint64_t highest_start, bool unique) {
     const std::size_t n = found.size();
-    const std::uint64_t low_mask = (std::uint64_t(1) << k_key_position_shift) - 1;
-    auto start_class_end_less = [&found](std::uint64_t a, std::uint64_t b) {
-        return entry_less(found[position_of(a)], found[position_of(b)]);
-    };
-    // Keys of one start are in position order; each such run is ordered by
-    // class and end once the keys hold positions only.
-    std::size_t run = 0;
-    auto run_ends = [&keys, &run, &start_class_end_less](std::size_t j) {
-        if (j - run > 1) std::stable_sort(keys.begin() + run, keys.begin() + j, start_class_end_less);
-        run = j;
-    };
-    if (!sorted) {
-        // The start goes above the position when the span of the starts
-        // leaves room for it, the usual case; a wider span sorts the
-        // separate starts.
-        const unsigned start_bits = address_bit_width(highest_start - lowest_start);
-        const unsigned start_shift = k_key_position_shift + address_bit_width(n - 1);
-        if (start_bits + start_shift <= 64) {
-            for (std::size_t p = 0; p < n; ++p) keys[p] |= (found[p].start - lowest_start) << start_shift;
-            sort_packed_address_keys(keys, start_shift, start_bits);
-            const std::uint64_t position_mask = (std::uint64_t(1) << start_shift) - 1;
-            std::uint64_t* k = keys.data();
-            std::uint64_t run_start = k[0] >> start_shift;
-            for (std::size_t j = 0; j < n; ++j) {
-                const std::uint64_t start = k[j] >> start_shift;
-                k[j] &= position_mask;
-                if (start != run_start) {
-                    run_ends(j);
-                    run_start = start;
-                }
-            }
-        } else {
-            std::vector<Cofs_address_key> wide(n);
-            for (std::size_t p = 0; p < n; ++p)
-                wide[p] = {found[p].start, 0, static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(keys[p] & low_mask)};
-            // The wide keys carry the low bits, so the narrow ones give their
-            // room back while the wide ones are sorted.
-            std::vector<std::uint64_t>().swap(keys);
-            sort_address_keys(wide);
-            keys.resize(n);
-            for (std::size_t j = 0; j < n; ++j) {
-                keys[j] = std::uint64_t(wide[j].position) << k_key_position_shift | wide[j].flags;
-                if (wide[j].start != wide[run].start) run_ends(j);
-            }
-        }
-        run_ends(n);
-    }
     // A run of equal (start, end, class) entries keeps its first, unless the
     // class is 0: symbols that match their section all stay.
-    auto repeats = [unique](const Cofs_address_entry& e, const Cofs_address_entry& kept) {
-        return unique && e.priority_class != 0 && e.start == kept.start && e.end == kept.end &&
-               e.priority_class == kept.priority_class;
+    auto repeats = [unique](const Cofs_address_entry& e, std::uint64_t end, const Cofs_address_entry& kept,
+                            std::uint64_t kept_end) {
+        return unique && e.priority_class() != 0 && e.start == kept.start && end == kept_end &&
+               e.priority_class() == kept.priority_class();
     };
     std::size_t kept = 0, functions = 0;
-    auto keep = [&keys, &kept, &functions](std::size_t j) {
-        functions += keys[j] & k_key_function;
-        keys[kept++] = keys[j];
-    };
     if (sorted) {
         // In order already: the entries stay where they are and only the
         // repeated ones are squeezed out.
         entries.swap(found);
         for (std::size_t j = 0; j < n; ++j) {
-            if (kept != 0 && repeats(entries[j], entries[kept - 1])) continue;
-            entries[kept] = entries[j];
-            keep(j);
+            if (kept != 0 && repeats(entries[j], ends[j], entries[kept - 1], ends[kept - 1])) continue;
+            functions += entries[j].is_function();
+            ends[kept] = ends[j];
+            entries[kept++] = entries[j];
         }
         entries.resize(kept);
-        keys.resize(kept);
+        ends.resize(kept);
         return functions;
     }
+    // The room the keys moved through in their sort takes the handles, and
+    // the kept ends take the keys' place as the gather reads them: their
+    // pages are in already. The handles are read while the records are
+    // still walked in their own order, so that the gather moves them with
+    // the entries out of a small array.
+    std::vector<std::uint64_t> found_handles;
+    std::vector<std::uint64_t> keys = sorted_start_keys(found, ends, lowest_start, highest_start, found_handles);
+    handles_of(found, records, found_handles);
+    handles.clear();
+    handles.reserve(n);
     entries.reserve(n);
     // The gather reads the entries out of order; asking for the lines a few
     // keys ahead hides most of the misses.
     constexpr std::size_t ahead = 16;
-    const std::uint64_t* k = keys.data();
+    std::uint64_t* k = keys.data();
     for (std::size_t j = 0; j < n; ++j) {
-        if (j + ahead < n) __builtin_prefetch(&found[position_of(k[j + ahead])]);
-        const Cofs_address_entry& e = found[position_of(k[j])];
-        if (kept != 0 && repeats(e, entries.back())) continue;
+        if (j + ahead < n) {
+            __builtin_prefetch(&found[position_of(k[j + ahead])]);
+            __builtin_prefetch(&ends[position_of(k[j + ahead])]);
+            __builtin_prefetch(&found_handles[position_of(k[j + ahead])]);
+        }
+        const std::uint32_t p = position_of(k[j]);
+        const Cofs_address_entry& e = found[p];
+        if (kept != 0 && repeats(e, ends[p], entries.back(), k[kept - 1])) continue;
+        functions += e.is_function();
         entries.push_back(e);
-        keep(j);
+        handles.push_back(found_handles[p]);
+        // kept <= j: the key there has been read.
+        k[kept++] = ends[p];
     }
     keys.resize(kept);
+    ends.swap(keys);
     return functions;
 }
 
 namespace {
 
 // The function entries of a built map as the segment passes read them:
-// keys[p] carries the flags of entries[p] and the position of its record's
-// handle in handles. Through plain pointers: the appends could otherwise be
-// taken to change the vectors' data under the loops.
+// end[p] is the end of entries[p], and handle[p] its record's handle when
+// the entries were gathered; otherwise (handle null) the entries are in
+// their records' order and the handle is read from the record. Through
+// plain pointers: the appends could otherwise be taken to change the
+// vectors' data under the loops.
 struct Function_entries {
     const Cofs_address_entry* e;
-    const std::uint64_t* key;
+    const std::uint64_t* end;
     const std::uint64_t* handle;
     std::size_t n;
+    const Cofs_record_source& records;
 
-    bool is_function(std::size_t p) const { return (key[p] & k_key_function) != 0; }
-    std::uint64_t handle_of(std::size_t p) const { return handle[position_of(key[p])]; }
+    bool is_function(std::size_t p) const { return e[p].is_function(); }
+    std::uint64_t handle_of(std::size_t p) const {
+        if (handle != nullptr) return handle[p];
+        const Cofs_symbol_record* r = records.record_at(e[p].index);
+        return r != nullptr ? r->handle : 0;
+    }
+    bool zero_size(std::size_t p) const { return e[p].start == end[p]; }
     // The end of the interval a function entry covers; 0 for one that covers
     // nothing (an inverted extent, or one address past the top).
     std::uint64_t covered_end(std::size_t p) const {
-        const std::uint64_t hi = e[p].start == e[p].end ? e[p].start + 1 : e[p].end;
+        const std::uint64_t hi = zero_size(p) ? e[p].start + 1 : end[p];
         return hi <= e[p].start ? 0 : hi;
     }
     // A segment of one address given to a zero-size function reaches up to
     // the next segment; a function that is one byte long (an empty
     // function's return) keeps its one byte.
     bool reaches_on(std::uint64_t lo, std::uint64_t hi, std::size_t p) const {
-        return hi == lo + 1 && e[p].start == e[p].end;
+        return hi == lo + 1 && zero_size(p);
     }
 };
 
@@ -328,11 +377,7 @@ bool append_disjoint_segments(const Function_entries& f, std::size_t functions, 
     std::uint64_t previous_end = 0;
     std::size_t previous = 0;
     bool any = false;
-    // The handles are read in the entries' order, out of their own;
-    // asking for them a few entries ahead hides most of the misses.
-    constexpr std::size_t ahead = 16;
     for (std::size_t p = 0; p < f.n; ++p) {
-        if (p + ahead < f.n) __builtin_prefetch(&f.handle[position_of(f.key[p + ahead])]);
         const std::uint64_t hi = f.is_function(p) ? f.covered_end(p) : 0;
         if (hi == 0) continue;
         const std::uint64_t lo = f.e[p].start;
@@ -360,7 +405,7 @@ void append_swept_segments(const Function_entries& f, std::size_t functions, Cof
         if (!f.is_function(p)) continue;
         const std::uint64_t hi = f.covered_end(p);
         if (hi == 0) continue;
-        intervals.push_back({f.e[p].start, hi, static_cast<std::uint32_t>(p), f.e[p].start == f.e[p].end ? 1u : 0u});
+        intervals.push_back({f.e[p].start, hi, static_cast<std::uint32_t>(p), f.zero_size(p) ? 1u : 0u});
     }
     // About one segment a function; duplicates merge into fewer.
     segments.reserve(intervals.size());
@@ -386,10 +431,11 @@ void append_swept_segments(const Function_entries& f, std::size_t functions, Cof
 
 // The segments over which the set of covering functions is constant, each
 // given to its innermost function (see sweep_innermost).
-void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& keys,
+void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& ends,
                                                const std::vector<std::uint64_t>& handles, std::size_t functions) {
     if (functions == 0) return;
-    const Function_entries f{entries.data(), keys.data(), handles.data(), entries.size()};
+    const Function_entries f{entries.data(), ends.data(), handles.empty() ? nullptr : handles.data(),
+                             entries.size(), records};
     if (append_disjoint_segments(f, functions, segments)) return;
     // The room taken for one segment a function is given back: the sweep
     // takes room for the segments it chose.
@@ -410,8 +456,8 @@ std::uint32_t Cofs_address_map::size() {
     return static_cast<std::uint32_t>(entries.size());
 }
 
-// Entries hold their records' pointers, which stay valid until the next
-// bundle rebuild; the map is marked for rebuild then.
+// Entries name their records by global index, which stays good until the
+// next bundle rebuild; the map is marked for rebuild then.
 const Cofs_address_entry* Cofs_address_map::entry(std::uint32_t position) {
     build(true);
     return position < entries.size() ? &entries[position] : nullptr;
@@ -420,20 +466,25 @@ const Cofs_address_entry* Cofs_address_map::entry(std::uint32_t position) {
 Cofs_symbol_record* Cofs_address_map::record_at(std::uint64_t position) {
     build(true);
     if (position >= entries.size()) return nullptr;
-    return entries[static_cast<std::size_t>(position)].record;
+    return records.record_at(entries[static_cast<std::size_t>(position)].index);
 }
 
 Cofs_section_info* Cofs_address_map::section_at(std::uint32_t position) {
     build(true);
     if (position >= entries.size()) return nullptr;
-    const Cofs_symbol_record* r = entries[position].record;
+    const Cofs_symbol_record* r = records.record_at(entries[position].index);
     return r != nullptr ? records.section_at(r->section_number) : nullptr;
 }
 
 std::uint32_t Cofs_address_map::lower_bound(std::uint64_t address) {
     build(true);
-    const Cofs_address_entry key{address, address, nullptr, 0, 0};
-    auto it = std::lower_bound(entries.begin(), entries.end(), key, entry_less);
+    // The entries that order before one of zero extent at the address:
+    // every entry of a lower start, and those of class 0 at the address
+    // that end below it.
+    auto before = [](const Cofs_address_entry& e, std::uint64_t a) {
+        return e.start < a || (e.start == a && e.priority_class() == 0 && e.ends_before_start());
+    };
+    auto it = std::lower_bound(entries.begin(), entries.end(), address, before);
     return static_cast<std::uint32_t>(it - entries.begin());
 }
 
@@ -458,7 +509,7 @@ std::uint32_t Cofs_address_map::find_function_position(std::uint64_t address) {
 std::uint64_t Cofs_address_map::handle_at(std::uint32_t position) {
     build(true);
     if (position == remembered_position && position != k_none) return remembered_handle;
-    const Cofs_symbol_record* r = position < entries.size() ? entries[position].record : nullptr;
+    const Cofs_symbol_record* r = position < entries.size() ? records.record_at(entries[position].index) : nullptr;
     return r != nullptr ? r->handle : 0;
 }
 

@@ -4,6 +4,7 @@
 // a look-up is a single binary search over contiguous memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,16 +18,33 @@ struct Cofs_symbol_record;
 // and the category tables leave them out.
 bool is_code_marker(const char* name);
 
-// One entry of the address map.
-// The record pointer sits before the two 32-bit fields so that an entry
-// takes 32 bytes.
+// One entry of the address map, 16 bytes: its start and its record's global
+// symbol index, with what the queries and the function segments ask of it
+// in the bits beside. The record, its handle and its section are read
+// through the index.
 struct Cofs_address_entry {
+    // The bits: the priority class in the low two, then whether the record
+    // is a function and whether the entry's end lies below its start (an
+    // inverted extent, which orders before an entry of zero extent at the
+    // same start and class).
+    static constexpr std::uint32_t k_class_mask = 0x3;
+    static constexpr std::uint32_t k_function = 0x4;
+    static constexpr std::uint32_t k_ends_before_start = 0x8;
+
     std::uint64_t start;
-    std::uint64_t end;
-    Cofs_symbol_record* record;
-    std::uint32_t priority_class;
     std::uint32_t index;  // global symbol index
+    std::uint32_t bits;
+
+    std::uint32_t priority_class() const { return bits & k_class_mask; }
+    bool is_function() const { return (bits & k_function) != 0; }
+    bool ends_before_start() const { return (bits & k_ends_before_start) != 0; }
 };
+static_assert(sizeof(Cofs_address_entry) == 16, "an address entry is two words");
+
+// The entry of a record's range [start, end) of that priority class (0, 1
+// or 2); function: the record is a function.
+Cofs_address_entry make_address_entry(std::uint64_t start, std::uint64_t end, std::uint32_t index,
+                                      std::uint32_t priority_class, bool function);
 
 class Cofs_function_segments {
 public:
@@ -96,8 +114,8 @@ struct Cofs_function_hit {
 // The address map over one record source: one entry per record (and per
 // extra range of a second-bundle record) sorted by start, then priority
 // class, then end, and the function segments beside it. It is built on the
-// first query after the manager marks it stale; its entries point into the
-// bundles, so every change to the records marks it stale.
+// first query after the manager marks it stale; its entries name records by
+// their global index, so every change to the records marks it stale.
 class Cofs_address_map {
 public:
     static constexpr std::uint32_t k_none = 0xFFFFFFFFu;
@@ -112,7 +130,7 @@ public:
     void build(bool unique);
     bool is_stale() const { return stale; }
     void mark_stale() { stale = true; }
-    // Drops the entries and segments (they point into the records about to
+    // Drops the entries and segments (they name the records about to
     // change) and marks the map stale.
     void release();
 
@@ -148,12 +166,11 @@ public:
         if (without_nested_count != 0 && !stale) forget_marks_of(handle);
     }
 
-    static bool entry_less(const Cofs_address_entry& a, const Cofs_address_entry& b);
-
 private:
-    std::size_t order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& keys, bool sorted,
-                              std::uint64_t lowest_start, std::uint64_t highest_start, bool unique);
-    void build_function_segments(const std::vector<std::uint64_t>& keys, const std::vector<std::uint64_t>& handles,
+    std::size_t order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& ends,
+                              std::vector<std::uint64_t>& handles, bool sorted, std::uint64_t lowest_start,
+                              std::uint64_t highest_start, bool unique);
+    void build_function_segments(const std::vector<std::uint64_t>& ends, const std::vector<std::uint64_t>& handles,
                                  std::size_t functions);
 
     void forget_marks_of(std::uint64_t handle);

@@ -14,10 +14,11 @@ constexpr unsigned k_max_digit_bits = 11;
 constexpr std::size_t k_radix_from = 512;
 
 // A stable least significant digit radix sort of keys by the `bits` bits of
-// value_of(key) from bit `low` up. The counters of every digit are taken
+// value_of(key) from bit `low` up, moving them through `other` (room for as
+// many keys, its contents unused). The counters of every digit are taken
 // before any key moves; a digit all keys share moves nothing.
 template <class Key, class ValueOf>
-void radix_sort(std::vector<Key>& keys, unsigned low, unsigned bits, ValueOf value_of) {
+void radix_sort(std::vector<Key>& keys, Key* other, unsigned low, unsigned bits, ValueOf value_of) {
     const std::size_t n = keys.size();
     if (bits == 0) return;
     // Digits of equal width: 22 bits take two passes of 11, 17 two of 9.
@@ -33,11 +34,8 @@ void radix_sort(std::vector<Key>& keys, unsigned low, unsigned bits, ValueOf val
         const unsigned shift = low + d * width;
         for (const Key& k : keys) ++c[(value_of(k) >> shift) & mask];
     }
-    // Keys are trivially copyable; the room they move through needs no
-    // values of its own.
-    std::unique_ptr<Key[]> other(new Key[n]);
     Key* from = keys.data();
-    Key* to = other.get();
+    Key* to = other;
     for (unsigned d = 0; d < passes; ++d) {
         std::size_t* c = count.data() + d * buckets;
         if (std::find(c, c + buckets, n) != c + buckets) continue;
@@ -77,10 +75,15 @@ void sort_address_keys(std::vector<Cofs_address_key>& keys) {
     }
     // Only the bits of (start - lowest start) can differ; a span of zero
     // (every start equal) needs no pass at all.
-    radix_sort(keys, 0, address_bit_width(hi - lo), [lo](const Cofs_address_key& k) { return k.start - lo; });
+    // Keys are trivially copyable; the room they move through needs no
+    // values of its own.
+    std::unique_ptr<Cofs_address_key[]> other(new Cofs_address_key[n]);
+    radix_sort(keys, other.get(), 0, address_bit_width(hi - lo),
+               [lo](const Cofs_address_key& k) { return k.start - lo; });
 }
 
-void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits) {
+void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits,
+                              std::vector<std::uint64_t>& room) {
     if (keys.size() < 2 || start_bits == 0 || start_shift >= 64) return;
     if (keys.size() < k_radix_from) {
         std::stable_sort(keys.begin(), keys.end(), [start_shift](std::uint64_t a, std::uint64_t b) {
@@ -88,7 +91,8 @@ void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_s
         });
         return;
     }
-    radix_sort(keys, start_shift, start_bits, [](std::uint64_t k) { return k; });
+    room.resize(keys.size());
+    radix_sort(keys, room.data(), start_shift, start_bits, [](std::uint64_t k) { return k; });
 }
 
 }  // namespace ofs

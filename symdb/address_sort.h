@@ -1,7 +1,6 @@
 // Ordering the address map's entries by start without moving the entries
-// themselves: small keys (the start and the entry's position, with what the
-// function segments need of its record) are sorted, and the entries are
-// gathered once in the keys' order.
+// themselves: small keys (the start and the entry's position) are sorted,
+// and the entries are gathered once in the keys' order.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +10,9 @@ namespace ofs {
 
 struct Cofs_address_key {
     std::uint64_t start;
-    std::uint64_t handle;    // of the entry's record
+    std::uint64_t handle;    // the caller's, moved with the key
     std::uint32_t position;  // of the entry before the sort
-    std::uint32_t flags;     // of the entry's record
+    std::uint32_t flags;     // the caller's, moved with the key
 };
 
 // Sorts by start; keys of equal start keep their relative order (the sort is
@@ -26,8 +25,11 @@ void sort_address_keys(std::vector<Cofs_address_key>& keys);
 // hold the start less the lowest start (start_bits of them at most), the
 // bits below are the caller's and take no part in the order. A third of the
 // bytes of a Cofs_address_key move in each pass, for any span of starts
-// that leaves room for the caller's bits.
-void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits);
+// that leaves room for the caller's bits. The keys move through room, which
+// the sort sizes to the keys when it needs it; its contents are not kept,
+// its memory is, for the caller's next array.
+void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits,
+                              std::vector<std::uint64_t>& room);
 
 // The number of significant bits of v (0 for 0).
 unsigned address_bit_width(std::uint64_t v);

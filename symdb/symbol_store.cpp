@@ -73,41 +73,6 @@ void Cofs_symbol_bundle::add_record(const Cofs_symbol_record& record) {
     ++count;
 }
 
-Cofs_symbol_bundle::Bundle* Cofs_symbol_bundle::find_chunk(std::uint64_t& position,
-                                                           std::size_t* chunk_index) const {
-    if (chunks.empty())
-        return nullptr;
-    std::size_t index;
-    if (uniform_chunks) {
-        std::uint64_t i = position / chunk_size;
-        if (i >= chunks.size())
-            return nullptr;
-        index = static_cast<std::size_t>(i);
-    } else {
-        // The last chunk whose first position is not above the position;
-        // chunks without slots share their start with the next one, so the
-        // search passes over them as the walk would.
-        auto it = std::upper_bound(chunk_starts.begin(), chunk_starts.end(), position);
-        if (it == chunk_starts.begin())
-            return nullptr;
-        index = static_cast<std::size_t>(it - chunk_starts.begin()) - 1;
-    }
-    std::uint64_t slot = position - chunk_starts[index];
-    if (slot >= chunks[index]->high_water)
-        return nullptr;
-    position = slot;
-    if (chunk_index)
-        *chunk_index = index;
-    return chunks[index].get();
-}
-
-Cofs_symbol_record* Cofs_symbol_bundle::record_at(std::uint64_t position) const {
-    if (position >= count)
-        return nullptr;
-    Bundle* chunk = find_chunk(position);
-    return chunk ? &chunk->records[position] : nullptr;
-}
-
 Cofs_symbol_record* Cofs_symbol_bundle::find_record(std::uint64_t handle) const {
     return handle_index.find(handle);
 }

@@ -97,15 +97,20 @@ TEST(AddressMapTest, PriorityClassOrdersSymbolsSharingAStart) {
     for (const Row& row : rows) {
         bool seen = false;
         for (const Cofs_address_entry& e : map)
-            if (e.record->handle == row.handle) {
+            if (f.record_of(e)->handle == row.handle) {
                 seen = true;
-                EXPECT_EQ(e.priority_class, row.priority) << "handle " << row.handle;
+                EXPECT_EQ(e.priority_class(), row.priority) << "handle " << row.handle;
             }
         EXPECT_TRUE(seen) << "handle " << row.handle;
     }
-    EXPECT_EQ(map.back().record->handle, l) << "the section label sorts after every other symbol at 0x100";
+    EXPECT_EQ(f.record_of(map.back())->handle, l) << "the section label sorts after every other symbol at 0x100";
+    // By start, class and end (none of these records is moved or has extra
+    // ranges, so the record's end is the entry's).
+    auto order_of = [&f](const Cofs_address_entry& e) {
+        return std::make_tuple(e.start, e.priority_class(), f.record_of(e)->end);
+    };
     for (std::size_t i = 1; i < map.size(); ++i)
-        EXPECT_FALSE(Cofs_address_map::entry_less(map[i], map[i - 1])) << "position " << i;
+        EXPECT_FALSE(order_of(map[i]) < order_of(map[i - 1])) << "position " << i;
 }
 
 TEST(AddressMapTest, UniquePassDropsRepeatedEntriesExceptClassZero) {
@@ -126,7 +131,7 @@ TEST(AddressMapTest, UniquePassDropsRepeatedEntriesExceptClassZero) {
     f.function("c", 0x300, 0x340, code);
     f.function("d", 0x300, 0x340, code);
     std::vector<std::uint64_t> kept;
-    for (const Cofs_address_entry& e : f.address_entries()) kept.push_back(e.record->handle);
+    for (const Cofs_address_entry& e : f.address_entries()) kept.push_back(f.record_of(e)->handle);
     EXPECT_EQ(kept, (std::vector<std::uint64_t>{a, 3, 4, 5, 6}));
 
     f.manager->address_map().mark_stale();
@@ -159,7 +164,7 @@ TEST(AddressMapTest, HiddenAndCodeMarkerRecordsGetNoEntry) {
     f.add(bad_section);
     const std::vector<Cofs_address_entry> map = f.address_entries();
     ASSERT_EQ(map.size(), 1u);
-    EXPECT_EQ(map[0].record->handle, kept);
+    EXPECT_EQ(f.record_of(map[0])->handle, kept);
 }
 
 TEST(AddressMapTest, MovedSectionShiftsEntriesButNotRecords) {
@@ -176,7 +181,7 @@ TEST(AddressMapTest, MovedSectionShiftsEntriesButNotRecords) {
     const std::vector<Cofs_address_entry> map = f.address_entries();
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(map[0].start, 0x2100u);
-    EXPECT_EQ(map[0].end, 0x2200u);
+    EXPECT_EQ(f.function_at(0x2200), 0u) << "the entry ends where the moved record does";
     EXPECT_EQ(f.manager->record_at_index(0)->start, 0x1100u);
 }
 
@@ -293,14 +298,14 @@ TEST(AddressMapTest, RunsOfSectionsKeepEachSectionsClassAndExclusion) {
     for (const Row& row : rows) {
         const Cofs_address_entry* found = nullptr;
         for (const Cofs_address_entry& e : map)
-            if (std::string(e.record->name) == row.name) found = &e;
+            if (std::string(f.record_of(e)->name) == row.name) found = &e;
         if (row.priority < 0) {
             EXPECT_EQ(found, nullptr) << row.name;
             continue;
         }
         ++expected;
         ASSERT_NE(found, nullptr) << row.name;
-        EXPECT_EQ(found->priority_class, static_cast<std::uint32_t>(row.priority)) << row.name;
+        EXPECT_EQ(found->priority_class(), static_cast<std::uint32_t>(row.priority)) << row.name;
     }
     EXPECT_EQ(map.size(), expected);
 }
@@ -389,16 +394,20 @@ TEST(AddressMapTest, ManySymbolsSortByStartClassEndAndIndexInAnyCommitOrder) {
         const std::vector<Cofs_address_entry> map = f.address_entries();
         ASSERT_EQ(map.size(), want.size()) << row.what;
         for (std::size_t i = 0; i < map.size(); ++i) {
-            const Want got{map[i].start, map[i].priority_class, map[i].end, map[i].index};
+            // The end is the record's: nothing here is moved or has extra
+            // ranges.
+            const Cofs_symbol_record* r = f.record_of(map[i]);
+            ASSERT_NE(r, nullptr) << row.what << ", position " << i;
+            const Want got{map[i].start, map[i].priority_class(), r->end, map[i].index};
             ASSERT_EQ(got, want[i]) << row.what << ", position " << i;
-            EXPECT_EQ(f.manager->record_at_index(map[i].index), map[i].record) << row.what << ", position " << i;
+            EXPECT_EQ(f.manager->address_map().record_at(i), r) << row.what << ", position " << i;
         }
         // Of the functions sharing a start, the shortest covering an address
         // is the innermost there.
         auto name_at = [&f](std::uint64_t address) -> std::string {
             Cofs_address_map& m = f.manager->address_map();
             const std::uint32_t p = m.find_function(address).position;
-            return p == Cofs_address_map::k_none ? "" : m.entry(p)->record->name;
+            return p == Cofs_address_map::k_none ? "" : m.record_at(p)->name;
         };
         for (std::uint32_t group = 0; group < groups; ++group) {
             const std::uint64_t at = group_start(group);
@@ -442,6 +451,59 @@ TEST(AddressMapTest, ManyDisjointFunctionsEachOwnTheirExtent) {
         }
     }
     EXPECT_EQ(f.function_at(0xFFFF), 0u);
+}
+
+// An entry keeps its start, index, class and function flag as given, and
+// whether its end lies below its start; nothing of one field leaks into
+// another at the limits of each.
+TEST(AddressEntryTest, PackedEntryKeepsEveryFieldAtItsLimits) {
+    const struct Row {
+        std::uint64_t start, end;
+        std::uint32_t index, priority;
+        bool function, ends_before_start;
+    } rows[] = {
+        {0x100, 0x200, 0, 0, true, false},
+        {0x100, 0x100, 7, 1, false, false},
+        {0x200, 0x100, 9, 2, true, true},
+        {~0ull, 0, 0xFFFFFFFEu, 2, false, true},
+        {0, ~0ull, 0xFFFFFFFFu, 1, true, false},
+        {~0ull, ~0ull, 1, 0, false, false},
+    };
+    for (const Row& row : rows) {
+        const Cofs_address_entry e = make_address_entry(row.start, row.end, row.index, row.priority, row.function);
+        EXPECT_EQ(e.start, row.start) << std::hex << row.start;
+        EXPECT_EQ(e.index, row.index) << std::hex << row.start;
+        EXPECT_EQ(e.priority_class(), row.priority) << std::hex << row.start;
+        EXPECT_EQ(e.is_function(), row.function) << std::hex << row.start;
+        EXPECT_EQ(e.ends_before_start(), row.ends_before_start) << std::hex << row.start;
+    }
+}
+
+// lower_bound answers the first entry that does not order before one of
+// zero extent at the address: of the entries at the address, a class-0 one
+// whose extent is inverted orders before it, any other does not.
+TEST(AddressMapTest, LowerBoundPassesOnlyClassZeroInvertedEntriesAtTheAddress) {
+    IndexFixture f;
+    const std::uint32_t code = f.add_section(true);
+    const std::uint32_t data = f.add_section(false);
+    f.function("before", 0x100, 0x140, code);
+    const std::uint64_t inverted = f.function("inverted", 0x200, 0x180, code);      // class 0, ends below
+    const std::uint64_t bare = f.function("bare", 0x200, 0x200, code);              // class 0, no extent
+    const std::uint64_t inverted_1 = f.function("inverted_1", 0x300, 0x280, data);  // class 1, ends below
+    Cofs_address_map& map = f.manager->address_map();
+    const struct {
+        std::uint64_t address;
+        std::uint64_t handle;  // of the entry answered, 0: past the end
+    } rows[] = {{0x100, 0}, {0x1FF, inverted}, {0x200, bare}, {0x201, inverted_1}, {0x300, inverted_1}, {0x301, 0}};
+    for (const auto& row : rows) {
+        const std::uint32_t p = map.lower_bound(row.address);
+        if (row.address == 0x100) {
+            EXPECT_EQ(p, 0u);
+            continue;
+        }
+        const Cofs_symbol_record* r = map.record_at(p);
+        EXPECT_EQ(r != nullptr ? r->handle : 0, row.handle) << std::hex << row.address;
+    }
 }
 
 TEST(FunctionSegmentsTest, FindsOnlyInsideStoredSegments) {

@@ -63,5 +63,39 @@ TEST(AddressKeySortTest, OrdersByStartAndKeepsPositionOrderWithinAStart) {
     }
 }
 
+// Packed keys (the start above, the caller's bits below) sort as a stable
+// sort by start would, whatever the room they move through held before or
+// however large it was; the caller's bits ride along untouched.
+TEST(AddressKeySortTest, PackedKeysSortStablyThroughAnyRoom) {
+    const struct {
+        const char* what;
+        std::size_t count;
+        std::size_t room_before;  // elements the room holds before the sort
+        unsigned start_bits;
+    } rows[] = {
+        {"few, compared, no room", 300, 0, 10},
+        {"radix, no room", 5000, 0, 22},
+        {"radix, smaller room", 5000, 100, 22},
+        {"radix, larger room", 5000, 9000, 22},
+        {"radix, one start", 5000, 0, 1},
+        {"radix, wide starts", 20000, 10, 40},
+    };
+    constexpr unsigned shift = 16;
+    for (const auto& row : rows) {
+        std::mt19937_64 g(5);
+        std::vector<std::uint64_t> keys;
+        for (std::size_t i = 0; i < row.count; ++i) {
+            const std::uint64_t start = row.start_bits == 1 ? 0 : g() % (std::uint64_t(1) << row.start_bits);
+            keys.push_back(start << shift | (i & 0xFFFF));
+        }
+        std::vector<std::uint64_t> want = keys;
+        std::stable_sort(want.begin(), want.end(),
+                         [](std::uint64_t a, std::uint64_t b) { return (a >> shift) < (b >> shift); });
+        std::vector<std::uint64_t> room(row.room_before, 0xABABABABABABABABull);
+        sort_packed_address_keys(keys, shift, row.start_bits, room);
+        EXPECT_EQ(keys, want) << row.what;
+    }
+}
+
 }  // namespace
 }  // namespace ofs

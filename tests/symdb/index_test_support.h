@@ -102,7 +102,7 @@ public:
     std::uint64_t function_at(std::uint64_t address) {
         Cofs_address_map& map = manager->address_map();
         const std::uint32_t p = map.find_function(address).position;
-        return p == Cofs_address_map::k_none ? 0 : map.entry(p)->record->handle;
+        return p == Cofs_address_map::k_none ? 0 : map.record_at(p)->handle;
     }
 
     // The address map's entries as its queries see them (built when stale).
@@ -112,6 +112,9 @@ public:
         for (std::uint32_t p = 0; p < map.size(); ++p) out.push_back(*map.entry(p));
         return out;
     }
+
+    // The record of an entry, through its global index.
+    const Cofs_symbol_record* record_of(const Cofs_address_entry& e) const { return manager->record_at_index(e.index); }
 
     // Handles of the surviving records, in global index order.
     std::vector<std::uint64_t> handles() const {
