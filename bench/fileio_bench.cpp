@@ -172,7 +172,8 @@ void BM_InternMillion(benchmark::State& state) {
     const std::size_t count = 1000000;
     std::vector<std::string> names;
     names.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) names.push_back("_ZN4core6detail8function" + std::to_string(i * 7919) + "Ev");
+    for (std::size_t i = 0; i < count; ++i)
+        names.push_back("_ZN4core6detail8function" + std::to_string(i * 7919) + "Ev");
     for (auto _ : state) {
         auto* pool = new ofs::Cofs_string_pool_impl();
         if (state.range(0)) pool->reserve(count);

@@ -151,10 +151,9 @@ Subject& subject() {
 
 // The peer of a function look-up: whether a function covers the address.
 bool bare_function_at(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges, std::uint64_t a) {
-    auto it = std::upper_bound(ranges.begin(), ranges.end(), a,
-                               [](std::uint64_t v, const std::pair<std::uint64_t, std::uint64_t>& r) {
-                                   return v < r.first;
-                               });
+    auto it =
+        std::upper_bound(ranges.begin(), ranges.end(), a,
+                         [](std::uint64_t v, const std::pair<std::uint64_t, std::uint64_t>& r) { return v < r.first; });
     return it != ranges.begin() && a < (it - 1)->second;
 }
 
@@ -378,7 +377,8 @@ void commit_all(ofs::test::IndexFixture& f, const std::vector<Synthetic>& symbol
         d.section_number = 1;
         d.symbol_class = s.symbol_class;
         d.value = s.start;
-        f.manager->store_symbol_info(d, ofs::test::range_of(s.start, s.end, ofs::test::address_location(s.start, nullptr)));
+        f.manager->store_symbol_info(
+            d, ofs::test::range_of(s.start, s.end, ofs::test::address_location(s.start, nullptr)));
         f.manager->commit_symbol(handle++);
     }
 }
@@ -418,8 +418,8 @@ void BM_BuildTables(benchmark::State& state) {
         records = f->manager->get_num_records();
         // Everything the server holds for the symbols, the interned names
         // included; the benchmark's own description list is not.
-        bytes_per_symbol = static_cast<double>(g_live_bytes.load() - before - description_bytes) /
-                           static_cast<double>(n);
+        bytes_per_symbol =
+            static_cast<double>(g_live_bytes.load() - before - description_bytes) / static_cast<double>(n);
         f.reset();
         state.ResumeTiming();
     }

@@ -116,21 +116,24 @@ bool write_relocatable(const std::string& path, std::size_t count) {
 
     std::string out;
     out.reserve(shoff + 5 * 64);
-    out += std::string("\x7f" "ELF\x02\x01\x01", 7);
+    out += std::string(
+        "\x7f"
+        "ELF\x02\x01\x01",
+        7);
     out.append(9, '\0');
-    put(out, 1, 2);     // ET_REL
-    put(out, 62, 2);    // EM_X86_64
-    put(out, 1, 4);     // EV_CURRENT
-    put(out, 0, 8);     // entry
-    put(out, 0, 8);     // phoff
+    put(out, 1, 2);   // ET_REL
+    put(out, 62, 2);  // EM_X86_64
+    put(out, 1, 4);   // EV_CURRENT
+    put(out, 0, 8);   // entry
+    put(out, 0, 8);   // phoff
     put(out, shoff, 8);
-    put(out, 0, 4);     // flags
-    put(out, 64, 2);    // ehsize
-    put(out, 0, 2);     // phentsize
-    put(out, 0, 2);     // phnum
-    put(out, 64, 2);    // shentsize
-    put(out, 5, 2);     // shnum
-    put(out, 4, 2);     // shstrndx
+    put(out, 0, 4);                 // flags
+    put(out, 64, 2);                // ehsize
+    put(out, 0, 2);                 // phentsize
+    put(out, 0, 2);                 // phnum
+    put(out, 64, 2);                // shentsize
+    put(out, 5, 2);                 // shnum
+    put(out, 4, 2);                 // shstrndx
     out.append(text_size, '\xc3');  // ret
     out += symtab;
     out += strtab;
@@ -151,10 +154,10 @@ bool write_relocatable(const std::string& path, std::size_t count) {
         put(out, entsize, 8);
     };
     section(0, 0, 0, 0, 0, 0, 0, 0, 0);
-    section(1, 1, 0x6, text_off, text_size, 0, 0, 16, 0);                    // .text: PROGBITS, AX
-    section(7, 2, 0, symtab_off, symtab.size(), 3, 1, 8, 24);               // .symtab, first global 1
-    section(15, 3, 0, strtab_off, strtab.size(), 0, 0, 1, 0);               // .strtab
-    section(23, 3, 0, shstrtab_off, shstrtab.size(), 0, 0, 1, 0);           // .shstrtab
+    section(1, 1, 0x6, text_off, text_size, 0, 0, 16, 0);          // .text: PROGBITS, AX
+    section(7, 2, 0, symtab_off, symtab.size(), 3, 1, 8, 24);      // .symtab, first global 1
+    section(15, 3, 0, strtab_off, strtab.size(), 0, 0, 1, 0);      // .strtab
+    section(23, 3, 0, shstrtab_off, shstrtab.size(), 0, 0, 1, 0);  // .shstrtab
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(out.data(), static_cast<std::streamsize>(out.size()));
     return static_cast<bool>(file);
@@ -244,9 +247,10 @@ void BM_ReadAndFirstLookup(benchmark::State& state) {
     const std::string address = subject_address();
     if (address.empty()) return state.SkipWithError("no address of main in the subject");
     const std::string subject = PROCESS_BENCH_SUBJECT;
-    compare(state,
-            {{"ours", {PROCESS_BENCH_FIRST_LOOKUP, subject, address}}, {"bare", {PROCESS_BENCH_BARE, subject, address}}},
-            static_cast<double>(PROCESS_BENCH_FUNCTIONS));
+    compare(
+        state,
+        {{"ours", {PROCESS_BENCH_FIRST_LOOKUP, subject, address}}, {"bare", {PROCESS_BENCH_BARE, subject, address}}},
+        static_cast<double>(PROCESS_BENCH_FUNCTIONS));
 }
 BENCHMARK(BM_ReadAndFirstLookup)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
@@ -298,8 +302,9 @@ void BM_SymbolizeRealBinary(benchmark::State& state) {
     const std::string address = first_line_of("nm " + std::string(binary.nm_flags) + " " + file +
                                               " | awk '$2 == \"T\" { print \"0x\" $1; exit }'");
     if (address.empty()) return state.SkipWithError("no function in the binary's symbol table");
-    const double functions = std::atof(
-        first_line_of("nm " + std::string(binary.nm_flags) + " " + file + " | awk 'NF == 3 && ($2 == \"T\" || $2 == \"t\")' | wc -l").c_str());
+    const double functions = std::atof(first_line_of("nm " + std::string(binary.nm_flags) + " " + file +
+                                                     " | awk 'NF == 3 && ($2 == \"T\" || $2 == \"t\")' | wc -l")
+                                           .c_str());
     compare(state,
             {{"ours", {PROCESS_BENCH_INSPECT, file, address}},
              {"llvm_symbolizer", {"llvm-symbolizer-14", "--obj=" + file, address}}},
@@ -319,7 +324,8 @@ void BM_ManyAddressesRealBinary(benchmark::State& state) {
     constexpr std::size_t k_addresses = 100000;
     if (!std::filesystem::exists(input)) {
         std::vector<std::uint64_t> starts;
-        const std::string command = "nm " + std::string(binary.nm_flags) + " " + file + " | awk 'NF == 3 && ($2 == \"T\" || $2 == \"t\") { print $1 }'";
+        const std::string command = "nm " + std::string(binary.nm_flags) + " " + file +
+                                    " | awk 'NF == 3 && ($2 == \"T\" || $2 == \"t\") { print $1 }'";
         if (std::FILE* p = popen(command.c_str(), "r")) {
             char line[64];
             while (std::fgets(line, sizeof line, p) != nullptr) starts.push_back(std::strtoull(line, nullptr, 16));
@@ -334,10 +340,10 @@ void BM_ManyAddressesRealBinary(benchmark::State& state) {
         }
         if (!out) return state.SkipWithError("the addresses were not written");
     }
-    compare(state,
-            {{"ours", {PROCESS_BENCH_INSPECT, file, "-"}},
-             {"llvm_symbolizer", {"llvm-symbolizer-14", "--obj=" + file}}},
-            static_cast<double>(k_addresses), input);
+    compare(
+        state,
+        {{"ours", {PROCESS_BENCH_INSPECT, file, "-"}}, {"llvm_symbolizer", {"llvm-symbolizer-14", "--obj=" + file}}},
+        static_cast<double>(k_addresses), input);
 }
 BENCHMARK(BM_ManyAddressesRealBinary)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

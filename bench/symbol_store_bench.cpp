@@ -22,8 +22,7 @@ std::atomic<std::size_t> g_peak{0};
 
 void* counted_alloc(std::size_t size) {
     void* p = std::malloc(size + 16);
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     *static_cast<std::size_t*>(p) = size;
     std::size_t now = g_current.fetch_add(size) + size;
     std::size_t peak = g_peak.load();
@@ -33,8 +32,7 @@ void* counted_alloc(std::size_t size) {
 }
 
 void counted_free(void* p) {
-    if (!p)
-        return;
+    if (!p) return;
     char* base = static_cast<char*>(p) - 16;
     g_current.fetch_sub(*reinterpret_cast<std::size_t*>(base));
     std::free(base);
@@ -70,8 +68,7 @@ void BM_CommitAndReadBack(benchmark::State& state) {
         const std::size_t base = g_current.load();
         g_peak.store(base);
         {
-            auto manager =
-                std::make_unique<ofs::Cofs_symbol_manager>(std::make_unique<ofs::test::FakeHost>(), nullptr);
+            auto manager = std::make_unique<ofs::Cofs_symbol_manager>(std::make_unique<ofs::test::FakeHost>(), nullptr);
             manager->set_symbol_info_cache_kind(0);
 
             auto t = Clock::now();
@@ -93,8 +90,7 @@ void BM_CommitAndReadBack(benchmark::State& state) {
             t = Clock::now();
             std::uint64_t sum = 0;
             const std::uint32_t count = manager->get_num_records();
-            for (std::uint32_t i = 0; i < count; ++i)
-                sum += manager->record_at_index(i)->handle;
+            for (std::uint32_t i = 0; i < count; ++i) sum += manager->record_at_index(i)->handle;
             benchmark::DoNotOptimize(sum);
             index_ns += ns_since(t);
 
@@ -104,13 +100,11 @@ void BM_CommitAndReadBack(benchmark::State& state) {
             rebuild_ns += ns_since(t);
 
             t = Clock::now();
-            for (std::uint64_t h = 1; h <= n; ++h)
-                sum += manager->find_record(h)->start;
+            for (std::uint64_t h = 1; h <= n; ++h) sum += manager->find_record(h)->start;
             benchmark::DoNotOptimize(sum);
             handle_ns += ns_since(t);
 
-            if (count != n || sum == 0)
-                state.SkipWithError("records lost");
+            if (count != n || sum == 0) state.SkipWithError("records lost");
         }
         peak_bytes = std::max(peak_bytes, g_peak.load() - base);
     }
@@ -137,8 +131,7 @@ void BM_ReadEveryIndex(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::uint64_t sum = 0;
-        for (std::uint64_t p = 0; p < n; ++p)
-            sum += bundle.record_at(p)->start;
+        for (std::uint64_t p = 0; p < n; ++p) sum += bundle.record_at(p)->start;
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));

@@ -47,7 +47,7 @@ struct Names {
 std::string subject_file() {
     if (const char* f = std::getenv("OFS_BENCH_SORT_FILE")) return f;
     for (const char* f : {"/usr/bin/node", "/usr/lib/x86_64-linux-gnu/libLLVM-14.so.1"}) {
-        struct stat st{};
+        struct stat st {};
         if (stat(f, &st) == 0) return f;
     }
     return "";
@@ -171,9 +171,8 @@ void BM_SortByText(benchmark::State& state) {
 }
 
 void BM_StableSort(benchmark::State& state) {
-    sort_each_iteration(state, [](std::vector<Cofs_symbol_record*>& v) {
-        std::stable_sort(v.begin(), v.end(), ofs::category_less);
-    });
+    sort_each_iteration(
+        state, [](std::vector<Cofs_symbol_record*>& v) { std::stable_sort(v.begin(), v.end(), ofs::category_less); });
 }
 
 // The name index's order: bytes, then position.

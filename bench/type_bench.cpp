@@ -22,21 +22,11 @@ public:
         if (id < k_first_id || id >= k_first_id + count) return false;
         const std::uint64_t before = id == k_first_id ? 7 : id - 1;
         switch (id % 5) {
-            case 0:
-                package->mk_struct(id, pool->intern(("S" + std::to_string(id)).c_str()), 64, 0);
-                break;
-            case 1:
-                package->mk_ptr(id, before, 0, 0, 0);
-                break;
-            case 2:
-                package->mk_typedef(id, before, pool->intern(("T" + std::to_string(id)).c_str()), 0);
-                break;
-            case 3:
-                package->mk_array(id, 4, before, 0, 0);
-                break;
-            default:
-                package->mk_qual(id, ofs::QUAL_CONST, before);
-                break;
+        case 0: package->mk_struct(id, pool->intern(("S" + std::to_string(id)).c_str()), 64, 0); break;
+        case 1: package->mk_ptr(id, before, 0, 0, 0); break;
+        case 2: package->mk_typedef(id, before, pool->intern(("T" + std::to_string(id)).c_str()), 0); break;
+        case 3: package->mk_array(id, 4, before, 0, 0); break;
+        default: package->mk_qual(id, ofs::QUAL_CONST, before); break;
         }
         return true;
     }

@@ -75,8 +75,8 @@ const char* decode_symbol_name(const char* name, bool full_decode, Cofs_decode_s
     return decode_symbol_name(name, std::strlen(name), full_decode, scheme, &text_length);
 }
 
-const char* decode_symbol_name(const char* name, std::size_t length, bool full_decode,
-                               Cofs_decode_scheme scheme, std::size_t* text_length) {
+const char* decode_symbol_name(const char* name, std::size_t length, bool full_decode, Cofs_decode_scheme scheme,
+                               std::size_t* text_length) {
     decode_thread_buffers& buffers = thread_buffers;
     decode_output_buffer& output = buffers.output;
     decode_working_copy& working = buffers.working;
@@ -99,12 +99,12 @@ const char* decode_symbol_name(const char* name, std::size_t length, bool full_d
         required = 0;
         switch (scheme) {
         case Cofs_decode_scheme::native:
-            decode_native_name(working.buffer, output.buffer, output.size, &error, &overflow,
-                               &required, full_decode ? 1 : 0);
+            decode_native_name(working.buffer, output.buffer, output.size, &error, &overflow, &required,
+                               full_decode ? 1 : 0);
             break;
         case Cofs_decode_scheme::ia64:
-            decode_ia64_name(working.buffer, length, output.buffer, output.size, &error, &overflow,
-                             &required, full_decode ? 1 : 0);
+            decode_ia64_name(working.buffer, length, output.buffer, output.size, &error, &overflow, &required,
+                             full_decode ? 1 : 0);
             break;
         }
         if (error == 0 || overflow == 0) break;
@@ -151,8 +151,7 @@ void expand_with_clause(std::string& text) {
 
     // The character before the '[' (the blank of " [with") goes with the clause.
     std::string result = text.substr(0, open - 1);
-    for (std::size_t eq = text.find('=', open); eq != std::string::npos;
-         eq = text.find('=', eq + 1)) {
+    for (std::size_t eq = text.find('=', open); eq != std::string::npos; eq = text.find('=', eq + 1)) {
         const std::size_t blank = text.rfind(' ', eq);
         const std::size_t name_start = blank == std::string::npos ? 0 : blank + 1;
         const std::size_t name_len = eq - name_start;

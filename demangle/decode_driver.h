@@ -22,8 +22,8 @@ const char* decode_symbol_name(const char* name, bool full_decode, Cofs_decode_s
 // The same for a caller that knows the name's length (name[length] is its
 // NUL); stores the returned text's length in `*text_length`, so that neither
 // side measures a text again.
-const char* decode_symbol_name(const char* name, std::size_t length, bool full_decode,
-                               Cofs_decode_scheme scheme, std::size_t* text_length);
+const char* decode_symbol_name(const char* name, std::size_t length, bool full_decode, Cofs_decode_scheme scheme,
+                               std::size_t* text_length);
 
 // The capacity of the calling thread's output buffer (0 before its first use).
 std::size_t decode_thread_buffer_size();

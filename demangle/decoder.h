@@ -24,15 +24,14 @@
 namespace ofs {
 
 // The native double-underscore scheme.
-void decode_native_name(char* name, char* out, std::size_t out_size, std::uint32_t* error,
-                        std::uint32_t* overflow, std::size_t* required_size, int full_decode);
+void decode_native_name(char* name, char* out, std::size_t out_size, std::uint32_t* error, std::uint32_t* overflow,
+                        std::size_t* required_size, int full_decode);
 
 // The IA-64 "_Z" scheme.
-void decode_ia64_name(char* name, char* out, std::size_t out_size, std::uint32_t* error,
-                      std::uint32_t* overflow, std::size_t* required_size, int full_decode);
+void decode_ia64_name(char* name, char* out, std::size_t out_size, std::uint32_t* error, std::uint32_t* overflow,
+                      std::size_t* required_size, int full_decode);
 // The same for a caller that knows the name's length (name[length] is its NUL).
-void decode_ia64_name(char* name, std::size_t length, char* out, std::size_t out_size,
-                      std::uint32_t* error, std::uint32_t* overflow, std::size_t* required_size,
-                      int full_decode);
+void decode_ia64_name(char* name, std::size_t length, char* out, std::size_t out_size, std::uint32_t* error,
+                      std::uint32_t* overflow, std::size_t* required_size, int full_decode);
 
 }  // namespace ofs

@@ -4,8 +4,8 @@
 
 namespace ofs {
 
-void decode_head_init(decode_control_head& h, char* out, std::size_t out_size,
-                      const char* input_end, std::size_t work_limit) {
+void decode_head_init(decode_control_head& h, char* out, std::size_t out_size, const char* input_end,
+                      std::size_t work_limit) {
     h = decode_control_head{};
     h.work_limit = work_limit;
     h.out = out;
@@ -75,19 +75,17 @@ bool decode_starts_with(decode_control_head& h, const char* p, const char* prefi
     return true;
 }
 
-const char* decode_read_decimal(decode_control_head& h, const char* p, std::uint32_t* value,
-                                std::size_t* digits) {
+const char* decode_read_decimal(decode_control_head& h, const char* p, std::uint32_t* value, std::size_t* digits) {
     std::uint32_t v = 0;
     std::size_t n = 0;
-    for (char c; decode_is_digit(c = decode_peek(h, p)); ++p, ++n)
-        v = v * 10u + static_cast<std::uint32_t>(c - '0');
+    for (char c; decode_is_digit(c = decode_peek(h, p)); ++p, ++n) v = v * 10u + static_cast<std::uint32_t>(c - '0');
     *value = v;
     if (digits != nullptr) *digits = n;
     return p;
 }
 
-const char* decode_read_length(decode_control_head& h, const char* p, std::uint32_t* value,
-                               bool* clipped, std::size_t* digits) {
+const char* decode_read_length(decode_control_head& h, const char* p, std::uint32_t* value, bool* clipped,
+                               std::size_t* digits) {
     std::uint64_t v = 0;
     std::size_t n = 0;
     *clipped = false;
@@ -107,8 +105,7 @@ const char* decode_read_length(decode_control_head& h, const char* p, std::uint3
     return p;
 }
 
-const char* decode_read_signed(decode_control_head& h, const char* p, std::int32_t* value,
-                               std::size_t* digits) {
+const char* decode_read_signed(decode_control_head& h, const char* p, std::int32_t* value, std::size_t* digits) {
     const bool negative = decode_peek(h, p) == 'n';
     if (negative) ++p;
     std::uint32_t magnitude = 0;
@@ -118,8 +115,8 @@ const char* decode_read_signed(decode_control_head& h, const char* p, std::int32
     if (negative) magnitude = 0u - magnitude;
     // Two's complement reinterpretation, defined without relying on
     // implementation-defined conversion.
-    *value = magnitude <= 0x7FFFFFFFu ? static_cast<std::int32_t>(magnitude)
-                                      : -static_cast<std::int32_t>(~magnitude) - 1;
+    *value =
+        magnitude <= 0x7FFFFFFFu ? static_cast<std::int32_t>(magnitude) : -static_cast<std::int32_t>(~magnitude) - 1;
     if (digits != nullptr) *digits = n;
     return p;
 }

@@ -64,8 +64,8 @@ void decode_exhaust(decode_control_head& h);
 
 // Zeroes the head and sets the buffer, the end of the readable input and
 // the work budget.
-void decode_head_init(decode_control_head& h, char* out, std::size_t out_size,
-                      const char* input_end, std::size_t work_limit = decode_work_limit);
+void decode_head_init(decode_control_head& h, char* out, std::size_t out_size, const char* input_end,
+                      std::size_t work_limit = decode_work_limit);
 
 // The failure rule: the first failure sets `error` and raises `suppress`
 // (and `*fail_counter`) once; later failures change nothing.
@@ -92,8 +92,7 @@ void decode_emit_signed(decode_control_head& h, std::int32_t value);
 // the decoding is exhausted. Every read is charged one unit.
 inline char decode_peek(decode_control_head& h, const char* p, std::size_t k = 0) {
     if (++h.work > h.work_limit) decode_charge(h, 0);
-    if (h.exhausted || p >= h.input_end || k >= static_cast<std::size_t>(h.input_end - p))
-        return '\0';
+    if (h.exhausted || p >= h.input_end || k >= static_cast<std::size_t>(h.input_end - p)) return '\0';
     return p[k];
 }
 
@@ -124,8 +123,8 @@ const char* decode_read_decimal(decode_control_head& h, const char* p, std::uint
 // may not exceed the characters left after that digit before `input_end`.
 // When it does, `*clipped` is set, the value is cut to what is left and
 // reading stops after that digit. `*digits` as for decode_read_decimal.
-const char* decode_read_length(decode_control_head& h, const char* p, std::uint32_t* value,
-                               bool* clipped, std::size_t* digits = nullptr);
+const char* decode_read_length(decode_control_head& h, const char* p, std::uint32_t* value, bool* clipped,
+                               std::size_t* digits = nullptr);
 
 // An optional 'n' (negative) and decimal digits, accumulated in 32 bits
 // (wrapping, without undefined behaviour). With no digit `*value` is 0,

@@ -32,8 +32,7 @@ Cofs_string Cofs_demangler_impl::intern(const char* text, std::size_t length) {
     return pool != nullptr ? pool->intern(text) : Cofs_string();
 }
 
-Cofs_string& Cofs_demangler_impl::demangle(Cofs_string& out, const char* name, bool full_decode,
-                                           unsigned max_len) {
+Cofs_string& Cofs_demangler_impl::demangle(Cofs_string& out, const char* name, bool full_decode, unsigned max_len) {
     out = Cofs_string();
     if (name == nullptr) return out;
     std::size_t length = std::strlen(name);
@@ -52,8 +51,7 @@ Cofs_string& Cofs_demangler_impl::demangle(Cofs_string& out, const char* name, b
         std::size_t decoded_length = length;
         if (!ia64 || (name[0] == '_' && name[1] == 'Z'))
             decoded = decode_symbol_name(name, length, full_decode,
-                                         ia64 ? Cofs_decode_scheme::ia64 : Cofs_decode_scheme::native,
-                                         &decoded_length);
+                                         ia64 ? Cofs_decode_scheme::ia64 : Cofs_decode_scheme::native, &decoded_length);
         if (decoded == nullptr) return out;
         // Only a native text that ends in a bracketed group with a '=' in it
         // can hold a " [with ...]" clause; any other text is interned as it is.

@@ -18,8 +18,7 @@ public:
     // known: the front end then measures each name once and its text never.
     explicit Cofs_demangler_impl(Cofs_string_pool_impl* string_pool);
     void set_ia64_mode(bool on) override;
-    Cofs_string& demangle(Cofs_string& out, const char* name, bool full_decode,
-                          unsigned max_len) override;
+    Cofs_string& demangle(Cofs_string& out, const char* name, bool full_decode, unsigned max_len) override;
     ~Cofs_demangler_impl() override;
 
     bool get_ia64_mode() const { return ia64_mode; }

@@ -251,19 +251,15 @@ inline void ia64_emit_chars(ia64_decode_control_block& c, const char* s, size_t 
     }
     decode_ia64_emit_slow(c, s, n);
 }
-inline void ia64_emit_string(ia64_decode_control_block& c, const char* s) {
-    ia64_emit_chars(c, s, std::strlen(s));
-}
+inline void ia64_emit_string(ia64_decode_control_block& c, const char* s) { ia64_emit_chars(c, s, std::strlen(s)); }
 template <size_t N>
 inline void ia64_emit_literal(ia64_decode_control_block& c, const char (&s)[N]) {
     ia64_emit_chars(c, s, N - 1);
 }
 void ia64_emit_signed(ia64_decode_control_block& c, std::int32_t v);
 void ia64_emit_unsigned(ia64_decode_control_block& c, std::uint32_t v);
-void decode_ia64_print_cv_qualifiers(ia64_decode_control_block& c, std::uint32_t cv,
-                                     int trailing_blank);
-inline void decode_ia64_cv_qualifiers(ia64_decode_control_block& c, std::uint32_t cv,
-                                      int trailing_blank) {
+void decode_ia64_print_cv_qualifiers(ia64_decode_control_block& c, std::uint32_t cv, int trailing_blank);
+inline void decode_ia64_cv_qualifiers(ia64_decode_control_block& c, std::uint32_t cv, int trailing_blank) {
     if (cv != 0) decode_ia64_print_cv_qualifiers(c, cv, trailing_blank);
 }
 
@@ -272,8 +268,7 @@ inline bool ia64_is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // Encodings.
 const char* decode_ia64_encoding(ia64_decode_control_block& c, const char* p, int full_decode);
-const char* decode_ia64_nested_encoding(ia64_decode_control_block& c, const char* p,
-                                        int full_decode);
+const char* decode_ia64_nested_encoding(ia64_decode_control_block& c, const char* p, int full_decode);
 const char* decode_ia64_parameter_list(ia64_decode_control_block& c, const char* p);
 bool ia64_at_list_end(ia64_decode_control_block& c, const char* p);
 
@@ -281,27 +276,21 @@ bool ia64_at_list_end(ia64_decode_control_block& c, const char* p);
 // What a name is read for: with `ia64_name_printed` its text is printed,
 // without it the name is read silently.
 enum Ia64_name_flags : unsigned { ia64_name_printed = 2 };
-const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p,
-                                    ia64_name_info* info, unsigned flags);
-const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p,
-                               std::uint32_t max_components, std::uint32_t* structor_or_conversion,
-                               std::uint32_t* has_template_args, char* structor_code,
-                               ia64_plain_name* last_name);
-const char* decode_ia64_unscoped_name(ia64_decode_control_block& c, const char* p,
-                                      ia64_name_info* info);
-const char* decode_ia64_plain_component(ia64_decode_control_block& c, const char* p,
-                                        std::uint32_t* conversion);
+const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info, unsigned flags);
+const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p, std::uint32_t max_components,
+                               std::uint32_t* structor_or_conversion, std::uint32_t* has_template_args,
+                               char* structor_code, ia64_plain_name* last_name);
+const char* decode_ia64_unscoped_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info);
+const char* decode_ia64_plain_component(ia64_decode_control_block& c, const char* p, std::uint32_t* conversion);
 const char* decode_ia64_read_abi_tags(ia64_decode_control_block& c, const char* p);
 inline const char* decode_ia64_abi_tags(ia64_decode_control_block& c, const char* p) {
     return c.at(p) == 'B' ? decode_ia64_read_abi_tags(c, p) : p;
 }
-const char* decode_ia64_local_name(ia64_decode_control_block& c, const char* p,
-                                   ia64_name_info* info);
+const char* decode_ia64_local_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info);
 const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p, int sized_integer);
 // Reads "_" (1) or "<number>_" (number + 2), the index form shared by unnamed
 // types, local-name instances, default arguments and template parameters.
-const char* decode_ia64_unnamed_index(ia64_decode_control_block& c, const char* p,
-                                      std::uint32_t* instance);
+const char* decode_ia64_unnamed_index(ia64_decode_control_block& c, const char* p, std::uint32_t* instance);
 const char* decode_ia64_unnamed_type_name(ia64_decode_control_block& c, const char* p);
 
 // Substitutions, template parameters and arguments.
@@ -315,21 +304,18 @@ inline ia64_substitution_entry* decode_ia64_new_substitution(ia64_decode_control
     return t.count < t.capacity ? &t.entries[t.count++] : decode_ia64_grow_substitutions(c);
 }
 
-inline void decode_ia64_add_substitution(ia64_decode_control_block& c, const char* text,
-                                         std::uint32_t kind, std::uint32_t components,
-                                         std::uint32_t template_args_allowed) {
+inline void decode_ia64_add_substitution(ia64_decode_control_block& c, const char* text, std::uint32_t kind,
+                                         std::uint32_t components, std::uint32_t template_args_allowed) {
     if (ia64_substitution_entry* e = decode_ia64_new_substitution(c))
-        *e = ia64_substitution_entry{text, kind,    components, template_args_allowed, 0, 0, 0, 0,
-                                     0,    nullptr, nullptr};
+        *e = ia64_substitution_entry{text, kind, components, template_args_allowed, 0, 0, 0, 0, 0, nullptr, nullptr};
 }
 
 // Adds an entry whose complete printing is the buffer's [text_start,
 // text_end) (when printing is on) and remembers it as a bare memo.
-inline void decode_ia64_add_printed_substitution(ia64_decode_control_block& c, const char* text,
-                                                 std::uint32_t kind, std::uint32_t components,
-                                                 std::uint32_t template_args_allowed,
-                                                 std::uint32_t simple, size_t text_start,
-                                                 size_t text_end, const ia64_plain_name* last) {
+inline void decode_ia64_add_printed_substitution(ia64_decode_control_block& c, const char* text, std::uint32_t kind,
+                                                 std::uint32_t components, std::uint32_t template_args_allowed,
+                                                 std::uint32_t simple, size_t text_start, size_t text_end,
+                                                 const ia64_plain_name* last) {
     ia64_substitution_entry* e = decode_ia64_new_substitution(c);
     if (e == nullptr) return;
     // Written once, with the memo or without it.
@@ -356,9 +342,8 @@ void decode_ia64_shift_memos(ia64_decode_control_block& c, size_t from, size_t s
 // declarator position, or the part after it. The values are part of the
 // key of a remembered text.
 enum class Ia64_type_part : std::uint32_t { whole = 0, prefix = 1, suffix = 2 };
-const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p,
-                                     Ia64_type_part part, std::uint32_t cv, int in_declarator,
-                                     int trailing_blank, ia64_plain_name* text_out,
+const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p, Ia64_type_part part, std::uint32_t cv,
+                                     int in_declarator, int trailing_blank, ia64_plain_name* text_out,
                                      const char** start_out);
 const char* decode_ia64_template_param(ia64_decode_control_block& c, const char* p);
 const char* decode_ia64_template_args(ia64_decode_control_block& c, const char* p);
@@ -366,21 +351,18 @@ const char* decode_ia64_template_args(ia64_decode_control_block& c, const char* 
 // Types.
 const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int template_args_allowed,
                              int pack_expansion);
-const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p, std::uint32_t cv,
-                                    int in_declarator, int trailing_blank,
-                                    int template_args_allowed);
-void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::uint32_t cv,
-                             int in_declarator);
+const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p, std::uint32_t cv, int in_declarator,
+                                    int trailing_blank, int template_args_allowed);
+void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::uint32_t cv, int in_declarator);
 bool is_ia64_vendor_qualifier(ia64_decode_control_block& c, const char* p);
-const char* decode_ia64_builtin_type(ia64_decode_control_block& c, const char* p,
-                                     int template_args_allowed);
+const char* decode_ia64_builtin_type(ia64_decode_control_block& c, const char* p, int template_args_allowed);
 
 // Operators, expressions, literals, special names.
 bool decode_ia64_operator_name(ia64_decode_control_block& c, const char* p, ia64_operator* op);
 void decode_ia64_emit_operator(ia64_decode_control_block& c, const ia64_operator& op);
 const char* decode_ia64_expression(ia64_decode_control_block& c, const char* p);
-const char* decode_ia64_delimited_list(ia64_decode_control_block& c, const char* p, char terminator,
-                                       char open, char close);
+const char* decode_ia64_delimited_list(ia64_decode_control_block& c, const char* p, char terminator, char open,
+                                       char close);
 const char* decode_ia64_expr_primary(ia64_decode_control_block& c, const char* p);
 const char* decode_ia64_float_literal(ia64_decode_control_block& c, const char* p);
 const char* decode_ia64_function_param(ia64_decode_control_block& c, const char* p);

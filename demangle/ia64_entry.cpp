@@ -9,8 +9,7 @@
 
 namespace ofs {
 
-void decode_ia64_print_cv_qualifiers(ia64_decode_control_block& c, std::uint32_t cv,
-                                     int trailing_blank) {
+void decode_ia64_print_cv_qualifiers(ia64_decode_control_block& c, std::uint32_t cv, int trailing_blank) {
     static const char* const words[3] = {"const", "volatile", "restrict"};
     bool any = false;
     for (int bit = 0; bit < 3; ++bit) {
@@ -66,8 +65,7 @@ void ia64_emit_signed(ia64_decode_control_block& c, std::int32_t v) {
     char text[16];
     char* const end = text + sizeof text;
     // The magnitude in unsigned arithmetic, so that INT32_MIN needs no care.
-    const std::uint32_t magnitude =
-        v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    const std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
     char* begin = decimal_digits(end, magnitude);
     if (v < 0) *--begin = '-';
     ia64_emit_chars(c, begin, static_cast<size_t>(end - begin));
@@ -231,8 +229,7 @@ const char* decode_ia64_encoding(ia64_decode_control_block& c, const char* p, in
 
 // <encoding> ::= <special-name>
 //          ::= <function name> <bare-function-type> | <data name>
-const char* decode_ia64_nested_encoding(ia64_decode_control_block& c, const char* p,
-                                        int full_decode) {
+const char* decode_ia64_nested_encoding(ia64_decode_control_block& c, const char* p, int full_decode) {
     if (c.error) return p;
     char ch = c.at(p);
     if (ch == 'T' || (ch == 'G' && c.at(p, 1) == 'V')) return decode_ia64_special_name(c, p);
@@ -263,15 +260,13 @@ const char* decode_attempt(ia64_decode_control_block& c, const char* name, int f
 
 }  // namespace
 
-void decode_ia64_name(char* name, char* out, size_t out_size, std::uint32_t* error_out,
-                      std::uint32_t* overflow_out, size_t* required_out, int full_decode) {
-    decode_ia64_name(name, std::strlen(name), out, out_size, error_out, overflow_out, required_out,
-                     full_decode);
+void decode_ia64_name(char* name, char* out, size_t out_size, std::uint32_t* error_out, std::uint32_t* overflow_out,
+                      size_t* required_out, int full_decode) {
+    decode_ia64_name(name, std::strlen(name), out, out_size, error_out, overflow_out, required_out, full_decode);
 }
 
-void decode_ia64_name(char* name, size_t length, char* out, size_t out_size,
-                      std::uint32_t* error_out, std::uint32_t* overflow_out, size_t* required_out,
-                      int full_decode) {
+void decode_ia64_name(char* name, size_t length, char* out, size_t out_size, std::uint32_t* error_out,
+                      std::uint32_t* overflow_out, size_t* required_out, int full_decode) {
     ia64_decode_control_block c;
     // The printing fast paths compare against the buffer's size alone, so a
     // buffer larger than any text may be is used only up to that bound: a text

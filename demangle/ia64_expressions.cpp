@@ -112,8 +112,7 @@ const char* operand(ia64_decode_control_block& c, const char* p, bool type_allow
 // <expression> ::= <builtin operator-name> <operand>{arity}
 // A vendor builtin operation: its name and its operands, a type among them
 // after "TO", in parentheses.
-const char* builtin_operation_operands(ia64_decode_control_block& c, const char* p,
-                                       const ia64_operator& op) {
+const char* builtin_operation_operands(ia64_decode_control_block& c, const char* p, const ia64_operator& op) {
     decode_ia64_emit_operator(c, op);
     ia64_emit_char(c, '(');
     for (int i = 0; i < op.arity && !c.error; ++i) {
@@ -126,8 +125,7 @@ const char* builtin_operation_operands(ia64_decode_control_block& c, const char*
 
 // <expression> ::= <subscript operator-name> <expression> <expression>{arity - 1}
 // The subscripted expression, then its indexes in brackets.
-const char* subscript_operands(ia64_decode_control_block& c, const char* p,
-                               const ia64_operator& op) {
+const char* subscript_operands(ia64_decode_control_block& c, const char* p, const ia64_operator& op) {
     p = decode_ia64_expression(c, p);
     ia64_emit_char(c, '[');
     for (int i = 1; i < op.arity && !c.error; ++i) {
@@ -153,9 +151,8 @@ const char* unary_operand(ia64_decode_control_block& c, const char* p, const ia6
         ia64_emit_string(c, op.text);
         return p;
     }
-    if (text_is(op.text, "static_cast") || text_is(op.text, "dynamic_cast") ||
-        text_is(op.text, "const_cast") || text_is(op.text, "reinterpret_cast") ||
-        text_is(op.text, "safe_cast")) {
+    if (text_is(op.text, "static_cast") || text_is(op.text, "dynamic_cast") || text_is(op.text, "const_cast") ||
+        text_is(op.text, "reinterpret_cast") || text_is(op.text, "safe_cast")) {
         ia64_emit_string(c, op.text);
         ia64_emit_char(c, '<');
         p = decode_ia64_type(c, p, 1, 0);
@@ -173,11 +170,9 @@ const char* unary_operand(ia64_decode_control_block& c, const char* p, const ia6
 // The operators without an expression operand: a type's sizeof, alignof,
 // typeid and the like, "::typeid" after its type, a bare throw and a
 // literal operator's name. Null when the operator is none of them.
-const char* operand_free_operator(ia64_decode_control_block& c, const char* p,
-                                  const ia64_operator& op) {
-    if (text_is(op.text, "sizeof(") || text_is(op.text, "alignof(") ||
-        text_is(op.text, "__alignof__(") || text_is(op.text, "__uuidof(") ||
-        text_is(op.text, "typeid(")) {
+const char* operand_free_operator(ia64_decode_control_block& c, const char* p, const ia64_operator& op) {
+    if (text_is(op.text, "sizeof(") || text_is(op.text, "alignof(") || text_is(op.text, "__alignof__(") ||
+        text_is(op.text, "__uuidof(") || text_is(op.text, "typeid(")) {
         ia64_emit_string(c, op.text);
         return decode_ia64_type(c, p, 1, 0);
     }
@@ -203,8 +198,7 @@ const char* operand_free_operator(ia64_decode_control_block& c, const char* p,
 //              ::= <ternary operator-name> <expression> <expression> <expression>
 // An operator and its operands, in parentheses unless the operator's own
 // closing text ends it.
-const char* operator_expression(ia64_decode_control_block& c, const char* p,
-                                const ia64_operator& op) {
+const char* operator_expression(ia64_decode_control_block& c, const char* p, const ia64_operator& op) {
     p = c.skip(p, static_cast<size_t>(op.code_length));
     const bool parenthesised = *op.closing == '\0';
     if (parenthesised) ia64_emit_char(c, '(');
@@ -279,8 +273,8 @@ const char* pack_size_expression(ia64_decode_control_block& c, const char* p) {
 }  // namespace
 
 // <expression>* <terminator>, printed between `open` and `close`
-const char* decode_ia64_delimited_list(ia64_decode_control_block& c, const char* p, char terminator,
-                                       char open, char close) {
+const char* decode_ia64_delimited_list(ia64_decode_control_block& c, const char* p, char terminator, char open,
+                                       char close) {
     ia64_emit_char(c, open);
     bool first = true;
     while (!c.error && c.at(p) != terminator) {
@@ -412,9 +406,8 @@ const char* decode_ia64_expr_primary(ia64_decode_control_block& c, const char* p
         p = decode_ia64_float_literal(c, p);
         return require(c, p, 'E');
     }
-    const bool complex_type =
-        (ch == 'C' && is_float_code(c.at(p, 1))) ||
-        (recorded != nullptr && recorded[0] == 'C' && is_float_code(recorded[1]));
+    const bool complex_type = (ch == 'C' && is_float_code(c.at(p, 1))) ||
+                              (recorded != nullptr && recorded[0] == 'C' && is_float_code(recorded[1]));
     if (complex_type) return complex_literal(c, p);
     if (c.starts(p, "DnE")) {
         ia64_emit_literal(c, "nullptr");
@@ -529,8 +522,7 @@ const char* decode_ia64_function_param(ia64_decode_control_block& c, const char*
         ia64_emit_unsigned(c, number);
     } else if (c.suppress == 0) {
         char text[64];
-        std::snprintf(text, sizeof text, "%ld[up %ld level%s]",
-                      static_cast<long>(static_cast<std::int32_t>(number)),
+        std::snprintf(text, sizeof text, "%ld[up %ld level%s]", static_cast<long>(static_cast<std::int32_t>(number)),
                       static_cast<long>(level), level > 1 ? "s" : "");
         ia64_emit_string(c, text);
     }

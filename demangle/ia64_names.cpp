@@ -37,22 +37,19 @@ constexpr unsigned identifier_block_mask = 0xFFFFu;
 inline unsigned copy_identifier_block(char* to, const char* from) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), b);
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(b, _mm_set1_epi8('9' + 1)));
     // Folding 0x20 in maps exactly the upper- and lower-case letters onto 'a'..'z'.
     const __m128i folded = _mm_or_si128(b, _mm_set1_epi8(0x20));
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-    const __m128i other =
-        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')), _mm_cmpeq_epi8(b, _mm_set1_epi8('$')));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(digit, letter), other)));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i other = _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8('_')), _mm_cmpeq_epi8(b, _mm_set1_epi8('$')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(digit, letter), other)));
 }
 #endif
 
 bool valid_structor(char kind, char digit) {
-    if (kind == 'C')
-        return digit == '1' || digit == '2' || digit == '3' || digit == '8' || digit == '9';
+    if (kind == 'C') return digit == '1' || digit == '2' || digit == '3' || digit == '8' || digit == '9';
     return digit == '0' || digit == '1' || digit == '2' || digit == '7' || digit == '9';
 }
 
@@ -123,8 +120,7 @@ const char* nested_name(ia64_decode_control_block& c, const char* p, ia64_name_i
 // <name> ::= <nested-name> | <unscoped-name> | <local-name>
 //        ::= <unscoped-template-name> <template-args>
 // <unscoped-template-name> ::= <unscoped-name> | <substitution>
-const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p,
-                                    ia64_name_info* info, unsigned flags) {
+const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info, unsigned flags) {
     Ia64_level level(c);
     *info = ia64_name_info();
     if (c.error) return p;
@@ -146,8 +142,8 @@ const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p,
     p = decode_ia64_unscoped_name(c, p, info);
     if (c.error) return p;
     if (c.at(p) == 'I') {
-        decode_ia64_add_printed_substitution(c, start, ia64_sub_unscoped_template, 0, 0, 0,
-                                             text_start, c.out_len, nullptr);
+        decode_ia64_add_printed_substitution(c, start, ia64_sub_unscoped_template, 0, 0, 0, text_start, c.out_len,
+                                             nullptr);
         p = decode_ia64_template_args(c, p);
     } else {
         info->no_return_type = 1;
@@ -157,13 +153,11 @@ const char* decode_ia64_entity_name(ia64_decode_control_block& c, const char* p,
 
 // <unqualified-name> ::= <source-name> | <unnamed-type-name> | <operator-name>
 //                    ::= cv <type>   (a conversion operator)
-const char* decode_ia64_plain_component(ia64_decode_control_block& c, const char* p,
-                                        std::uint32_t* conversion) {
+const char* decode_ia64_plain_component(ia64_decode_control_block& c, const char* p, std::uint32_t* conversion) {
     *conversion = 0;
     char ch = c.at(p);
     if (ia64_is_digit(ch)) return decode_ia64_source_name(c, p, 0);
-    if (ch == 'U' && (c.at(p, 1) == 'l' || c.at(p, 1) == 't'))
-        return decode_ia64_unnamed_type_name(c, p);
+    if (ch == 'U' && (c.at(p, 1) == 'l' || c.at(p, 1) == 't')) return decode_ia64_unnamed_type_name(c, p);
     ia64_emit_literal(c, "operator ");
     if (ch == 'c' && c.at(p, 1) == 'v') {
         *conversion = 1;
@@ -207,8 +201,8 @@ namespace {
 // A constructor or destructor (`ch` its letter) prints the class's last
 // plain name, `last`, again: after '~' for a destructor, '!' for a
 // finalizer. Its code letter goes to `*structor_code`.
-const char* structor_component(ia64_decode_control_block& c, const char* p, char ch,
-                               const ia64_plain_name& last, char* structor_code) {
+const char* structor_component(ia64_decode_control_block& c, const char* p, char ch, const ia64_plain_name& last,
+                               char* structor_code) {
     char digit = c.at(p, 1);
     if (ch == 'D') ia64_emit_char(c, digit == '7' ? '!' : '~');
     reprint_plain_name(c, last);
@@ -226,12 +220,10 @@ const char* structor_component(ia64_decode_control_block& c, const char* p, char
 // One plain component of a prefix (`ch` its first character); the 'M' that
 // ends a data-member prefix is skipped. `*conversion` tells a conversion
 // operator.
-const char* plain_prefix_component(ia64_decode_control_block& c, const char* p, char ch,
-                                   std::uint32_t* conversion) {
+const char* plain_prefix_component(ia64_decode_control_block& c, const char* p, char ch, std::uint32_t* conversion) {
     // The usual component, a source name, goes without the dispatch of the
     // unqualified name.
-    p = ia64_is_digit(ch) ? decode_ia64_source_name(c, p, 0)
-                          : decode_ia64_plain_component(c, p, conversion);
+    p = ia64_is_digit(ch) ? decode_ia64_source_name(c, p, 0) : decode_ia64_plain_component(c, p, conversion);
     p = decode_ia64_abi_tags(c, p);
     if (c.at(p) == 'M') ++p;
     return p;
@@ -242,10 +234,9 @@ const char* plain_prefix_component(ia64_decode_control_block& c, const char* p, 
 // <prefix> ::= <prefix> <unqualified-name> | <template-prefix> <template-args>
 //          ::= <template-param> | <decltype> | <substitution> | <prefix> <ctor-dtor-name>
 // <ctor-dtor-name> ::= C1 | C2 | C3 | CI1 <type> | CI2 <type> | D0 | D1 | D2
-const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p,
-                               std::uint32_t max_components, std::uint32_t* structor_or_conversion,
-                               std::uint32_t* has_template_args, char* structor_code,
-                               ia64_plain_name* last_name) {
+const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p, std::uint32_t max_components,
+                               std::uint32_t* structor_or_conversion, std::uint32_t* has_template_args,
+                               char* structor_code, ia64_plain_name* last_name) {
     Ia64_level level(c);
     *structor_code = ' ';
     *structor_or_conversion = 0;
@@ -287,8 +278,8 @@ const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p,
         if (c.error) break;
         if (c.at(p) == 'I') {
             if (!substituted)
-                decode_ia64_add_printed_substitution(c, start, ia64_sub_template_prefix, walked, 0,
-                                                     0, text_start, c.out_len, nullptr);
+                decode_ia64_add_printed_substitution(c, start, ia64_sub_template_prefix, walked, 0, 0, text_start,
+                                                     c.out_len, nullptr);
             p = decode_ia64_template_args(c, p);
             *has_template_args = 1;
         }
@@ -298,8 +289,7 @@ const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p,
         // ("SaIiE") is a new candidate: without it every later reference would
         // name the wrong component.
         if (!substituted || *has_template_args)
-            decode_ia64_add_printed_substitution(c, start, ia64_sub_prefix, walked, 0, 0,
-                                                 text_start, c.out_len, &last);
+            decode_ia64_add_printed_substitution(c, start, ia64_sub_prefix, walked, 0, 0, text_start, c.out_len, &last);
         if (max_components != 0 && walked >= max_components) break;
         ia64_emit_literal(c, "::");
     }
@@ -308,8 +298,7 @@ const char* decode_ia64_prefix(ia64_decode_control_block& c, const char* p,
 }
 
 // <unscoped-name> ::= <unqualified-name> | St <unqualified-name>
-const char* decode_ia64_unscoped_name(ia64_decode_control_block& c, const char* p,
-                                      ia64_name_info* info) {
+const char* decode_ia64_unscoped_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info) {
     if (c.at(p) == 'S' && c.at(p, 1) == 't') {
         ia64_emit_literal(c, "std::");
         p += 2;
@@ -323,8 +312,7 @@ const char* decode_ia64_unscoped_name(ia64_decode_control_block& c, const char* 
 // <local-name> ::= Z <function encoding> E <entity name> [<discriminator>]
 //              ::= Z <function encoding> E s [<discriminator>]
 //              ::= Z <function encoding> Ed [<parameter number>] _ <entity name>
-const char* decode_ia64_local_name(ia64_decode_control_block& c, const char* p,
-                                   ia64_name_info* info) {
+const char* decode_ia64_local_name(ia64_decode_control_block& c, const char* p, ia64_name_info* info) {
     p = decode_ia64_nested_encoding(c, p + 1, 1);
     if (c.error) return p;
     if (c.at(p) != 'E') {
@@ -416,8 +404,7 @@ const char* decode_sized_integer(ia64_decode_control_block& c, const char* p, si
 // The identifiers that print otherwise: a sized integer (when allowed),
 // "_INTERNAL..." and "_GLOBAL__N_...". Null for any other identifier, which
 // is then neither charged nor printed here.
-const char* decode_special_source_name(ia64_decode_control_block& c, const char* p, size_t len,
-                                       int sized_integer) {
+const char* decode_special_source_name(ia64_decode_control_block& c, const char* p, size_t len, int sized_integer) {
     const char* stop = p + len;
     if (sized_integer && len >= 2 && (*p == 'i' || *p == 'u')) {
         c.charge(len);
@@ -456,8 +443,8 @@ const char* decode_special_source_name(ia64_decode_control_block& c, const char*
 // Copies the identifier [p, p + len) to `to` (room for it and its NUL
 // checked by the caller) and answers whether every character is an
 // identifier character. On false the copy is garbage: the decoding fails.
-[[gnu::always_inline]] inline bool copy_identifier(const ia64_decode_control_block& c, char* to,
-                                                   const char* p, size_t len) {
+[[gnu::always_inline]] inline bool copy_identifier(const ia64_decode_control_block& c, char* to, const char* p,
+                                                   size_t len) {
 #if defined(__SSE2__)
     // Sixteen characters a step. A shorter identifier is copied as a whole
     // block too when the block stays inside the readable input (up to the
@@ -466,8 +453,7 @@ const char* decode_special_source_name(ia64_decode_control_block& c, const char*
     // never part of it. A longer one takes whole blocks and a last block
     // that overlaps the one before.
     const size_t readable = static_cast<size_t>(c.input_end + 2 - p);
-    if (len >= identifier_block ||
-        (readable >= identifier_block && c.out_size - c.out_len >= identifier_block)) {
+    if (len >= identifier_block || (readable >= identifier_block && c.out_size - c.out_len >= identifier_block)) {
         if (len <= identifier_block) {
             const unsigned mask = (1u << len) - 1u;
             return (copy_identifier_block(to, p) & mask) == mask;
@@ -489,8 +475,8 @@ const char* decode_special_source_name(ia64_decode_control_block& c, const char*
     size_t i = 0;
     for (; i + 8 <= len; i += 8) {
         std::memcpy(to + i, p + i, 8);
-        valid &= ok[from[i]] & ok[from[i + 1]] & ok[from[i + 2]] & ok[from[i + 3]] &
-                 ok[from[i + 4]] & ok[from[i + 5]] & ok[from[i + 6]] & ok[from[i + 7]];
+        valid &= ok[from[i]] & ok[from[i + 1]] & ok[from[i + 2]] & ok[from[i + 3]] & ok[from[i + 4]] & ok[from[i + 5]] &
+                 ok[from[i + 6]] & ok[from[i + 7]];
     }
     for (; i < len; ++i) {
         to[i] = p[i];
@@ -504,8 +490,8 @@ const char* decode_special_source_name(ia64_decode_control_block& c, const char*
 // is not printed, and names near a limit. Kept out of line: inlined into
 // the short path below it would make that path save and restore all the
 // registers the full reading needs.
-[[gnu::noinline]] const char* decode_source_name_in_full(ia64_decode_control_block& c,
-                                                         const char* p, int sized_integer) {
+[[gnu::noinline]] const char* decode_source_name_in_full(ia64_decode_control_block& c, const char* p,
+                                                         int sized_integer) {
     std::int32_t value = 0;
     // The usual short length, read here; up to eight digits cannot wrap.
     const char* q = p;
@@ -533,8 +519,7 @@ const char* decode_special_source_name(ia64_decode_control_block& c, const char*
     }
     const char* stop = p + len;
     if ((sized_integer && len >= 2 && (*p == 'i' || *p == 'u')) || *p == '_') {
-        if (const char* special = decode_special_source_name(c, p, len, sized_integer))
-            return special;
+        if (const char* special = decode_special_source_name(c, p, len, sized_integer)) return special;
     }
     // An identifier is charged once for reading it and once for printing
     // it; with room for both, and the text printed, the two are one step.
@@ -567,8 +552,7 @@ const char* decode_special_source_name(ia64_decode_control_block& c, const char*
 // the full reading charges it (the digits, then the identifier once read
 // and once printed), in a routine small enough to cost little to enter.
 // Anything else, or anything near a limit, takes the full reading.
-const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
-                                    int sized_integer) {
+const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p, int sized_integer) {
     // p[0] and p[1] are readable at any position; p[2] is when p[1] is a
     // digit (it then stands before the NUL).
     const unsigned d0 = static_cast<unsigned char>(p[0]) - unsigned('0');
@@ -581,9 +565,9 @@ const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
             const char* id = p + digits;
             const char first = *id;
             // "_INTERNAL..." and "_GLOBAL__N_..." are nine and eleven long.
-            if (static_cast<size_t>(c.input_end - id) >= len && (first != '_' || len < 9) &&
-                first != '\0' && !(sized_integer && len >= 2 && (first == 'i' || first == 'u')) &&
-                c.out_len + len < c.out_size && c.work_limit - c.work >= digits + 2 * len) {
+            if (static_cast<size_t>(c.input_end - id) >= len && (first != '_' || len < 9) && first != '\0' &&
+                !(sized_integer && len >= 2 && (first == 'i' || first == 'u')) && c.out_len + len < c.out_size &&
+                c.work_limit - c.work >= digits + 2 * len) {
                 const bool valid = copy_identifier(c, c.out + c.out_len, id, len);
                 c.work += digits + (valid ? 2 * len : len);
                 if (valid)
@@ -599,8 +583,7 @@ const char* decode_ia64_source_name(ia64_decode_control_block& c, const char* p,
 
 // [<number>] _   (the index of unnamed types, instances, default
 //                 arguments and template parameters)
-const char* decode_ia64_unnamed_index(ia64_decode_control_block& c, const char* p,
-                                      std::uint32_t* instance) {
+const char* decode_ia64_unnamed_index(ia64_decode_control_block& c, const char* p, std::uint32_t* instance) {
     *instance = 1;
     if (c.at(p) != '_') {
         std::int32_t n = 0;

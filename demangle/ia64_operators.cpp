@@ -133,8 +133,7 @@ bool vendor_operator(ia64_decode_control_block& c, const char* p, ia64_operator*
         op->code_length = 12;
         return true;
     }
-    if (ia64_is_digit(c.at(p, 1)) && c.left(p) >= 16 &&
-        std::memcmp(p + 2, "12clisubscript", 14) == 0) {
+    if (ia64_is_digit(c.at(p, 1)) && c.left(p) >= 16 && std::memcmp(p + 2, "12clisubscript", 14) == 0) {
         op->kind = ia64_operator::subscript;
         op->text = "subscript";
         op->arity = p[1] - '0';

@@ -37,9 +37,9 @@ int base36_digit(char ch) {
 // kind decodes: an unscoped template name, a prefix (whose last plain name
 // goes to `*last`), a template prefix, a type or a template template
 // parameter. A simple type's text ends at `*bare_end`, before its blank.
-void decode_entry_text(ia64_decode_control_block& c, const ia64_substitution_entry& entry,
-                       Ia64_type_part part, std::uint32_t cv, int in_declarator, int trailing_blank,
-                       ia64_plain_name* last, size_t* bare_end) {
+void decode_entry_text(ia64_decode_control_block& c, const ia64_substitution_entry& entry, Ia64_type_part part,
+                       std::uint32_t cv, int in_declarator, int trailing_blank, ia64_plain_name* last,
+                       size_t* bare_end) {
     switch (entry.kind) {
     case ia64_sub_unscoped_template: {
         ia64_name_info info;
@@ -57,8 +57,7 @@ void decode_entry_text(ia64_decode_control_block& c, const ia64_substitution_ent
         if (entry.components != 0) {
             std::uint32_t sc = 0, ta = 0;
             char structor = ' ';
-            component =
-                decode_ia64_prefix(c, entry.text, entry.components, &sc, &ta, &structor, nullptr);
+            component = decode_ia64_prefix(c, entry.text, entry.components, &sc, &ta, &structor, nullptr);
             ia64_emit_literal(c, "::");
         }
         std::uint32_t conversion = 0;
@@ -76,10 +75,8 @@ void decode_entry_text(ia64_decode_control_block& c, const ia64_substitution_ent
             break;
         }
         if (part != Ia64_type_part::suffix)
-            decode_ia64_type_prefix(c, entry.text, cv, in_declarator, trailing_blank,
-                                    entry.template_args_allowed);
-        if (part != Ia64_type_part::prefix)
-            decode_ia64_type_suffix(c, entry.text, cv, in_declarator);
+            decode_ia64_type_prefix(c, entry.text, cv, in_declarator, trailing_blank, entry.template_args_allowed);
+        if (part != Ia64_type_part::prefix) decode_ia64_type_suffix(c, entry.text, cv, in_declarator);
         break;
     case ia64_sub_template_template_param: decode_ia64_template_param(c, entry.text); break;
     default: c.fail(); break;
@@ -90,9 +87,8 @@ void decode_entry_text(ia64_decode_control_block& c, const ia64_substitution_ent
 // decoded again at the reference (recording nothing) and, when printed,
 // remembered for the next one under `key`. Out of line: most references
 // copy or skip.
-[[gnu::noinline]] void decode_entry_again(ia64_decode_control_block& c, std::uint32_t index,
-                                          Ia64_type_part part, std::uint32_t cv, int in_declarator,
-                                          int trailing_blank, std::uint32_t key,
+[[gnu::noinline]] void decode_entry_again(ia64_decode_control_block& c, std::uint32_t index, Ia64_type_part part,
+                                          std::uint32_t cv, int in_declarator, int trailing_blank, std::uint32_t key,
                                           ia64_plain_name* text_out) {
     const ia64_substitution_entry& entry = c.substitutions.entries[index];
     const bool bare_form = entry.kind != ia64_sub_type || entry.simple;
@@ -111,8 +107,7 @@ void decode_entry_text(ia64_decode_control_block& c, const ia64_substitution_ent
     }
     if (printing && c.error == 0 && c.overflow == 0) {
         ia64_substitution_entry& e = c.substitutions.entries[index];
-        const size_t end_of_text =
-            entry.kind == ia64_sub_type && entry.simple ? bare_end : c.out_len;
+        const size_t end_of_text = entry.kind == ia64_sub_type && entry.simple ? bare_end : c.out_len;
         e.memo_bare = bare_form ? 1 : 0;
         e.memo_key = bare_form ? 1 : key;
         e.memo_offset = start;
@@ -172,9 +167,8 @@ namespace {
 // A standard abbreviation (`code` is its letter): the qualifiers and its
 // text, unless only the part after the declarator is printed. Any other
 // lower-case letter is taken as one without a text.
-const char* decode_std_abbreviation(ia64_decode_control_block& c, const char* p, char code,
-                                    Ia64_type_part part, std::uint32_t cv,
-                                    ia64_plain_name* text_out) {
+const char* decode_std_abbreviation(ia64_decode_control_block& c, const char* p, char code, Ia64_type_part part,
+                                    std::uint32_t cv, ia64_plain_name* text_out) {
     const Std_abbreviation* found = nullptr;
     for (const Std_abbreviation& a : std_abbreviations) {
         if (a.code == code) found = &a;
@@ -195,8 +189,7 @@ constexpr std::uint32_t no_substitution_index = 0xffffffffu;
 // position of the '_' that ends it. A character that is no base-36 digit
 // is a failure, and a seq-id that does not fit below the sentinel saturates:
 // either gives `no_substitution_index`.
-const char* read_substitution_index(ia64_decode_control_block& c, const char* q,
-                                    std::uint32_t* index) {
+const char* read_substitution_index(ia64_decode_control_block& c, const char* q, std::uint32_t* index) {
     *index = 0;
     if (c.at(q) == '_') return q;
     std::uint32_t seq = 0;
@@ -209,8 +202,7 @@ const char* read_substitution_index(ia64_decode_control_block& c, const char* q,
         }
         // Computed wide: a seq-id of 2^32 or more must not wrap to an entry.
         const std::uint64_t next = std::uint64_t(seq) * 36u + static_cast<std::uint32_t>(digit);
-        seq = next >= no_substitution_index ? no_substitution_index
-                                            : static_cast<std::uint32_t>(next);
+        seq = next >= no_substitution_index ? no_substitution_index : static_cast<std::uint32_t>(next);
         ++q;
         c.charge(1);
     }
@@ -225,9 +217,8 @@ const char* read_substitution_index(ia64_decode_control_block& c, const char* q,
 // copies its remembered text where the memo fits the reference: a bare memo
 // always (the qualifiers and blank added around it), any other one when its
 // key matches. Only a reference without a fitting memo decodes the entry.
-void replay_substitution(ia64_decode_control_block& c, std::uint32_t index, Ia64_type_part part,
-                         std::uint32_t cv, int in_declarator, int trailing_blank,
-                         ia64_plain_name* text_out) {
+void replay_substitution(ia64_decode_control_block& c, std::uint32_t index, Ia64_type_part part, std::uint32_t cv,
+                         int in_declarator, int trailing_blank, ia64_plain_name* text_out) {
     const ia64_substitution_entry& entry = c.substitutions.entries[index];
     const bool want_last = text_out != nullptr && entry.kind == ia64_sub_prefix;
     if (c.suppress != 0 && (!want_last || entry.memo_key != 0)) {
@@ -247,8 +238,8 @@ void replay_substitution(ia64_decode_control_block& c, std::uint32_t index, Ia64
     // (three bits) and the two printing flags, plus one so that 0 stays "none".
     constexpr std::uint32_t key_in_declarator = 32u, key_trailing_blank = 64u;
     const std::uint32_t key =
-        1 + (static_cast<std::uint32_t>(part) | (cv << 2) |
-             (in_declarator ? key_in_declarator : 0u) | (trailing_blank ? key_trailing_blank : 0u));
+        1 + (static_cast<std::uint32_t>(part) | (cv << 2) | (in_declarator ? key_in_declarator : 0u) |
+             (trailing_blank ? key_trailing_blank : 0u));
     if (entry.memo_key == key && c.overflow == 0) {
         ia64_emit_chars(c, c.out + entry.memo_offset, entry.memo_len);
         if (want_last) *text_out = ia64_plain_name{entry.memo_last_text, entry.memo_last_abbrev};
@@ -264,9 +255,8 @@ void replay_substitution(ia64_decode_control_block& c, std::uint32_t index, Ia64
 // A back reference or a standard abbreviation. `*start_out` receives where
 // the entry referred to begins in the name; a reference in the part after
 // the declarator prints only what a type has there.
-const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p,
-                                     Ia64_type_part part, std::uint32_t cv, int in_declarator,
-                                     int trailing_blank, ia64_plain_name* text_out,
+const char* decode_ia64_substitution(ia64_decode_control_block& c, const char* p, Ia64_type_part part, std::uint32_t cv,
+                                     int in_declarator, int trailing_blank, ia64_plain_name* text_out,
                                      const char** start_out) {
     if (text_out != nullptr) *text_out = ia64_plain_name();
     // A reference is charged even when it prints nothing: a hostile name can

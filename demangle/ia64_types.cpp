@@ -31,8 +31,8 @@ const Vendor_qualifier_row* find_vendor_qualifier(ia64_decode_control_block& c, 
 }
 
 // <CV-qualifiers> ::= [r] [V] [K]
-[[gnu::always_inline]] inline const char* read_qualifiers(ia64_decode_control_block& c,
-                                                          const char* p, std::uint32_t* cv) {
+[[gnu::always_inline]] inline const char* read_qualifiers(ia64_decode_control_block& c, const char* p,
+                                                          std::uint32_t* cv) {
     for (;;) {
         char ch = c.at(p);
         if (ch == 'K')
@@ -173,8 +173,7 @@ const char* decode_ia64_type(ia64_decode_control_block& c, const char* p, int te
     if (first >= 'a' && first <= 'z') {
         const Builtin_spelling& type = lowercase_types[first - 'a'];
         const size_t n = type.len + (pack_expansion ? 3 : 0);
-        if (type.text != nullptr && c.error == 0 && c.depth < decode_depth_limit &&
-            c.work_limit - c.work > n) {
+        if (type.text != nullptr && c.error == 0 && c.depth < decode_depth_limit && c.work_limit - c.work > n) {
             if (c.suppress != 0) {
                 c.work += n + 1;
                 return p + 1;
@@ -215,8 +214,8 @@ struct Type_prefix {
 
 // <substitution> [<template-args>]
 const char* substituted_type_prefix(ia64_decode_control_block& c, const Type_prefix& x) {
-    const char* q = decode_ia64_substitution(c, x.type, Ia64_type_part::prefix, x.cv,
-                                             x.in_declarator, x.trailing_blank, nullptr, nullptr);
+    const char* q = decode_ia64_substitution(c, x.type, Ia64_type_part::prefix, x.cv, x.in_declarator, x.trailing_blank,
+                                             nullptr, nullptr);
     if (c.error) return q;
     if (c.at(q) == 'I') {
         q = decode_ia64_template_args(c, q);
@@ -247,8 +246,7 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 
 // <type> ::= U <vendor qualifier> <type>   (handles, tracking references,
 //                                            interior and pinning pointers)
-[[gnu::noinline]] const char* vendor_qualified_type_prefix(ia64_decode_control_block& c,
-                                                           Type_prefix x,
+[[gnu::noinline]] const char* vendor_qualified_type_prefix(ia64_decode_control_block& c, Type_prefix x,
                                                            const Vendor_qualifier_row& vq) {
     const char* inner = x.type + std::strlen(vq.mangled);
     const char* q = inner;
@@ -273,8 +271,7 @@ const char* pointer_type_prefix(ia64_decode_control_block& c, const Type_prefix&
 }
 
 // <pointer-to-member-type> ::= M <class type> <member type>
-[[gnu::noinline]] const char* member_pointer_type_prefix(ia64_decode_control_block& c,
-                                                         Type_prefix x) {
+[[gnu::noinline]] const char* member_pointer_type_prefix(ia64_decode_control_block& c, Type_prefix x) {
     const char* member;
     {
         Ia64_raise quiet(c.suppress);
@@ -365,8 +362,8 @@ const char* simple_type_prefix(ia64_decode_control_block& c, const Type_prefix& 
     if (c.no_substitution == 0) {
         if (!is_builtin_code(c, x.type)) {
             if (ch != 'U') {
-                decode_ia64_add_printed_substitution(c, x.type, ia64_sub_type, 0, x.targs, 1,
-                                                     text_start, text_end, nullptr);
+                decode_ia64_add_printed_substitution(c, x.type, ia64_sub_type, 0, x.targs, 1, text_start, text_end,
+                                                     nullptr);
             } else {
                 decode_ia64_add_substitution(c, x.type, ia64_sub_type, 0, x.targs);
             }
@@ -380,9 +377,8 @@ const char* simple_type_prefix(ia64_decode_control_block& c, const Type_prefix& 
 
 // <type> ::= <CV-qualifiers> <type>, printed up to the declarator position:
 // everything but what follows a function's or an array's declarator.
-const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p, std::uint32_t cv,
-                                    int in_declarator, int trailing_blank,
-                                    int template_args_allowed) {
+const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p, std::uint32_t cv, int in_declarator,
+                                    int trailing_blank, int template_args_allowed) {
     Ia64_level level(c);
     if (c.error) return p;
     const char first = c.at(p);
@@ -390,14 +386,8 @@ const char* decode_ia64_type_prefix(ia64_decode_control_block& c, const char* p,
     // Read before the record below is built in memory, so that the dispatch
     // does not wait for its stores.
     const char ch = c.at(t);
-    const Type_prefix x{p,
-                        t,
-                        cv,
-                        in_declarator,
-                        trailing_blank,
-                        template_args_allowed,
-                        template_args_allowed ? 1u : 0u,
-                        t != p};
+    const Type_prefix x{
+        p, t, cv, in_declarator, trailing_blank, template_args_allowed, template_args_allowed ? 1u : 0u, t != p};
     if (ch == 'S' && c.at(t, 1) != 't') return substituted_type_prefix(c, x);
     switch (ch) {
     case 'C':
@@ -422,8 +412,8 @@ namespace {
 // and reference qualifier. Returns where its return type starts (whose own
 // suffix follows), or null when the suffix ends here. Out of line, as are
 // the rarer type prefixes.
-[[gnu::noinline]] const char* function_type_suffix(ia64_decode_control_block& c, const char* p,
-                                                   std::uint32_t cv, int in_declarator) {
+[[gnu::noinline]] const char* function_type_suffix(ia64_decode_control_block& c, const char* p, std::uint32_t cv,
+                                                   int in_declarator) {
     if (in_declarator) ia64_emit_char(c, ')');
     const char* return_type = p + 1;
     if (c.at(return_type) == 'Y') ++return_type;
@@ -460,8 +450,7 @@ namespace {
 
 // The suffix of an array type at `p` ('A'): its dimension. Returns where
 // its element type starts, or null when the suffix ends here.
-[[gnu::noinline]] const char* array_type_suffix(ia64_decode_control_block& c, const char* p,
-                                                int in_declarator) {
+[[gnu::noinline]] const char* array_type_suffix(ia64_decode_control_block& c, const char* p, int in_declarator) {
     if (in_declarator) ia64_emit_char(c, ')');
     ia64_emit_char(c, '[');
     const char* q = array_dimension(c, p + 1, true);
@@ -478,8 +467,7 @@ namespace {
 
 // <type>, the part after the declarator position: a function's parameters
 // and qualifiers, an array's dimensions
-void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::uint32_t cv,
-                             int in_declarator) {
+void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::uint32_t cv, int in_declarator) {
     Ia64_level level(c);
     while (!c.error) {
         char ch = c.at(p);
@@ -490,8 +478,7 @@ void decode_ia64_type_suffix(ia64_decode_control_block& c, const char* p, std::u
         switch (ch) {
         case 'S':
             if (c.at(p, 1) != 't')
-                decode_ia64_substitution(c, p, Ia64_type_part::suffix, cv, in_declarator, 0,
-                                         nullptr, nullptr);
+                decode_ia64_substitution(c, p, Ia64_type_part::suffix, cv, in_declarator, 0, nullptr, nullptr);
             return;
         case 'C':
         case 'O':
@@ -591,8 +578,7 @@ const D_simple_row d_simple_types[] = {
 //                ::= f | d | e | Dn | Da | Dc | Di | Ds | u <source-name>
 // <decltype> ::= Dt <expression> E | DT <expression> E
 // <class-enum-type> ::= <name>
-const char* decode_ia64_builtin_type(ia64_decode_control_block& c, const char* p,
-                                     int template_args_allowed) {
+const char* decode_ia64_builtin_type(ia64_decode_control_block& c, const char* p, int template_args_allowed) {
     if (c.error) return p;
     char ch = c.at(p);
     if (ch >= 'a' && ch <= 'z') {

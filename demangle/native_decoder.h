@@ -47,18 +47,13 @@ inline bool native_starts(native_decode_control_block& c, const char* p, const c
     return decode_starts_with(c.head, p, prefix);
 }
 inline void native_fail(native_decode_control_block& c) { decode_fail(c.head); }
-inline void native_emit(native_decode_control_block& c, const char* s) {
-    decode_emit_string(c.head, s);
-}
-inline void native_emit_char(native_decode_control_block& c, char ch) {
-    decode_emit_char(c.head, ch);
-}
+inline void native_emit(native_decode_control_block& c, const char* s) { decode_emit_string(c.head, s); }
+inline void native_emit_char(native_decode_control_block& c, char ch) { decode_emit_char(c.head, ch); }
 
 // Restores `input_end` when a stretch that narrowed it ends.
 class native_end_restorer {
 public:
-    explicit native_end_restorer(native_decode_control_block& c)
-        : m_c(c), m_saved(c.head.input_end) {}
+    explicit native_end_restorer(native_decode_control_block& c) : m_c(c), m_saved(c.head.input_end) {}
     ~native_end_restorer() { m_c.head.input_end = m_saved; }
     native_end_restorer(const native_end_restorer&) = delete;
     native_end_restorer& operator=(const native_end_restorer&) = delete;
@@ -73,44 +68,36 @@ private:
 };
 
 // Number readers.
-const char* decode_native_length_prefix(native_decode_control_block& c, const char* p,
-                                        std::uint32_t* length, const char** saved_end);
-const char* decode_native_number(native_decode_control_block& c, const char* p,
-                                 std::uint32_t* value);
-const char* decode_native_delimited_number(native_decode_control_block& c, const char* p,
-                                           std::uint32_t* value);
+const char* decode_native_length_prefix(native_decode_control_block& c, const char* p, std::uint32_t* length,
+                                        const char** saved_end);
+const char* decode_native_number(native_decode_control_block& c, const char* p, std::uint32_t* value);
+const char* decode_native_delimited_number(native_decode_control_block& c, const char* p, std::uint32_t* value);
 bool is_native_mangled_name(native_decode_control_block& c, const char* p);
 
 // Names.
-const char* decode_native_function_name(native_decode_control_block& c, const char* p,
-                                        std::size_t length, bool nested);
-const char* decode_native_nested_function_name(native_decode_control_block& c, const char* p,
-                                               bool nested);
-const char* decode_native_enclosing_function(native_decode_control_block& c, const char* p,
-                                             std::size_t length, std::uint32_t* instance);
-const char* decode_native_simple_name(native_decode_control_block& c, const char* p,
-                                      std::size_t length, bool top_level, std::size_t* remaining,
-                                      const char* qualifier, native_name_record* record,
+const char* decode_native_function_name(native_decode_control_block& c, const char* p, std::size_t length, bool nested);
+const char* decode_native_nested_function_name(native_decode_control_block& c, const char* p, bool nested);
+const char* decode_native_enclosing_function(native_decode_control_block& c, const char* p, std::size_t length,
+                                             std::uint32_t* instance);
+const char* decode_native_simple_name(native_decode_control_block& c, const char* p, std::size_t length, bool top_level,
+                                      std::size_t* remaining, const char* qualifier, native_name_record* record,
                                       std::uint32_t* numbered);
-const char* decode_native_source_name(native_decode_control_block& c, const char* p,
-                                      bool suppress_local, std::size_t given_length,
-                                      std::size_t* remaining, native_name_record* record);
+const char* decode_native_source_name(native_decode_control_block& c, const char* p, bool suppress_local,
+                                      std::size_t given_length, std::size_t* remaining, native_name_record* record);
 const char* decode_native_scan_template_marker(native_decode_control_block& c, const char* p);
-const char* decode_native_name_component(native_decode_control_block& c, const char* p,
-                                         bool suppress_local, native_name_record* record);
-const char* decode_native_qualified_name(native_decode_control_block& c, const char* p,
-                                         bool last_only, native_name_record* record,
-                                         bool destructor);
+const char* decode_native_name_component(native_decode_control_block& c, const char* p, bool suppress_local,
+                                         native_name_record* record);
+const char* decode_native_qualified_name(native_decode_control_block& c, const char* p, bool last_only,
+                                         native_name_record* record, bool destructor);
 const char* decode_native_full_name(native_decode_control_block& c, const char* p);
 
 // Types.
 const char* decode_native_type(native_decode_control_block& c, const char* p);
-const char* decode_native_type_prefix(native_decode_control_block& c, const char* p,
-                                      bool in_declarator, bool trailing_blank);
+const char* decode_native_type_prefix(native_decode_control_block& c, const char* p, bool in_declarator,
+                                      bool trailing_blank);
 void decode_native_type_suffix(native_decode_control_block& c, const char* p, bool in_declarator);
 const char* decode_native_builtin_type(native_decode_control_block& c, const char* p);
-const char* decode_native_qualifiers(native_decode_control_block& c, const char* p,
-                                     bool trailing_blank);
+const char* decode_native_qualifiers(native_decode_control_block& c, const char* p, bool trailing_blank);
 bool is_native_qualifier_code(native_decode_control_block& c, const char* p);
 const char* decode_native_param_list(native_decode_control_block& c, const char* p);
 
@@ -127,23 +114,19 @@ struct native_operator {
 };
 // The entry whose code begins the text at `p`, or null; `*consumed` is the
 // code's length (2 when nothing matches).
-const native_operator* decode_native_operator(native_decode_control_block& c, const char* p,
-                                              std::size_t* consumed);
+const native_operator* decode_native_operator(native_decode_control_block& c, const char* p, std::size_t* consumed);
 const char* decode_native_function_param_ref(native_decode_control_block& c, const char* p);
 const char* decode_native_operand(native_decode_control_block& c, const char* p, bool parenthesize);
-const char* decode_native_expression(native_decode_control_block& c, const char* p,
-                                     bool parenthesize);
+const char* decode_native_expression(native_decode_control_block& c, const char* p, bool parenthesize);
 
 // Template parameters, constants and template argument lists.
-void decode_native_emit_template_param(native_decode_control_block& c, std::uint32_t depth,
-                                       std::uint32_t index, bool non_type);
-const char* decode_native_template_param_ref(native_decode_control_block& c, const char* p,
-                                             bool non_type);
-const char* decode_native_template_arg(native_decode_control_block& c, const char* p,
-                                       bool operand_context, bool parenthesize);
-const char* decode_native_template_args(native_decode_control_block& c, const char* p,
-                                        bool nested_pack, bool no_brackets,
-                                        native_name_record* record);
+void decode_native_emit_template_param(native_decode_control_block& c, std::uint32_t depth, std::uint32_t index,
+                                       bool non_type);
+const char* decode_native_template_param_ref(native_decode_control_block& c, const char* p, bool non_type);
+const char* decode_native_template_arg(native_decode_control_block& c, const char* p, bool operand_context,
+                                       bool parenthesize);
+const char* decode_native_template_args(native_decode_control_block& c, const char* p, bool nested_pack,
+                                        bool no_brackets, native_name_record* record);
 
 // How a template argument list attached to a name prints.
 enum class native_list_mode {
@@ -154,8 +137,7 @@ enum class native_list_mode {
 };
 // "<L>_<arguments>" at `p` (after "__tm__" or the like), printed in `mode`;
 // `depth` is the placeholder depth. Returns the end of the list.
-const char* decode_native_arg_list(native_decode_control_block& c, const char* p,
-                                   native_list_mode mode, std::uint32_t depth, bool brackets,
-                                   native_name_record* record);
+const char* decode_native_arg_list(native_decode_control_block& c, const char* p, native_list_mode mode,
+                                   std::uint32_t depth, bool brackets, native_name_record* record);
 
 }  // namespace ofs

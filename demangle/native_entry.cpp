@@ -9,8 +9,8 @@ namespace ofs {
 
 // <length> ::= <decimal digits>   (the count of characters that follow;
 //              the readable input ends after them)
-const char* decode_native_length_prefix(native_decode_control_block& c, const char* p,
-                                        std::uint32_t* length, const char** saved_end) {
+const char* decode_native_length_prefix(native_decode_control_block& c, const char* p, std::uint32_t* length,
+                                        const char** saved_end) {
     bool clipped = false;
     std::size_t digits = 0;
     const char* after = decode_read_length(c.head, p, length, &clipped, &digits);
@@ -27,8 +27,7 @@ const char* decode_native_length_prefix(native_decode_control_block& c, const ch
 }
 
 // <number> ::= <decimal digits>
-const char* decode_native_number(native_decode_control_block& c, const char* p,
-                                 std::uint32_t* value) {
+const char* decode_native_number(native_decode_control_block& c, const char* p, std::uint32_t* value) {
     std::size_t digits = 0;
     p = decode_read_decimal(c.head, p, value, &digits);
     if (digits == 0) native_fail(c);
@@ -36,8 +35,7 @@ const char* decode_native_number(native_decode_control_block& c, const char* p,
 }
 
 // <delimited number> ::= _ <digits> _ | <digit> <digit> _ | <digit>
-const char* decode_native_delimited_number(native_decode_control_block& c, const char* p,
-                                           std::uint32_t* value) {
+const char* decode_native_delimited_number(native_decode_control_block& c, const char* p, std::uint32_t* value) {
     *value = 0;
     if (native_at(c, p) == '_') {
         std::size_t digits = 0;
@@ -86,8 +84,7 @@ namespace {
 // <compressed count> ::= <digits> __
 // The count of a compressed name, refused beyond native_cpr_limit. Returns
 // the position after its "__", or null (a failure).
-const char* read_compressed_count(native_decode_control_block& c, const char* p,
-                                  std::size_t* count) {
+const char* read_compressed_count(native_decode_control_block& c, const char* p, std::size_t* count) {
     if (!decode_is_digit(native_at(c, p))) {
         native_fail(c);
         return nullptr;
@@ -113,8 +110,8 @@ const char* read_compressed_count(native_decode_control_block& c, const char* p,
 // length-prefixed name expanded at offset <number>: its length digits and
 // that many characters, all within what has been expanded. Returns the
 // position after the closing 'J', or null (a failure).
-const char* expand_back_copy(native_decode_control_block& c, const char* p, char* area,
-                             std::size_t* len, std::size_t n) {
+const char* expand_back_copy(native_decode_control_block& c, const char* p, char* area, std::size_t* len,
+                             std::size_t n) {
     decode_control_head& h = c.head;
     std::uint32_t k = 0;
     std::size_t digits = 0;
@@ -267,10 +264,8 @@ const char* decode_special_name(native_decode_control_block& c, const char* s) {
 //                ::= <function name>   (<simple name> when not decoded in full)
 // The forms tried when no special name applies. Returns the stop position.
 const char* decode_plain_name(native_decode_control_block& c, const char* s, bool full_decode) {
-    if (native_starts(c, s, "__Q") ||
-        (native_starts(c, s, "__") && is_native_mangled_name(c, s + 2))) {
-        if (native_at(c, s, 2) == 'Q')
-            return decode_native_qualified_name(c, s + 2, false, nullptr, false);
+    if (native_starts(c, s, "__Q") || (native_starts(c, s, "__") && is_native_mangled_name(c, s + 2))) {
+        if (native_at(c, s, 2) == 'Q') return decode_native_qualified_name(c, s + 2, false, nullptr, false);
         return decode_native_name_component(c, s + 2, false, nullptr);
     }
     if (native_starts(c, s, "__STV__")) {
@@ -313,8 +308,8 @@ const char* decode_plain_name(native_decode_control_block& c, const char* s, boo
 
 }  // namespace
 
-void decode_native_name(char* name, char* out, std::size_t out_size, std::uint32_t* error,
-                        std::uint32_t* overflow, std::size_t* required_size, int full_decode) {
+void decode_native_name(char* name, char* out, std::size_t out_size, std::uint32_t* error, std::uint32_t* overflow,
+                        std::size_t* required_size, int full_decode) {
     native_decode_control_block c{};
     decode_head_init(c.head, out, out_size, name + std::strlen(name), native_work_limit);
     const char* stop = c.head.input_end;

@@ -92,14 +92,11 @@ constexpr native_operator operators[] = {
 };
 static_assert(sizeof operators / sizeof operators[0] == 79, "the operator table has 79 codes");
 
-bool code_is(const native_operator* op, const char* code) {
-    return std::strcmp(op->code, code) == 0;
-}
+bool code_is(const native_operator* op, const char* code) { return std::strcmp(op->code, code) == 0; }
 
 // <operand>{count}, printed separated by ", "
 // Operands after the count, separated by ", ".
-const char* emit_operand_list(native_decode_control_block& c, const char* p, std::uint32_t count,
-                              bool parenthesize) {
+const char* emit_operand_list(native_decode_control_block& c, const char* p, std::uint32_t count, bool parenthesize) {
     for (std::uint32_t i = 0; i < count && c.head.error == 0; ++i) {
         if (i != 0) native_emit(c, ", ");
         p = decode_native_operand(c, p, parenthesize);
@@ -109,8 +106,7 @@ const char* emit_operand_list(native_decode_control_block& c, const char* p, std
 
 // <count> <operand>{count}, printed separated by ", " between `open` and
 // `close`.
-const char* emit_counted_operands(native_decode_control_block& c, const char* p, char open,
-                                  char close) {
+const char* emit_counted_operands(native_decode_control_block& c, const char* p, char open, char close) {
     std::uint32_t count = 0;
     p = decode_native_delimited_number(c, p, &count);
     native_emit_char(c, open);
@@ -123,8 +119,7 @@ const char* emit_counted_operands(native_decode_control_block& c, const char* p,
 //              ::= O gc <count> <operand>* <type> [[bi] <count> <operand>*] O
 // nw, nwa, gc: [::]new [(placement)] type [initializer]; gcnew's arguments
 // print after its type.
-const char* emit_new_expression(native_decode_control_block& c, const native_operator* op,
-                                const char* p) {
+const char* emit_new_expression(native_decode_control_block& c, const native_operator* op, const char* p) {
     std::uint32_t count = 0;
     const bool gc = code_is(op, "gc");
     if (!gc && native_at(c, p) == 'g') {
@@ -181,8 +176,7 @@ const char* emit_builtin_operation(native_decode_control_block& c, const char* p
 
 // <expression> ::= O <cast code> <type> <count> <operand>* O
 // The casts written as templates: static_cast<type>(operands) and the like.
-const char* emit_template_cast(native_decode_control_block& c, const native_operator* op,
-                               const char* p) {
+const char* emit_template_cast(native_decode_control_block& c, const native_operator* op, const char* p) {
     native_emit(c, op->text);
     p = decode_native_type(c, p);
     native_emit_char(c, '>');
@@ -214,8 +208,7 @@ const char* emit_functional_cast(native_decode_control_block& c, const char* p) 
 
 // <expression> ::= O ct <type> <count> <operand>* O
 // ct: type followed by the operator's text and the operands.
-const char* emit_construction(native_decode_control_block& c, const native_operator* op,
-                              const char* p) {
+const char* emit_construction(native_decode_control_block& c, const native_operator* op, const char* p) {
     std::uint32_t count = 0;
     p = decode_native_type(c, p);
     native_emit(c, op->text);
@@ -226,8 +219,7 @@ const char* emit_construction(native_decode_control_block& c, const native_opera
 // <expression> ::= O <sizeof code> (e <count> <operand>* | X <count> <operand>*
 //                                   | <type> <count> <operand>*) O
 // The sizeof family: the operator's text, then a type or an expression.
-const char* emit_sizeof_family(native_decode_control_block& c, const native_operator* op,
-                               const char* p) {
+const char* emit_sizeof_family(native_decode_control_block& c, const native_operator* op, const char* p) {
     std::uint32_t count = 0;
     native_emit(c, op->text);
     if (native_at(c, p) == 'e') {
@@ -254,8 +246,7 @@ const char* emit_sizeof_family(native_decode_control_block& c, const native_oper
 
 // <expression> ::= O <braced code> [<type>] <count> <operand>* O
 // Braced initializer lists, after a type when the operator has one.
-const char* emit_braced_list(native_decode_control_block& c, const native_operator* op,
-                             const char* p) {
+const char* emit_braced_list(native_decode_control_block& c, const native_operator* op, const char* p) {
     if (op->operand_is_type) p = decode_native_type(c, p);
     return emit_counted_operands(c, p, '{', '}');
 }
@@ -263,8 +254,8 @@ const char* emit_braced_list(native_decode_control_block& c, const native_operat
 // <expression> ::= O (cl | cp | sb) <count> <operand> (T <type> | <operand>){count - 1} O
 // Calls and subscripts: the callee, then its arguments in parentheses (an
 // argument after 'T' is a type) or its index in brackets.
-const char* emit_call_or_subscript(native_decode_control_block& c, const native_operator* op,
-                                   const char* p, std::uint32_t count) {
+const char* emit_call_or_subscript(native_decode_control_block& c, const native_operator* op, const char* p,
+                                   std::uint32_t count) {
     if (count == 0) return p;
     const bool subscript = code_is(op, "sb");
     p = decode_native_operand(c, p, true);
@@ -283,8 +274,8 @@ const char* emit_call_or_subscript(native_decode_control_block& c, const native_
 // <expression> ::= O <operator code> <count> <operand>{count} O    (a count of 0 to 3)
 // Prefix, postfix, binary and ternary operators by their count of operands;
 // with none only "throw" prints. Any other count is an error.
-const char* emit_operator_by_count(native_decode_control_block& c, const native_operator* op,
-                                   const char* p, std::uint32_t count) {
+const char* emit_operator_by_count(native_decode_control_block& c, const native_operator* op, const char* p,
+                                   std::uint32_t count) {
     switch (count) {
     case 0:
         if (code_is(op, "tw")) native_emit(c, op->text);
@@ -322,8 +313,7 @@ const char* emit_operator_by_count(native_decode_control_block& c, const native_
 // Operators with a count of operands: the call-like forms (__real, __imag,
 // noexcept), calls and subscripts, and the operators of emit_operator_by_count,
 // "::" first for a global delete.
-const char* emit_counted_operator(native_decode_control_block& c, const native_operator* op,
-                                  const char* p) {
+const char* emit_counted_operator(native_decode_control_block& c, const native_operator* op, const char* p) {
     std::uint32_t count = 0;
     bool global = false;
     if ((code_is(op, "dl") || code_is(op, "dla")) && native_at(c, p) == 'g') {
@@ -338,18 +328,15 @@ const char* emit_counted_operator(native_decode_control_block& c, const native_o
         native_emit_char(c, ')');
         return p;
     }
-    if (code_is(op, "cl") || code_is(op, "cp") || code_is(op, "sb"))
-        return emit_call_or_subscript(c, op, p, count);
+    if (code_is(op, "cl") || code_is(op, "cp") || code_is(op, "sb")) return emit_call_or_subscript(c, op, p, count);
     if (global) native_emit(c, "::");
     return emit_operator_by_count(c, op, p, count);
 }
 
 // <expression> ::= O <operator code> <own items> <count> <operand>* O
 // The operator's own items and operands, between the code and the closing 'O'.
-const char* emit_expression_body(native_decode_control_block& c, const native_operator* op,
-                                 const char* p) {
-    if (code_is(op, "nw") || code_is(op, "nwa") || code_is(op, "gc"))
-        return emit_new_expression(c, op, p);
+const char* emit_expression_body(native_decode_control_block& c, const native_operator* op, const char* p) {
+    if (code_is(op, "nw") || code_is(op, "nwa") || code_is(op, "gc")) return emit_new_expression(c, op, p);
     if (code_is(op, "bi")) return emit_builtin_operation(c, p);
     if (op->template_cast) return emit_template_cast(c, op, p);
     if (code_is(op, "cs")) return emit_functional_cast(c, p);
@@ -362,8 +349,7 @@ const char* emit_expression_body(native_decode_control_block& c, const native_op
 }  // namespace
 
 // <operator code> ::= pl | mi | ml | ... (the operator table)
-const native_operator* decode_native_operator(native_decode_control_block& c, const char* p,
-                                              std::size_t* consumed) {
+const native_operator* decode_native_operator(native_decode_control_block& c, const char* p, std::size_t* consumed) {
     for (const native_operator& op : operators) {
         if (native_starts(c, p, op.code)) {
             *consumed = std::strlen(op.code);
@@ -395,15 +381,14 @@ const char* decode_native_function_param_ref(native_decode_control_block& c, con
     else if (k == 0)
         std::snprintf(text, sizeof text, "param#%ld", static_cast<long>(n));
     else
-        std::snprintf(text, sizeof text, "param#%ld[up %ld level%s]", static_cast<long>(n),
-                      static_cast<long>(k), k >= 2 ? "s" : "");
+        std::snprintf(text, sizeof text, "param#%ld[up %ld level%s]", static_cast<long>(n), static_cast<long>(k),
+                      k >= 2 ? "s" : "");
     native_emit(c, text);
     return p + 1;
 }
 
 // <operand> ::= <function parameter> | __ <simple name> __ | <constant>
-const char* decode_native_operand(native_decode_control_block& c, const char* p,
-                                  bool parenthesize) {
+const char* decode_native_operand(native_decode_control_block& c, const char* p, bool parenthesize) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     if (native_at(c, p) == 'I') return decode_native_function_param_ref(c, p);
@@ -419,8 +404,7 @@ const char* decode_native_operand(native_decode_control_block& c, const char* p,
 }
 
 // <expression> ::= O <operator code> <own items> <count> <operand>* O
-const char* decode_native_expression(native_decode_control_block& c, const char* p,
-                                     bool parenthesize) {
+const char* decode_native_expression(native_decode_control_block& c, const char* p, bool parenthesize) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     std::size_t consumed = 0;

@@ -22,10 +22,9 @@ const char* emit_counted_text(native_decode_control_block& c, const char* p) {
 
 // The list after "__pt__", "__tm__" or "__ps__" of a name, printed by the
 // name's rules. `p` is at the list's length.
-const char* decode_name_arg_list(native_decode_control_block& c, const char* p,
-                                 native_name_record* record, bool has_ps) {
-    if (record == nullptr)
-        return decode_native_arg_list(c, p, native_list_mode::direct, 0, true, nullptr);
+const char* decode_name_arg_list(native_decode_control_block& c, const char* p, native_name_record* record,
+                                 bool has_ps) {
+    if (record == nullptr) return decode_native_arg_list(c, p, native_list_mode::direct, 0, true, nullptr);
     ++record->depth;
     const std::uint32_t depth = c.nesting + record->depth;
     native_list_mode mode = native_list_mode::placeholders;
@@ -57,8 +56,7 @@ void emit_class_name(native_decode_control_block& c, const char* qualifier, cons
 // Constructors, destructors and conversion operators, the class's name taken
 // from `qualifier`. Returns the position after the form, or null when the
 // text is none of them.
-const char* special_member_form(native_decode_control_block& c, const char* p,
-                                const char* qualifier) {
+const char* special_member_form(native_decode_control_block& c, const char* p, const char* qualifier) {
     if (native_starts(c, p, "__ct__")) {
         emit_class_name(c, qualifier, "__ct");
         return p + 4;
@@ -74,8 +72,7 @@ const char* special_member_form(native_decode_control_block& c, const char* p,
         return p + 4;
     }
     if (native_starts(c, p, "__dn__")) {
-        if (native_at(c, p, 6) == 'Q')
-            return decode_native_qualified_name(c, p + 6, false, nullptr, true);
+        if (native_at(c, p, 6) == 'Q') return decode_native_qualified_name(c, p + 6, false, nullptr, true);
         native_emit_char(c, '~');
         return decode_native_type(c, p + 6);
     }
@@ -136,8 +133,7 @@ const char* internal_form(native_decode_control_block& c, const char* p) {
 
 // <unnamed type> ::= __Ut <number>
 // An unnamed class or enumeration; its instance number is not 0.
-const char* unnamed_type_form(native_decode_control_block& c, const char* p,
-                              std::uint32_t* numbered) {
+const char* unnamed_type_form(native_decode_control_block& c, const char* p, std::uint32_t* numbered) {
     std::uint32_t n = 0;
     const char* q = decode_native_number(c, p + 4, &n);
     if (n == 0) native_fail(c);
@@ -188,8 +184,8 @@ const char* lambda_form(native_decode_control_block& c, const char* p, std::uint
 // The "__" forms of a simple name (the unnamed namespace "__N" and the
 // internal name only below the top level). Returns the position after the
 // form, or null when the text is none of them.
-const char* decode_name_form(native_decode_control_block& c, const char* p, bool top_level,
-                             const char* qualifier, std::uint32_t* numbered) {
+const char* decode_name_form(native_decode_control_block& c, const char* p, bool top_level, const char* qualifier,
+                             std::uint32_t* numbered) {
     if (const char* q = special_member_form(c, p, qualifier)) return q;
     if (const char* q = operator_function_form(c, p)) return q;
     if (!top_level && native_starts(c, p, "__N")) {
@@ -212,8 +208,8 @@ const char* plain_identifier(native_decode_control_block& c, const char* p, bool
         if (native_at(c, q) != '_' || native_at(c, q, 1) != '_') continue;
         if (top_level) {
             if (native_at(c, q, 2) != '_') break;
-        } else if (native_starts(c, q, "__tm__") || native_starts(c, q, "__ps__") ||
-                   native_starts(c, q, "__pt__") || native_starts(c, q, "__S")) {
+        } else if (native_starts(c, q, "__tm__") || native_starts(c, q, "__ps__") || native_starts(c, q, "__pt__") ||
+                   native_starts(c, q, "__S")) {
             break;
         }
     }
@@ -257,9 +253,8 @@ const char* simple_name_suffixes(native_decode_control_block& c, const char* p, 
 
 // <simple name> ::= __ab <tags> <simple name>
 //               ::= (<name form> | <identifier>) <simple name suffixes>
-const char* decode_native_simple_name(native_decode_control_block& c, const char* p,
-                                      std::size_t length, bool top_level, std::size_t* remaining,
-                                      const char* qualifier, native_name_record* record,
+const char* decode_native_simple_name(native_decode_control_block& c, const char* p, std::size_t length, bool top_level,
+                                      std::size_t* remaining, const char* qualifier, native_name_record* record,
                                       std::uint32_t* numbered) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
@@ -284,13 +279,10 @@ const char* decode_native_simple_name(native_decode_control_block& c, const char
             native_fail(c);
             return p;
         }
-        return decode_native_simple_name(c, p, left, top_level, remaining, qualifier, record,
-                                         numbered);
+        return decode_native_simple_name(c, p, left, top_level, remaining, qualifier, record, numbered);
     }
 
-    const char* form = native_starts(c, p, "__")
-                           ? decode_name_form(c, p, top_level, qualifier, numbered)
-                           : nullptr;
+    const char* form = native_starts(c, p, "__") ? decode_name_form(c, p, top_level, qualifier, numbered) : nullptr;
     p = form != nullptr ? form : plain_identifier(c, p, top_level);
     p = simple_name_suffixes(c, p, top_level, record);
 
@@ -310,8 +302,8 @@ const char* decode_native_scan_template_marker(native_decode_control_block& c, c
 }
 
 // <enclosing function> ::= <number> [__ <function name>]
-const char* decode_native_enclosing_function(native_decode_control_block& c, const char* p,
-                                             std::size_t length, std::uint32_t* instance) {
+const char* decode_native_enclosing_function(native_decode_control_block& c, const char* p, std::size_t length,
+                                             std::uint32_t* instance) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     const char* const start = p;
@@ -359,9 +351,8 @@ const char* find_local_marker(native_decode_control_block& c, const char* p) {
 }  // namespace
 
 // <source name> ::= <length> <simple name> [__L <enclosing function>]
-const char* decode_native_source_name(native_decode_control_block& c, const char* p,
-                                      bool suppress_local, std::size_t given_length,
-                                      std::size_t* remaining, native_name_record* record) {
+const char* decode_native_source_name(native_decode_control_block& c, const char* p, bool suppress_local,
+                                      std::size_t given_length, std::size_t* remaining, native_name_record* record) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     native_end_restorer restore(c);
@@ -388,8 +379,8 @@ const char* decode_native_source_name(native_decode_control_block& c, const char
             if (suppress_local) --c.head.suppress;
             if (q != end) native_fail(c);
         }
-        decode_native_simple_name(c, p, static_cast<std::size_t>(local - p), false, nullptr,
-                                  nullptr, record, &numbered);
+        decode_native_simple_name(c, p, static_cast<std::size_t>(local - p), false, nullptr, nullptr, record,
+                                  &numbered);
         if (!suppress_local && numbered == 0 && c.head.error == 0) {
             native_emit(c, " (instance ");
             decode_emit_unsigned(c.head, instance);
@@ -405,22 +396,20 @@ const char* decode_native_source_name(native_decode_control_block& c, const char
 }
 
 // <component> ::= <template parameter> | G | <source name> | <type>
-const char* decode_native_name_component(native_decode_control_block& c, const char* p,
-                                         bool suppress_local, native_name_record* record) {
+const char* decode_native_name_component(native_decode_control_block& c, const char* p, bool suppress_local,
+                                         native_name_record* record) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     const char ch = native_at(c, p);
     if (ch == 'Z') return decode_native_template_param_ref(c, p, false);
     if (ch == 'G') return p + 1;
-    if (decode_is_digit(ch))
-        return decode_native_source_name(c, p, suppress_local, 0, nullptr, record);
+    if (decode_is_digit(ch)) return decode_native_source_name(c, p, suppress_local, 0, nullptr, record);
     return decode_native_type(c, p);
 }
 
 // <qualified name> ::= Q <count> _ <component>{count} | <component>
-const char* decode_native_qualified_name(native_decode_control_block& c, const char* p,
-                                         bool last_only, native_name_record* record,
-                                         bool destructor) {
+const char* decode_native_qualified_name(native_decode_control_block& c, const char* p, bool last_only,
+                                         native_name_record* record, bool destructor) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     if (native_at(c, p) != 'Q') {
@@ -490,8 +479,7 @@ const char* decode_native_full_name(native_decode_control_block& c, const char* 
 }
 
 // <nested function name> ::= <length> <function name>
-const char* decode_native_nested_function_name(native_decode_control_block& c, const char* p,
-                                               bool nested) {
+const char* decode_native_nested_function_name(native_decode_control_block& c, const char* p, bool nested) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     native_end_restorer restore(c);
@@ -526,8 +514,8 @@ struct native_function_parts {
 // enclosing function of a local entity prints (unless `nested`); the rest is
 // read silently and its positions kept in `*parts`, the qualifier's lists
 // counted in `r`.
-void function_name_tail(native_decode_control_block& c, const char* e, bool nested,
-                        native_name_record& r, native_function_parts* parts) {
+void function_name_tail(native_decode_control_block& c, const char* e, bool nested, native_name_record& r,
+                        native_function_parts* parts) {
     *parts = native_function_parts{};
     parts->end = e;
     const char* q = e + 2;
@@ -564,8 +552,8 @@ void function_name_tail(native_decode_control_block& c, const char* e, bool nest
 // <with clause> ::= " [with " <placeholder> = <argument> (, <placeholder> = <argument>)* "]"
 // The clause pass over the qualifier (unless `nested`) and the simple name at
 // `name`: everything silent but the entries of their template argument lists.
-void emit_with_clause(native_decode_control_block& c, const char* name, const char* qualifier,
-                      bool nested, bool marked, native_name_record& r, std::uint32_t* numbered) {
+void emit_with_clause(native_decode_control_block& c, const char* name, const char* qualifier, bool nested, bool marked,
+                      native_name_record& r, std::uint32_t* numbered) {
     ++c.head.suppress;
     r.depth = 0;
     r.with_mode = 1;
@@ -586,8 +574,8 @@ void emit_with_clause(native_decode_control_block& c, const char* name, const ch
 // Printed as the function type's prefix, the qualifier (unless `nested`),
 // the simple name with its lists as placeholders, the overridden class, the
 // type's suffix, the " [with ...]" clause and a local entity's instance.
-const char* decode_native_function_name(native_decode_control_block& c, const char* p,
-                                        std::size_t length, bool nested) {
+const char* decode_native_function_name(native_decode_control_block& c, const char* p, std::size_t length,
+                                        bool nested) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     native_end_restorer restore(c);
@@ -625,8 +613,7 @@ const char* decode_native_function_name(native_decode_control_block& c, const ch
     const char* end = parts.end;
     if (c.head.error != 0) return end;
 
-    if (parts.function_type != nullptr)
-        end = decode_native_type_prefix(c, parts.function_type, false, false);
+    if (parts.function_type != nullptr) end = decode_native_type_prefix(c, parts.function_type, false, false);
     if (parts.qualifier != nullptr && !nested) {
         r.in_qualifier = marked ? 1 : 0;
         decode_native_qualified_name(c, parts.qualifier, false, &r, false);
@@ -641,8 +628,7 @@ const char* decode_native_function_name(native_decode_control_block& c, const ch
     }
     if (parts.function_type != nullptr) decode_native_type_suffix(c, parts.function_type, false);
 
-    if (r.depth != 0 && r.direct_args == 0)
-        emit_with_clause(c, name, parts.qualifier, nested, marked, r, &numbered);
+    if (r.depth != 0 && r.direct_args == 0) emit_with_clause(c, name, parts.qualifier, nested, marked, r, &numbered);
     if (parts.local && c.head.error == 0) {
         native_emit(c, " (instance ");
         decode_emit_unsigned(c.head, parts.instance);

@@ -9,22 +9,21 @@ namespace ofs {
 // <placeholder> ::= (T | U | V | N | O | P) <index> | (T | N) _ <depth> _ <index>
 // The name a template parameter prints as: a letter for its kind and depth
 // (1 to 3) and its index, or the depth written out for any other depth.
-void decode_native_emit_template_param(native_decode_control_block& c, std::uint32_t depth,
-                                       std::uint32_t index, bool non_type) {
+void decode_native_emit_template_param(native_decode_control_block& c, std::uint32_t depth, std::uint32_t index,
+                                       bool non_type) {
     char text[40];
     if (depth >= 1 && depth <= 3) {
         const char letter = (non_type ? "NOP" : "TUV")[depth - 1];
         std::snprintf(text, sizeof text, "%c%lu", letter, static_cast<unsigned long>(index));
     } else {
-        std::snprintf(text, sizeof text, "%c_%lu_%lu", non_type ? 'N' : 'T',
-                      static_cast<unsigned long>(depth), static_cast<unsigned long>(index));
+        std::snprintf(text, sizeof text, "%c_%lu_%lu", non_type ? 'N' : 'T', static_cast<unsigned long>(depth),
+                      static_cast<unsigned long>(index));
     }
     native_emit(c, text);
 }
 
 // <template parameter> ::= Z <number> [_ <depth number>] [__tm__ <args>] Z
-const char* decode_native_template_param_ref(native_decode_control_block& c, const char* p,
-                                             bool non_type) {
+const char* decode_native_template_param_ref(native_decode_control_block& c, const char* p, bool non_type) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     std::uint32_t index = 0, depth = 1;
@@ -35,8 +34,7 @@ const char* decode_native_template_param_ref(native_decode_control_block& c, con
     }
     if (c.head.error != 0) return p;
     decode_native_emit_template_param(c, c.nesting + depth, index, non_type);
-    if (native_starts(c, p, "__tm__"))
-        p = decode_native_arg_list(c, p + 6, native_list_mode::direct, 0, true, nullptr);
+    if (native_starts(c, p, "__tm__")) p = decode_native_arg_list(c, p + 6, native_list_mode::direct, 0, true, nullptr);
     if (native_at(c, p) != 'Z') {
         native_fail(c);
         return p;
@@ -120,9 +118,8 @@ const char* member_pointer_value(native_decode_control_block& c, const char* p, 
 // A member pointer constant whose value is a number: "0" alone is the null
 // member pointer of the type at `type`, any other number the index of a
 // virtual function of the class at `class_name`.
-const char* numbered_member_constant(native_decode_control_block& c, const char* p,
-                                     const char* type, const char* class_name, const char* value,
-                                     std::uint32_t length) {
+const char* numbered_member_constant(native_decode_control_block& c, const char* p, const char* type,
+                                     const char* class_name, const char* value, std::uint32_t length) {
     if (native_at(c, p) != '0') {
         native_fail(c);
         return p;
@@ -144,8 +141,7 @@ const char* numbered_member_constant(native_decode_control_block& c, const char*
 // A member pointer constant whose value begins with 'n': "&", the class at
 // `class_name` and the member's name, then for a member function (the
 // member type after the class) its qualifiers and reference qualifier.
-const char* named_member_constant(native_decode_control_block& c, const char* p,
-                                  const char* class_name) {
+const char* named_member_constant(native_decode_control_block& c, const char* p, const char* class_name) {
     native_emit_char(c, '&');
     const char* member;
     {
@@ -170,8 +166,7 @@ const char* named_member_constant(native_decode_control_block& c, const char* p,
 
 // <member pointer constant> ::= LM <member pointer value> (<numbered member> | <named member>)
 // "LM...": a member pointer constant of the member pointer type at `type`.
-const char* member_pointer_constant(native_decode_control_block& c, const char* p,
-                                    const char* type) {
+const char* member_pointer_constant(native_decode_control_block& c, const char* p, const char* type) {
     const char* value = nullptr;
     std::uint32_t length = 0;
     p = member_pointer_value(c, p, &value, &length);
@@ -189,8 +184,7 @@ const char* member_pointer_constant(native_decode_control_block& c, const char* 
 // <literal> ::= M <member pointer constant> | S | <literal value> [<literal value>]
 // The literal after the 'L' of "C <type> L ...", of the type at `type`: a
 // member pointer, a string, or a value printed by the type's rules.
-const char* literal_constant(native_decode_control_block& c, const char* p, const char* type,
-                             bool parenthesize) {
+const char* literal_constant(native_decode_control_block& c, const char* p, const char* type, bool parenthesize) {
     if (parenthesize) native_emit_char(c, '(');
     if (native_at(c, p) == 'M') {
         p = member_pointer_constant(c, p + 1, type);
@@ -233,8 +227,8 @@ const char* literal_constant(native_decode_control_block& c, const char* p, cons
 
 // <constant> ::= <function name> | <template parameter> | <expression>
 //            ::= C <type> L <literal>
-const char* decode_native_template_arg(native_decode_control_block& c, const char* p,
-                                       bool operand_context, bool parenthesize) {
+const char* decode_native_template_arg(native_decode_control_block& c, const char* p, bool operand_context,
+                                       bool parenthesize) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     const char* type = nullptr;
@@ -261,8 +255,7 @@ namespace {
 
 // <template argument> ::= __pk__ <args> | X <constant> | <type>
 // One argument of a template argument list; `non_type` tells what it was.
-const char* decode_one_arg(native_decode_control_block& c, const char* p, bool* non_type,
-                           bool* pack) {
+const char* decode_one_arg(native_decode_control_block& c, const char* p, bool* non_type, bool* pack) {
     *non_type = false;
     *pack = false;
     if (native_starts(c, p, "__pk__")) {
@@ -283,9 +276,8 @@ const char* decode_one_arg(native_decode_control_block& c, const char* p, bool* 
 }  // namespace
 
 // <args> ::= <length> _ <template argument>+
-const char* decode_native_arg_list(native_decode_control_block& c, const char* p,
-                                   native_list_mode mode, std::uint32_t depth, bool brackets,
-                                   native_name_record* record) {
+const char* decode_native_arg_list(native_decode_control_block& c, const char* p, native_list_mode mode,
+                                   std::uint32_t depth, bool brackets, native_name_record* record) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     std::uint32_t length = 0;
@@ -338,9 +330,8 @@ const char* decode_native_arg_list(native_decode_control_block& c, const char* p
 }
 
 // <template argument list> ::= <length> _ <template argument>+
-const char* decode_native_template_args(native_decode_control_block& c, const char* p,
-                                        bool nested_pack, bool no_brackets,
-                                        native_name_record* record) {
+const char* decode_native_template_args(native_decode_control_block& c, const char* p, bool nested_pack,
+                                        bool no_brackets, native_name_record* record) {
     (void)nested_pack;
     native_list_mode mode = native_list_mode::direct;
     std::uint32_t depth = 0;

@@ -11,8 +11,7 @@ struct qualifier_word {
     const char* word;
 };
 constexpr qualifier_word qualifier_words[] = {
-    {"C", "const"},  {"V", "volatile"}, {"E", "far"},
-    {"I", "ioport"}, {"O", "onchip"},   {"Dr", "restrict"},
+    {"C", "const"}, {"V", "volatile"}, {"E", "far"}, {"I", "ioport"}, {"O", "onchip"}, {"Dr", "restrict"},
 };
 
 // The qualifier code at `p`, or null.
@@ -47,29 +46,11 @@ struct builtin_code {
     const char* text;
 };
 constexpr builtin_code builtin_codes[] = {
-    {"v", "void"},
-    {"b", "bool"},
-    {"c", "char"},
-    {"s", "short"},
-    {"i", "int"},
-    {"l", "long"},
-    {"L", "long long"},
-    {"f", "float"},
-    {"d", "double"},
-    {"r", "long double"},
-    {"w", "wchar_t"},
-    {"g", "char16_t"},
-    {"k", "char32_t"},
-    {"j", "__nullptr"},
-    {"n", "std::nullptr_t"},
-    {"u", "auto"},
-    {"q", "decltype(auto)"},
-    {"m16", "__int128"},
-    {"m1", "__int8"},
-    {"m2", "__int16"},
-    {"m4", "__int32"},
-    {"m5", "__int40_t"},
-    {"m8", "__int64"},
+    {"v", "void"},     {"b", "bool"},           {"c", "char"},       {"s", "short"},     {"i", "int"},
+    {"l", "long"},     {"L", "long long"},      {"f", "float"},      {"d", "double"},    {"r", "long double"},
+    {"w", "wchar_t"},  {"g", "char16_t"},       {"k", "char32_t"},   {"j", "__nullptr"}, {"n", "std::nullptr_t"},
+    {"u", "auto"},     {"q", "decltype(auto)"}, {"m16", "__int128"}, {"m1", "__int8"},   {"m2", "__int16"},
+    {"m4", "__int32"}, {"m5", "__int40_t"},     {"m8", "__int64"},
 };
 
 // <function head> ::= [_R | _E] [K]
@@ -112,13 +93,10 @@ const char* skip_array_bound(native_decode_control_block& c, const char* p) {
 
 }  // namespace
 
-bool is_native_qualifier_code(native_decode_control_block& c, const char* p) {
-    return qualifier_at(c, p) != nullptr;
-}
+bool is_native_qualifier_code(native_decode_control_block& c, const char* p) { return qualifier_at(c, p) != nullptr; }
 
 // <qualifier>* where <qualifier> ::= C | V | E | I | O | Dr
-const char* decode_native_qualifiers(native_decode_control_block& c, const char* p,
-                                     bool trailing_blank) {
+const char* decode_native_qualifiers(native_decode_control_block& c, const char* p, bool trailing_blank) {
     const char* end = skip_qualifiers(c, p);
     if (emit_qualifier_words(c, p, end) && trailing_blank) native_emit_char(c, ' ');
     return end;
@@ -131,8 +109,7 @@ const char* decode_native_builtin_type(native_decode_control_block& c, const cha
     if (!frame.ok()) return p;
     p = decode_native_qualifiers(c, p, true);
     const char ch = native_at(c, p);
-    if (decode_is_digit(ch) || ch == 'Q' || ch == 'Z')
-        return decode_native_qualified_name(c, p, false, nullptr, false);
+    if (decode_is_digit(ch) || ch == 'Q' || ch == 'Z') return decode_native_qualified_name(c, p, false, nullptr, false);
     if (ch == 'a') {
         native_emit(c, "__attribute__((vector_size(");
         ++p;
@@ -189,8 +166,7 @@ namespace {
 
 // The qualifier words of the run [run, t) after what a declarator form
 // printed, with a blank after them when `trailing_blank` is set.
-void emit_qualifiers_after(native_decode_control_block& c, const char* run, const char* t,
-                           bool trailing_blank) {
+void emit_qualifiers_after(native_decode_control_block& c, const char* run, const char* t, bool trailing_blank) {
     if (emit_qualifier_words(c, run, t) && trailing_blank) native_emit_char(c, ' ');
 }
 
@@ -198,8 +174,8 @@ void emit_qualifiers_after(native_decode_control_block& c, const char* run, cons
 // Pointers, references and handles (`code` and `next` the letters at `t`,
 // the qualifiers from `run`): the pointee's prefix and the declarator's
 // sign, or the interior_ptr<> and pin_ptr<> templates around the pointee.
-const char* pointer_type_prefix(native_decode_control_block& c, const char* run, const char* t,
-                                char code, char next, bool trailing_blank) {
+const char* pointer_type_prefix(native_decode_control_block& c, const char* run, const char* t, char code, char next,
+                                bool trailing_blank) {
     if (code == 'P' || code == 'R' || next == 'h' || next == 't') {
         const char* inner = t + (code == 'H' ? 2 : 1);
         const char* end = decode_native_type_prefix(c, inner, true, true);
@@ -220,8 +196,8 @@ const char* pointer_type_prefix(native_decode_control_block& c, const char* run,
 
 // <member pointer type> ::= M <qualified name> <type>
 // The member's prefix, then "Class::*" and the qualifiers from `run`.
-const char* member_pointer_type_prefix(native_decode_control_block& c, const char* run,
-                                       const char* t, bool trailing_blank) {
+const char* member_pointer_type_prefix(native_decode_control_block& c, const char* run, const char* t,
+                                       bool trailing_blank) {
     const char* member;
     {
         decode_silence quiet(c.head);
@@ -237,8 +213,7 @@ const char* member_pointer_type_prefix(native_decode_control_block& c, const cha
 // <function type> ::= F <function head> <parameters> [_ <return type>]
 // Before the declarator a function type prints its return type's prefix and,
 // in a declarator, the '(' the suffix closes.
-const char* function_type_prefix(native_decode_control_block& c, const char* t,
-                                 bool in_declarator) {
+const char* function_type_prefix(native_decode_control_block& c, const char* t, bool in_declarator) {
     const char* ref = nullptr;
     const char* q = skip_function_head(c, t + 1, &ref);
     {
@@ -256,8 +231,8 @@ const char* function_type_prefix(native_decode_control_block& c, const char* t,
 //        ::= <qualifier>* <function type>
 //        ::= <qualifier>* A <array bound> _ <type> | Dp <type> | <builtin type>
 // The part of a type before the declarator position.
-const char* decode_native_type_prefix(native_decode_control_block& c, const char* p,
-                                      bool in_declarator, bool trailing_blank) {
+const char* decode_native_type_prefix(native_decode_control_block& c, const char* p, bool in_declarator,
+                                      bool trailing_blank) {
     decode_frame frame(c.head);
     if (!frame.ok()) return p;
     const char* const run = p;
@@ -265,8 +240,7 @@ const char* decode_native_type_prefix(native_decode_control_block& c, const char
     const char code = native_at(c, t);
     const char next = native_at(c, t, 1);
 
-    if (code == 'P' || code == 'R' || code == 'H')
-        return pointer_type_prefix(c, run, t, code, next, trailing_blank);
+    if (code == 'P' || code == 'R' || code == 'H') return pointer_type_prefix(c, run, t, code, next, trailing_blank);
     if (code == 'M') return member_pointer_type_prefix(c, run, t, trailing_blank);
     if (code == 'F') return function_type_prefix(c, t, in_declarator);
     if (code == 'A') {
@@ -318,8 +292,7 @@ const char* array_type_suffix(native_decode_control_block& c, const char* p, boo
 // After the declarator a function type prints its parameters, its
 // qualifier words (the run [run, p)), its return type's suffix and its
 // reference qualifier.
-void function_type_suffix(native_decode_control_block& c, const char* run, const char* p,
-                          bool in_declarator) {
+void function_type_suffix(native_decode_control_block& c, const char* run, const char* p, bool in_declarator) {
     if (in_declarator) native_emit_char(c, ')');
     const char* ref = nullptr;
     const char* q = skip_function_head(c, p + 1, &ref);

@@ -9,8 +9,7 @@
 
 extern "C" {
 
-OFS_API ofs_external::IObjectFile* GetReservedOFSObjectFile(const char* path, bool target_endian,
-                                                            bool private_object,
+OFS_API ofs_external::IObjectFile* GetReservedOFSObjectFile(const char* path, bool target_endian, bool private_object,
                                                             const Logging::ILoggerContext* context,
                                                             ofs::Cofs_loading_status_listener* listener) {
     return ofs_external::CreateObjectFile(path, target_endian, private_object, context, listener,

@@ -7,9 +7,9 @@
 
 namespace ofs_external {
 
-#define OFS_EXTERNAL_INTERFACE_SHELL(name)                \
-    name::name() = default;                               \
-    name::name(const name&) = default;                    \
+#define OFS_EXTERNAL_INTERFACE_SHELL(name) \
+    name::name() = default;                \
+    name::name(const name&) = default;     \
     name& name::operator=(const name&) { return *this; }
 
 OFS_EXTERNAL_INTERFACE_SHELL(IRefCounted)

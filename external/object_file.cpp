@@ -24,12 +24,8 @@ ISymbolFileDataBlock* block_at(SymbolFileDataBlocks& blocks, int index) {
 }  // namespace
 
 ObjectFile::ObjectFile(ObjectFileCacheKey key, std::unique_ptr<ofs::Cobject_file_server> server)
-    : m_load_blocks(m_lock),
-      m_section_blocks(m_lock),
-      m_sub_programs(file_info_of(server), m_lock),
-      m_file_info(file_info_of(server)),
-      m_server(std::move(server)),
-      m_key(std::move(key)) {
+    : m_load_blocks(m_lock), m_section_blocks(m_lock), m_sub_programs(file_info_of(server), m_lock),
+      m_file_info(file_info_of(server)), m_server(std::move(server)), m_key(std::move(key)) {
     if (m_file_info == nullptr) return;
     m_has_load_sections = m_file_info->get_num_load_sections() != 0;
     build_data_blocks();

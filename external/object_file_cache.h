@@ -33,8 +33,7 @@ public:
     ObjectFile* find_or_make(const ObjectFileCacheKey& key, const std::function<ObjectFile*()>& make);
     // Under the lock: false when allowed() is false; else erases the key's
     // entry if it names object, and answers true.
-    bool erase_own_entry(const ObjectFileCacheKey& key, const ObjectFile* object,
-                         const std::function<bool()>& allowed);
+    bool erase_own_entry(const ObjectFileCacheKey& key, const ObjectFile* object, const std::function<bool()>& allowed);
     std::size_t size();
 
 private:

@@ -74,8 +74,7 @@ public:
     RawFileReader(const Logging::ILoggerContext* context, const archive_member_path& path);
     // A private buffer of size bytes (bytes read from a stream); a null
     // buffer makes a bad reader.
-    RawFileReader(const Logging::ILoggerContext* context, std::unique_ptr<unsigned char[]> buffer,
-                  std::uint64_t size);
+    RawFileReader(const Logging::ILoggerContext* context, std::unique_ptr<unsigned char[]> buffer, std::uint64_t size);
     ~RawFileReader() override;
 
     void create_data_loader(boost::shared_ptr<SectionDataLoader>& out, Cofs_section_info* section) override;

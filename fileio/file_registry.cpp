@@ -120,17 +120,15 @@ boost::shared_ptr<Cofs_raw_file> extract_zip_member(const Logging::ILoggerContex
                                                                    Cofs_file_registry::k_inflation_grace};
         std::unique_ptr<unsigned char[]> buffer;
         switch (archive.read_entry(buffer, size, inflation)) {
-            case ofs_platform::zip_archive::read_result::ok:
-                if (ofs_platform::stamp_of(path.file_path) != stamp) return changed_while_read(context, path.file_path);
-                return boost::shared_ptr<Cofs_raw_file>(new Cofs_raw_file(std::move(buffer), size));
-            case ofs_platform::zip_archive::read_result::no_stream:
-                return boost::shared_ptr<Cofs_raw_file>();
-            case ofs_platform::zip_archive::read_result::inflates_too_far:
-                throw std::runtime_error("member inflates to more than " +
-                                         std::to_string(Cofs_file_registry::k_max_inflation_ratio) +
-                                         " times its compressed size");
-            case ofs_platform::zip_archive::read_result::failed:
-                break;
+        case ofs_platform::zip_archive::read_result::ok:
+            if (ofs_platform::stamp_of(path.file_path) != stamp) return changed_while_read(context, path.file_path);
+            return boost::shared_ptr<Cofs_raw_file>(new Cofs_raw_file(std::move(buffer), size));
+        case ofs_platform::zip_archive::read_result::no_stream: return boost::shared_ptr<Cofs_raw_file>();
+        case ofs_platform::zip_archive::read_result::inflates_too_far:
+            throw std::runtime_error("member inflates to more than " +
+                                     std::to_string(Cofs_file_registry::k_max_inflation_ratio) +
+                                     " times its compressed size");
+        case ofs_platform::zip_archive::read_result::failed: break;
         }
         throw std::runtime_error("member data is damaged or incomplete");
     } catch (const std::exception& e) {
@@ -152,8 +150,8 @@ std::uint64_t Cofs_file_registry::cache_percent_for(std::uint64_t paged_bytes, s
     return percent < 5 ? 5 : percent;
 }
 
-void Cofs_file_registry::get_paged_file(boost::shared_ptr<Cofs_paged_file>& out,
-                                        const Logging::ILoggerContext* context, const std::string& path_string) {
+void Cofs_file_registry::get_paged_file(boost::shared_ptr<Cofs_paged_file>& out, const Logging::ILoggerContext* context,
+                                        const std::string& path_string) {
     out.reset();
     try {
         boost::mutex::scoped_lock guard(g_lock);
@@ -166,8 +164,10 @@ void Cofs_file_registry::get_paged_file(boost::shared_ptr<Cofs_paged_file>& out,
             boost::shared_ptr<Cofs_paged_file_impl> paged = entry.paged_file.lock();
             if (!paged) {
                 paged.reset(new Cofs_paged_file_impl(context, request.file_path, true));
-                if (paged->is_open()) entry.paged_file = paged;
-                else paged.reset();
+                if (paged->is_open())
+                    entry.paged_file = paged;
+                else
+                    paged.reset();
             }
             out = paged;
         } catch (const std::exception&) {
@@ -195,9 +195,9 @@ void Cofs_file_registry::get_raw_file(boost::shared_ptr<Cofs_raw_file>& out, con
         // Read or decompressed unlocked: a large file or member does not hold
         // up every other opening of the process. Two servers asking at once
         // may both read; the first to come back is kept and shared.
-        boost::shared_ptr<Cofs_raw_file> raw =
-            path.member_name.empty() ? read_whole_file(context, path.file_path, stamp)
-                                     : extract_zip_member(context, path, stamp);
+        boost::shared_ptr<Cofs_raw_file> raw = path.member_name.empty()
+                                                   ? read_whole_file(context, path.file_path, stamp)
+                                                   : extract_zip_member(context, path, stamp);
         if (!raw) return;
         boost::mutex::scoped_lock guard(g_lock);
         Cofs_file_registry_entry& entry = find_or_add_entry(path, stamp);
@@ -215,9 +215,8 @@ void Cofs_file_registry::get_raw_file(boost::shared_ptr<Cofs_raw_file>& out, con
 std::size_t Cofs_file_registry::get_num_entries() {
     boost::mutex::scoped_lock guard(g_lock);
     return static_cast<std::size_t>(
-        std::count_if(g_entries.begin(), g_entries.end(), [](const Cofs_file_registry_entry& entry) {
-            return !entry_unheld(entry);
-        }));
+        std::count_if(g_entries.begin(), g_entries.end(),
+                      [](const Cofs_file_registry_entry& entry) { return !entry_unheld(entry); }));
 }
 
 std::size_t Cofs_file_registry::get_num_stored_entries() {

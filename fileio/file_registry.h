@@ -28,8 +28,7 @@ class Cofs_paged_file_impl;
 // A whole file, or an archive member, in memory.
 class Cofs_raw_file {
 public:
-    Cofs_raw_file(std::unique_ptr<unsigned char[]> data_, std::uint64_t size_)
-        : data(std::move(data_)), size(size_) {}
+    Cofs_raw_file(std::unique_ptr<unsigned char[]> data_, std::uint64_t size_) : data(std::move(data_)), size(size_) {}
     virtual ~Cofs_raw_file();
 
     std::unique_ptr<unsigned char[]> data;

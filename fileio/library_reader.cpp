@@ -175,8 +175,7 @@ const char* Cofs_lib_impl::get_obj_file_name(int index) {
 
 ofslib_error_codes Cofs_lib_impl::get_ofs_at_offset(int header_offset, Cofs_member_receiver* receiver,
                                                     const char*& name) {
-    if (error != ofslib_ok || !opened || stream == nullptr || header_offset < 0)
-        return fail(ofslib_read_error);
+    if (error != ofslib_ok || !opened || stream == nullptr || header_offset < 0) return fail(ofslib_read_error);
     unsigned char header[k_header];
     if (!seek_to(stream, static_cast<std::uint64_t>(header_offset)) || !read_exactly(stream, header, sizeof header) ||
         !ar_member_header::has_terminator(header))

@@ -46,8 +46,7 @@ public:
     Value find_and_touch(const Key& key) {
         auto& index = entries.template get<by_key>();
         auto it = index.find(key);
-        if (it == index.end())
-            return nullptr;
+        if (it == index.end()) return nullptr;
         entries.relocate(entries.end(), entries.template project<0>(it));
         return it->value.get();
     }
@@ -71,8 +70,7 @@ public:
                 e.value.reset(value);
             });
             entries.relocate(entries.end(), entries.template project<0>(it));
-            if (old.get() == value)
-                (void)old.release();  // the same object, now held by the entry
+            if (old.get() == value) (void)old.release();  // the same object, now held by the entry
             return;
         }
         // The entry takes the value only once it is in: should the insertion
@@ -84,8 +82,7 @@ public:
     // At capacity: unlinks the least recently used entry and hands its
     // value to the caller for reuse. Below capacity: null.
     Value evict_for_reuse() {
-        if (entries.empty() || entries.size() < capacity)
-            return nullptr;
+        if (entries.empty() || entries.size() < capacity) return nullptr;
         Value value = nullptr;
         entries.modify(entries.begin(), [&value](Entry& e) { value = e.value.release(); });
         entries.pop_front();
@@ -94,16 +91,14 @@ public:
 
     // Deletes every value in order of use, least recently used first.
     void clear() {
-        while (!entries.empty())
-            entries.pop_front();
+        while (!entries.empty()) entries.pop_front();
     }
 
     std::size_t size() const { return entries.size(); }
     // Keys from least to most recently used (for tests and diagnostics).
     template <typename F>
     void for_each_in_order_of_use(F f) const {
-        for (const Entry& e : entries)
-            f(e.key, e.value.get());
+        for (const Entry& e : entries) f(e.key, e.value.get());
     }
 
 private:

@@ -14,10 +14,14 @@ void Cofs_page_table::reset(std::uint64_t page_count) {
 }
 
 void Cofs_page_table::unlink(Page* page) {
-    if (page->newer != nullptr) page->newer->older = page->older;
-    else newest = page->older;
-    if (page->older != nullptr) page->older->newer = page->newer;
-    else oldest = page->newer;
+    if (page->newer != nullptr)
+        page->newer->older = page->older;
+    else
+        newest = page->older;
+    if (page->older != nullptr)
+        page->older->newer = page->newer;
+    else
+        oldest = page->newer;
     page->newer = page->older = nullptr;
 }
 

@@ -55,8 +55,7 @@ Cofs_paged_file_impl::Cofs_paged_file_impl(const Logging::ILoggerContext* logger
         file_mapping.reset(new ofs_platform::read_only_file(file_name));
         opened_stamp = file_mapping->stamp();
     } catch (const std::exception& e) {
-        OFS_LOG(logger_context, 5, "Paged file: failed to create file mapping %s what=%s", file_name.c_str(),
-                e.what());
+        OFS_LOG(logger_context, 5, "Paged file: failed to create file mapping %s what=%s", file_name.c_str(), e.what());
         file_mapping.reset();
         return;
     }
@@ -171,8 +170,7 @@ void Cofs_paged_file_impl::fill_segment(std::uint64_t offset, std::uint64_t size
     }
 }
 
-std::unique_ptr<ofs_platform::mapped_view> Cofs_paged_file_impl::map_view(std::uint64_t offset,
-                                                                          std::uint64_t size) {
+std::unique_ptr<ofs_platform::mapped_view> Cofs_paged_file_impl::map_view(std::uint64_t offset, std::uint64_t size) {
     // Refused before anything is mapped: a view past the end of the file
     // would fault when touched.
     if (!open || size == 0 || !range_within(offset, size, file_size))
@@ -189,8 +187,7 @@ std::unique_ptr<ofs_platform::mapped_view> Cofs_paged_file_impl::map_view(std::u
     return file_mapping->map(offset, size);
 }
 
-std::unique_ptr<ofs_platform::mapped_view> Cofs_paged_file_impl::copy_view(std::uint64_t offset,
-                                                                           std::uint64_t size) {
+std::unique_ptr<ofs_platform::mapped_view> Cofs_paged_file_impl::copy_view(std::uint64_t offset, std::uint64_t size) {
     // As with the segment: one version of the file, the one opened. A change
     // while the bytes are read shows in the stamp afterwards.
     if (!file_mapping->stamp().same_contents(opened_stamp))

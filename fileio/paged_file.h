@@ -77,8 +77,7 @@ public:
     virtual std::uint64_t get_file_size() const = 0;
     // Always answers a region: an empty one when the range cannot be mapped
     // (it reaches past the end of the file, or the mapping failed).
-    virtual void map_region(boost::shared_ptr<Cofs_mapped_region>& out, std::uint64_t offset,
-                            std::uint64_t size) = 0;
+    virtual void map_region(boost::shared_ptr<Cofs_mapped_region>& out, std::uint64_t offset, std::uint64_t size) = 0;
 };
 
 class Cofs_paged_file : public Cofs_mapped_file {

@@ -30,7 +30,8 @@ Cofs_string intern_gathered(SectionDataLoader& loader, Cofs_string_pool* pool, s
     if (len > 1) {
         const unsigned char* bytes = loader.get_data_at(at, text, len - 1);
         if (bytes == nullptr) return Cofs_string();
-        if (bytes != reinterpret_cast<unsigned char*>(text)) std::memcpy(text, bytes, static_cast<std::size_t>(len - 1));
+        if (bytes != reinterpret_cast<unsigned char*>(text))
+            std::memcpy(text, bytes, static_cast<std::size_t>(len - 1));
     }
     text[len - 1] = '\0';
     return pool->intern(text);
@@ -43,7 +44,8 @@ std::uint64_t copy_text(SectionDataLoader& loader, std::uint64_t at, std::uint64
     if (len > 1) {
         const unsigned char* bytes = loader.get_data_at(at, buffer, len - 1);
         if (bytes == nullptr) return 0;
-        if (bytes != reinterpret_cast<unsigned char*>(buffer)) std::memcpy(buffer, bytes, static_cast<std::size_t>(len - 1));
+        if (bytes != reinterpret_cast<unsigned char*>(buffer))
+            std::memcpy(buffer, bytes, static_cast<std::size_t>(len - 1));
     }
     // Written here rather than copied, so that a text cut by the end of the
     // range is terminated without reading past it.
@@ -220,8 +222,7 @@ std::uint64_t PagedFileSectionDataLoader::copy_string_at(std::uint64_t at, std::
     return copy_text(*this, at, get_string_length_at(at), capacity, buffer);
 }
 
-std::uint64_t PagedFileSectionDataLoader::intern_string_at(Cofs_string_pool* pool, std::uint64_t at,
-                                                           Cofs_string& out) {
+std::uint64_t PagedFileSectionDataLoader::intern_string_at(Cofs_string_pool* pool, std::uint64_t at, Cofs_string& out) {
     if (pool == nullptr) return 0;
     const std::uint64_t len = get_string_length_at(at);
     if (len == 0) {

@@ -123,8 +123,7 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
 // independent lanes; it reads only the text's own bytes (the last words
 // overlap the ones before them).
 inline std::uint32_t hash_of(const char* text, std::size_t length) {
-    constexpr std::uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull,
-                            k2 = 0x8ebc6af09c88c6e3ull;
+    constexpr std::uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull, k2 = 0x8ebc6af09c88c6e3ull;
     std::uint64_t h = length ^ k0;
     if (length > 16) {
         std::uint64_t other = h;
@@ -278,8 +277,8 @@ inline std::uint64_t Cofs_string_hash_table::store(const char* text, std::uint32
 }
 
 const char* Cofs_string_hash_table::find(const char* text, std::uint32_t length, std::uint32_t hash) const {
-    const std::uint64_t ref = m_wide != nullptr ? probe(m_wide, text, length, hash)->ref
-                                                : probe(m_narrow, text, length, hash)->ref;
+    const std::uint64_t ref =
+        m_wide != nullptr ? probe(m_wide, text, length, hash)->ref : probe(m_narrow, text, length, hash)->ref;
     return ref != 0 ? text_of(ref) : nullptr;
 }
 

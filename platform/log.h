@@ -5,11 +5,10 @@
 
 #include "qz_logger/logging.h"
 
-#define OFS_LOG_CODES(context, code_a, code_b, level, ...)                                     \
-    do {                                                                                       \
-        if (::Logging::LoggerFactory::IsCurrentInstanceEnabled())                              \
-            ::Logging::LoggerFactory::Instance().log((context), (code_a), (code_b), (level),  \
-                                                     __VA_ARGS__);                             \
+#define OFS_LOG_CODES(context, code_a, code_b, level, ...)                                                 \
+    do {                                                                                                   \
+        if (::Logging::LoggerFactory::IsCurrentInstanceEnabled())                                          \
+            ::Logging::LoggerFactory::Instance().log((context), (code_a), (code_b), (level), __VA_ARGS__); \
     } while (0)
 
 // Ordinary lines: codes 24 and 4.

@@ -16,8 +16,8 @@ mapped_view::mapped_view(int descriptor, std::uint64_t offset, std::uint64_t siz
     const std::uint64_t lead = offset - start;
     if (size > SIZE_MAX - lead) throw std::runtime_error("range too large to map");
     m_length = size + lead;
-    void* base = ::mmap(nullptr, static_cast<std::size_t>(m_length), PROT_READ,
-                        MAP_SHARED, descriptor, static_cast<off_t>(start));
+    void* base = ::mmap(nullptr, static_cast<std::size_t>(m_length), PROT_READ, MAP_SHARED, descriptor,
+                        static_cast<off_t>(start));
     if (base == MAP_FAILED) throw std::runtime_error(std::string("cannot map: ") + std::strerror(errno));
     m_shared = true;
     m_base = base;
@@ -28,8 +28,8 @@ mapped_view::mapped_view(int descriptor, std::uint64_t offset, std::uint64_t siz
 mapped_view::mapped_view(std::uint64_t size, const std::function<void(unsigned char*)>& fill) {
     if (size == 0) throw std::runtime_error("cannot map an empty range");
     if (size > SIZE_MAX) throw std::runtime_error("range too large to map");
-    void* base = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* base =
+        ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) throw std::runtime_error(std::string("cannot map: ") + std::strerror(errno));
     try {
         fill(static_cast<unsigned char*>(base));

@@ -73,9 +73,11 @@ void shared_segment::resize(std::uint64_t size) {
 }
 
 bool shared_segment::fill(std::uint64_t offset, std::uint64_t size, const read_only_file& source) {
-    if (offset > m_size || size > m_size - offset) throw std::runtime_error("range lies outside the shared memory segment");
+    if (offset > m_size || size > m_size - offset)
+        throw std::runtime_error("range lies outside the shared memory segment");
     fail_if_asked(segment_failure::fill, "cannot fill shared memory", ENOSPC);
-    if (::lseek(m_descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) throw failure("cannot fill shared memory", errno);
+    if (::lseek(m_descriptor, static_cast<off_t>(offset), SEEK_SET) < 0)
+        throw failure("cannot fill shared memory", errno);
     off_t from = static_cast<off_t>(offset);
     while (size != 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, 1u << 30));

@@ -45,9 +45,9 @@ bool zip_archive::find_entry(const std::string& name) {
         struct archive_entry* entry = nullptr;
         const int rc = archive_read_next_header(m_state->handle, &entry);
         if (rc == ARCHIVE_EOF) return false;
-        if (rc < ARCHIVE_WARN) throw std::runtime_error(archive_error_string(m_state->handle)
-                                                            ? archive_error_string(m_state->handle)
-                                                            : "cannot read zip directory");
+        if (rc < ARCHIVE_WARN)
+            throw std::runtime_error(archive_error_string(m_state->handle) ? archive_error_string(m_state->handle)
+                                                                           : "cannot read zip directory");
         const char* entry_name = archive_entry_pathname(entry);
         if (entry_name != nullptr && std::strlen(entry_name) == name.size() &&
             std::memcmp(entry_name, name.data(), name.size()) == 0) {
@@ -69,8 +69,8 @@ bool zip_archive::inflated_too_far(std::uint64_t got, inflation_limit limit) con
     // took from them, so it counts the entry's compressed bytes read so far.
     const la_int64_t now = archive_filter_bytes(m_state->handle, -1);
     const std::uint64_t taken = now > m_state->data_start ? static_cast<std::uint64_t>(now - m_state->data_start) : 0;
-    const std::uint64_t allowed = taken > (UINT64_MAX - limit.grace) / limit.ratio ? UINT64_MAX
-                                                                                   : taken * limit.ratio + limit.grace;
+    const std::uint64_t allowed =
+        taken > (UINT64_MAX - limit.grace) / limit.ratio ? UINT64_MAX : taken * limit.ratio + limit.grace;
     return got > allowed;
 }
 
@@ -96,7 +96,8 @@ zip_archive::read_result zip_archive::read_entry(std::unique_ptr<unsigned char[]
         // stream longer than its recorded size is noticed.
         unsigned char spare;
         unsigned char* to = got < size ? buffer.get() + got : &spare;
-        const std::size_t want = got < size ? static_cast<std::size_t>(std::min<std::uint64_t>(room - got, 1 << 20)) : 1;
+        const std::size_t want =
+            got < size ? static_cast<std::size_t>(std::min<std::uint64_t>(room - got, 1 << 20)) : 1;
         const la_ssize_t n = archive_read_data(m_state->handle, to, want);
         // A warning is a failed check (a CRC that does not match); anything
         // below it a stream that cannot go on.

@@ -14,8 +14,8 @@ class zip_archive {
 public:
     enum class read_result {
         ok,
-        no_stream,  // the entry cannot be decompressed (encrypted, unknown method)
-        failed,     // the stream ended early, ran long or failed its check
+        no_stream,         // the entry cannot be decompressed (encrypted, unknown method)
+        failed,            // the stream ended early, ran long or failed its check
         inflates_too_far,  // more out than the inflation limit allows
     };
 

@@ -11,9 +11,7 @@ namespace ofs {
 
 Cofs_target_reader_options::Cofs_target_reader_options() = default;
 Cofs_target_reader_options::Cofs_target_reader_options(const Cofs_target_reader_options&) = default;
-Cofs_target_reader_options& Cofs_target_reader_options::operator=(const Cofs_target_reader_options&) {
-    return *this;
-}
+Cofs_target_reader_options& Cofs_target_reader_options::operator=(const Cofs_target_reader_options&) { return *this; }
 Cofs_target_reader_options::~Cofs_target_reader_options() = default;
 
 Cofs_debug::Cofs_debug() = default;

@@ -93,7 +93,9 @@ void Cofs_globals_impl::add_branch(ofs_sym handle, std::uint64_t first, const st
     building().add_branch(handle, first, second);
 }
 
-void Cofs_globals_impl::add_func_value(ofs_sym handle, std::uint64_t value) { building().add_func_value(handle, value); }
+void Cofs_globals_impl::add_func_value(ofs_sym handle, std::uint64_t value) {
+    building().add_func_value(handle, value);
+}
 void Cofs_globals_impl::set_func_flag_a(ofs_sym handle) { building().set_func_flag_a(handle); }
 void Cofs_globals_impl::set_func_flag_b(ofs_sym handle) { building().set_func_flag_b(handle); }
 void Cofs_globals_impl::set_func_flag_c(ofs_sym handle) { building().set_func_flag_c(handle); }
@@ -118,7 +120,9 @@ bool Cofs_globals_impl::add_section_code_state(Debugger::Address address, std::u
 }
 
 std::uint32_t Cofs_globals_impl::get_num_file_list_values() { return building().get_num_file_list_values(); }
-std::uint64_t Cofs_globals_impl::get_file_list_value(std::uint32_t index) { return building().get_file_list_value(index); }
+std::uint64_t Cofs_globals_impl::get_file_list_value(std::uint32_t index) {
+    return building().get_file_list_value(index);
+}
 bool Cofs_globals_impl::add_file_list_value(std::uint64_t value) { return building().add_file_list_value(value); }
 bool Cofs_globals_impl::clear_file_list_values() { return building().clear_file_list_values(); }
 

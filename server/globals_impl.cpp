@@ -194,18 +194,19 @@ bool Cofs_globals_impl::read_in_file_from_stream(std::FILE* stream, std::uint64_
     std::uint64_t got = 0;
     if (stream != nullptr && size != 0) got = std::fread(buffer.get(), 1, size, stream);
     if (!at_boundary(m_record->logger_context, "read_in_file_from_stream", [&] {
-        if (stream == nullptr || got < size)
-            m_record->file_reader.reset(new RawFileReader(m_record->logger_context, nullptr, 0));
-        else
-            m_record->file_reader.reset(new RawFileReader(m_record->logger_context, std::move(buffer), size));
-    })) return false;
+            if (stream == nullptr || got < size)
+                m_record->file_reader.reset(new RawFileReader(m_record->logger_context, nullptr, 0));
+            else
+                m_record->file_reader.reset(new RawFileReader(m_record->logger_context, std::move(buffer), size));
+        }))
+        return false;
     m_record->file_reader_fixed = 1;
     return !m_record->file_reader->is_bad();
 }
 
 bool Cofs_globals_impl::read_file_data(std::uint64_t offset, std::uint64_t size, void* destination) {
-    const bool failed = !m_record->file_reader || destination == nullptr ||
-                        m_record->file_reader->read_data(offset, size, destination);
+    const bool failed =
+        !m_record->file_reader || destination == nullptr || m_record->file_reader->read_data(offset, size, destination);
     if (failed) set_error_code(OFS_INTERNAL_ERROR_5);
     return failed;
 }

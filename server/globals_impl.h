@@ -97,14 +97,21 @@ public:
     void release_file_reader() override;
     bool get_reader_flag_c() override;
     void set_reader_data(std::uint64_t value) override;
-    void add_symbol(ofs_sym handle, const Cofs_string& name, const Cofs_string& mangled_name, std::uint64_t type_id, std::uint32_t section_number, std::uint32_t symbol_class, std::uint32_t subclass, Cofs_location* location, Debugger::Address low, Debugger::Address high, std::uint64_t value, bool second_bundle) override;
+    void add_symbol(ofs_sym handle, const Cofs_string& name, const Cofs_string& mangled_name, std::uint64_t type_id,
+                    std::uint32_t section_number, std::uint32_t symbol_class, std::uint32_t subclass,
+                    Cofs_location* location, Debugger::Address low, Debugger::Address high, std::uint64_t value,
+                    bool second_bundle) override;
     void add_sym_location_range(Debugger::Address low, Debugger::Address high, Cofs_location* location) override;
     void clear_sym_locations() override;
     void set_sym_source_file(const Cofs_string& file, const Cofs_string& directory) override;
-    void set_func_info(std::uint32_t attr1, std::uint32_t attr2, bool mode_flag, bool default_attrs_flag, std::uint32_t first_line, std::uint32_t last_line, std::uint32_t attr6, std::uint64_t parent, std::uint32_t attr3, std::uint32_t attr4, std::uint32_t attr5) override;
+    void set_func_info(std::uint32_t attr1, std::uint32_t attr2, bool mode_flag, bool default_attrs_flag,
+                       std::uint32_t first_line, std::uint32_t last_line, std::uint32_t attr6, std::uint64_t parent,
+                       std::uint32_t attr3, std::uint32_t attr4, std::uint32_t attr5) override;
     void set_func_address_entry(ofs_sym handle, std::uint64_t address, std::uint64_t nested) override;
-    void add_func_range(const Cofs_address_range* range, std::uint64_t value, std::uint32_t register_number, Cofs_owned_object* first_object, Cofs_owned_object* second_object) override;
-    void add_saved_register(Debugger::Address low, Debugger::Address high, std::uint64_t register_number, Cofs_owned_object* object) override;
+    void add_func_range(const Cofs_address_range* range, std::uint64_t value, std::uint32_t register_number,
+                        Cofs_owned_object* first_object, Cofs_owned_object* second_object) override;
+    void add_saved_register(Debugger::Address low, Debugger::Address high, std::uint64_t register_number,
+                            Cofs_owned_object* object) override;
     void clear_sym_own_file() override;
     void set_sym_own_file_name(const char* name) override;
     void set_sym_own_file(const Cofs_string& file, const Cofs_string& directory) override;

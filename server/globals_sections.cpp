@@ -12,9 +12,11 @@ namespace ofs {
 
 Cofs_section_info* Cofs_globals_impl::create_section_info() {
     // The section shares the current file reader, which makes its loaders.
-    return at_boundary(record().logger_context, "create_section_info", static_cast<Cofs_section_info*>(nullptr), [&]() -> Cofs_section_info* {
-        return new Cofs_section_info_impl(boost::shared_ptr<SectionDataLoaderFactory>(record().file_reader));
-    });
+    return at_boundary(
+        record().logger_context, "create_section_info", static_cast<Cofs_section_info*>(nullptr),
+        [&]() -> Cofs_section_info* {
+            return new Cofs_section_info_impl(boost::shared_ptr<SectionDataLoaderFactory>(record().file_reader));
+        });
 }
 
 void Cofs_globals_impl::delete_section_info(Cofs_section_info* section) {

@@ -39,9 +39,9 @@ Cofs_file_info* Cobject_file_server::read_object_file_interactive(const char* na
                                                                   Cofs_loading_status_listener* listener) {
     if (!m_impl) return nullptr;
     m_impl->globals->set_loading_status_listener(listener);
-    Cofs_file_info* result = at_boundary(m_impl->logger_context, "read_object_file_interactive",
-                                     static_cast<Cofs_file_info*>(nullptr),
-                                     [&]() -> Cofs_file_info* { return m_impl->read_object_file_impl(name); });
+    Cofs_file_info* result =
+        at_boundary(m_impl->logger_context, "read_object_file_interactive", static_cast<Cofs_file_info*>(nullptr),
+                    [&]() -> Cofs_file_info* { return m_impl->read_object_file_impl(name); });
     m_impl->globals->set_loading_status_listener(nullptr);
     return result;
 }
@@ -53,20 +53,20 @@ Cofs_file_info* Cobject_file_server::read_object_file(char* name) {
 Cofs_file_info* Cobject_file_server::read_object_file(const char* name) {
     if (!m_impl) return nullptr;
     return at_boundary(m_impl->logger_context, "read_object_file", static_cast<Cofs_file_info*>(nullptr),
-                   [&]() -> Cofs_file_info* { return m_impl->read_object_file_impl(name); });
+                       [&]() -> Cofs_file_info* { return m_impl->read_object_file_impl(name); });
 }
 
 Cofs_file_info* Cobject_file_server::read_object_file_from_archive(std::FILE* stream, std::uint64_t size) {
     if (!m_impl) return nullptr;
     return at_boundary(m_impl->logger_context, "read_object_file_from_archive", static_cast<Cofs_file_info*>(nullptr),
-                   [&]() -> Cofs_file_info* {
-                       // A server reads once: taking new bytes now would pull
-                       // the file reader from under the plug-in that has it.
-                       if (m_impl->read_started) return nullptr;
-                       m_impl->from_archive_stream = true;
-                       if (!m_impl->globals->read_in_file_from_stream(stream, size)) return nullptr;
-                       return m_impl->read_object_file_impl("some obj file");
-                   });
+                       [&]() -> Cofs_file_info* {
+                           // A server reads once: taking new bytes now would pull
+                           // the file reader from under the plug-in that has it.
+                           if (m_impl->read_started) return nullptr;
+                           m_impl->from_archive_stream = true;
+                           if (!m_impl->globals->read_in_file_from_stream(stream, size)) return nullptr;
+                           return m_impl->read_object_file_impl("some obj file");
+                       });
 }
 
 void Cobject_file_server::do_optional_quillmark_enhancements() {

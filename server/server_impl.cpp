@@ -35,9 +35,7 @@ bool Cofs_debug_impl::is_minidump_enabled() { return std::getenv("QZ_WX_OFS_MINI
 
 Cofs_target_reader_options_impl::Cofs_target_reader_options_impl(Cobject_file_server* server_,
                                                                  const Logging::ILoggerContext* context)
-    : loader(new TSRLibLoaderPosix()),
-      server(server_),
-      location_pool(new Cofs_location_pool()),
+    : loader(new TSRLibLoaderPosix()), server(server_), location_pool(new Cofs_location_pool()),
       logger_context(context) {}
 
 Cofs_target_reader_options_impl::~Cofs_target_reader_options_impl() {

@@ -19,8 +19,7 @@ namespace {
 // that the server releases.
 class Cserver_type_host final : public Ctype_package_host {
 public:
-    Cserver_type_host(Cobject_file_server* server, Cofs_file_info* file_info)
-        : server(server), file_info(file_info) {}
+    Cserver_type_host(Cobject_file_server* server, Cofs_file_info* file_info) : server(server), file_info(file_info) {}
 
     Cofs_target_reader_interface* reader() override {
         return server && server->impl() ? server->impl()->reader : nullptr;

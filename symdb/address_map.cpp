@@ -24,9 +24,7 @@ namespace {
 
 constexpr std::uint64_t k_all_ones = ~std::uint64_t(0);
 
-bool starts_with(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
+bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 bool is_section_label(const char* name) {
     // Most names start with none of the labels' first characters.
@@ -182,8 +180,8 @@ void Cofs_address_map::build(bool unique) {
         bool sorted = true;
         std::uint64_t lowest = k_all_ones, highest = 0;
         // Inlined: a call for each entry costs as much as the work it does.
-        auto add = [&](std::uint64_t start, std::uint64_t end, std::uint32_t priority, std::uint32_t i,
-                       bool function) __attribute__((always_inline)) {
+        auto add = [&](std::uint64_t start, std::uint64_t end, std::uint32_t priority, std::uint32_t i, bool function)
+            __attribute__((always_inline)) {
             // Keys and segments name an entry by a 32-bit position; extra
             // ranges come from the reader, so their number is not taken on
             // trust.
@@ -215,7 +213,7 @@ void Cofs_address_map::build(bool unique) {
             return facts;
         };
         std::uint32_t i = 0;
-        auto visit = [&](Cofs_symbol_record& record) __attribute__((always_inline)) {
+        auto visit = [&](Cofs_symbol_record & record) __attribute__((always_inline)) {
             Cofs_symbol_record* r = &record;
             const std::uint32_t index = i++;
             if (r->handle == 0 || (r->flags & SYMREC_FLAG_C)) return;
@@ -359,9 +357,7 @@ struct Function_entries {
     // A segment of one address given to a zero-size function reaches up to
     // the next segment; a function that is one byte long (an empty
     // function's return) keeps its one byte.
-    bool reaches_on(std::uint64_t lo, std::uint64_t hi, std::size_t p) const {
-        return hi == lo + 1 && zero_size(p);
-    }
+    bool reaches_on(std::uint64_t lo, std::uint64_t hi, std::size_t p) const { return hi == lo + 1 && zero_size(p); }
 };
 
 // Functions that do not overlap (the usual case of a symbol table) are each
@@ -371,8 +367,7 @@ bool append_disjoint_segments(const Function_entries& f, std::size_t functions, 
     segments.reserve(functions);
     auto append_one = [&](std::size_t p, std::uint64_t hi, std::uint64_t next_lo) {
         const std::uint64_t lo = f.e[p].start;
-        segments.append(lo, f.reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1),
-                        f.handle_of(p));
+        segments.append(lo, f.reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1), f.handle_of(p));
     };
     std::uint64_t previous_end = 0;
     std::size_t previous = 0;
@@ -434,8 +429,8 @@ void append_swept_segments(const Function_entries& f, std::size_t functions, Cof
 void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& ends,
                                                const std::vector<std::uint64_t>& handles, std::size_t functions) {
     if (functions == 0) return;
-    const Function_entries f{entries.data(), ends.data(), handles.empty() ? nullptr : handles.data(),
-                             entries.size(), records};
+    const Function_entries f{entries.data(), ends.data(), handles.empty() ? nullptr : handles.data(), entries.size(),
+                             records};
     if (append_disjoint_segments(f, functions, segments)) return;
     // The room taken for one segment a function is given back: the sweep
     // takes room for the segments it chose.

@@ -28,18 +28,19 @@ constexpr std::uint64_t k_far_bit = 0x8000;
 // Word-addressed targets count lengths in 16-bit words and give word
 // addresses; magic 161 only while its file flag 3 is clear.
 bool is_word_addressed(std::uint32_t magic, bool file_flag3) {
-    return magic == OFS_TARGET_156 || magic == OFS_TARGET_152 || magic == OFS_TARGET_157 || (magic == OFS_TARGET_161 && !file_flag3);
+    return magic == OFS_TARGET_156 || magic == OFS_TARGET_152 || magic == OFS_TARGET_157 ||
+           (magic == OFS_TARGET_161 && !file_flag3);
 }
 
 // How one target lays out its records.
 struct Record_layout {
     bool word_addressed;
-    bool doubles_length;    // lengths in words, addresses not scaled
-    bool extra_byte;        // one byte between address and data
-    bool far_records;       // bit 15 of the length marks a far record
-    bool big_endian;        // multi-byte fields
-    unsigned address_width; // A, except for far records (always 4)
-    unsigned alignment;     // of the next record, from the table's first byte
+    bool doubles_length;     // lengths in words, addresses not scaled
+    bool extra_byte;         // one byte between address and data
+    bool far_records;        // bit 15 of the length marks a far record
+    bool big_endian;         // multi-byte fields
+    unsigned address_width;  // A, except for far records (always 4)
+    unsigned alignment;      // of the next record, from the table's first byte
 };
 
 Record_layout layout_for(const Cinit_target& target) {
@@ -157,8 +158,7 @@ private:
         std::uint64_t address = 0;
         if (!read_address(width, address)) return false;
         if (m_layout.word_addressed && !doubled(address)) return false;
-        if (!m_buffer.empty() && !continues_buffer(address, width))
-            finish(far ? Idata_model::ebss : Idata_model::bss);
+        if (!m_buffer.empty() && !continues_buffer(address, width)) finish(far ? Idata_model::ebss : Idata_model::bss);
         if (m_buffer.empty()) m_start = address;
         if (m_layout.extra_byte) {
             if (!m_table.has(m_position, 1)) return false;
@@ -204,9 +204,7 @@ Cinit_decoding decode_cinit(const Section_bytes& table, const Cinit_target& targ
     return Cinit_decoder(table, target, bss).run();
 }
 
-unsigned int_width_from_bits(std::uint32_t bits) {
-    return bits % 8 == 0 && is_usable_width(bits / 8) ? bits / 8 : 0;
-}
+unsigned int_width_from_bits(std::uint32_t bits) { return bits % 8 == 0 && is_usable_width(bits / 8) ? bits / 8 : 0; }
 
 unsigned int_width_of(TYPE_PKG* package) {
     constexpr int k_basic_int = 7;

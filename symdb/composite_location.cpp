@@ -18,24 +18,21 @@ namespace {
 // The plug-in's record need not be aligned for its size field.
 std::uint32_t piece_size(const Cofs_location_piece* piece) {
     std::uint32_t size = 0;
-    std::memcpy(&size, reinterpret_cast<const unsigned char*>(piece) +
-                           offsetof(Cofs_location_piece, size),
+    std::memcpy(&size, reinterpret_cast<const unsigned char*>(piece) + offsetof(Cofs_location_piece, size),
                 sizeof size);
     return size;
 }
 
 }  // namespace
 
-Cofs_location_composite_proxy::Cofs_location_composite_proxy(
-    const std::shared_ptr<Cofs_location_composite_inf>& clone,
-    const Cofs_location_composite_inf_factory* factory)
+Cofs_location_composite_proxy::Cofs_location_composite_proxy(const std::shared_ptr<Cofs_location_composite_inf>& clone,
+                                                             const Cofs_location_composite_inf_factory* factory)
     : Cofs_location_composite_proxy(std::weak_ptr<Cofs_location_composite_inf>(clone), factory) {}
 
-Cofs_location_composite_proxy::Cofs_location_composite_proxy(
-    std::weak_ptr<Cofs_location_composite_inf> target,
-    const Cofs_location_composite_inf_factory* factory)
-    : m_target(std::move(target)), m_factory(factory), m_evaluate_listener(nullptr),
-      m_accessor(nullptr), m_access_listener(nullptr) {}
+Cofs_location_composite_proxy::Cofs_location_composite_proxy(std::weak_ptr<Cofs_location_composite_inf> target,
+                                                             const Cofs_location_composite_inf_factory* factory)
+    : m_target(std::move(target)), m_factory(factory), m_evaluate_listener(nullptr), m_accessor(nullptr),
+      m_access_listener(nullptr) {}
 
 Cofs_location_composite_proxy::~Cofs_location_composite_proxy() {}
 
@@ -46,23 +43,19 @@ const Cofs_location_piece& Cofs_location_composite_proxy::empty_piece() {
 
 std::shared_ptr<Cofs_location_composite_inf> Cofs_location_composite_proxy::lock_alive() const {
     std::shared_ptr<Cofs_location_composite_inf> target = m_target.lock();
-    if (target && !target->is_valid())
-        target.reset();
+    if (target && !target->is_valid()) target.reset();
     return target;
 }
 
 void Cofs_location_composite_proxy::report_unloaded() const {
-    if (m_evaluate_listener)
-        m_evaluate_listener->report_error(unloaded_message);
+    if (m_evaluate_listener) m_evaluate_listener->report_error(unloaded_message);
 }
 
 Cofs_location_composite_inf* Cofs_location_composite_proxy::clone() const {
     return at_boundary<Cofs_location_composite_inf*>(nullptr, "clone", nullptr, [&] {
         std::shared_ptr<Cofs_location_composite_inf> target = m_target.lock();
-        if (target && m_factory)
-            return m_factory->create_composite_inf();
-        return static_cast<Cofs_location_composite_inf*>(
-            new Cofs_location_composite_proxy(m_target, m_factory));
+        if (target && m_factory) return m_factory->create_composite_inf();
+        return static_cast<Cofs_location_composite_inf*>(new Cofs_location_composite_proxy(m_target, m_factory));
     });
 }
 
@@ -71,8 +64,7 @@ void Cofs_location_composite_proxy::evaluate(Brenvik::TargetAccessor* accessor,
     at_boundary(nullptr, "evaluate", 0, [&] {
         std::shared_ptr<Cofs_location_composite_inf> target = lock_alive();
         if (!target) {
-            if (listener)
-                listener->report_error(unloaded_message);
+            if (listener) listener->report_error(unloaded_message);
             return 0;
         }
         m_accessor = accessor;
@@ -100,15 +92,13 @@ const Cofs_location_piece* Cofs_location_composite_proxy::get_piece(std::uint64_
 std::uint64_t Cofs_location_composite_proxy::get_total_piece_size() const {
     return at_boundary<std::uint64_t>(nullptr, "get_total_piece_size", 0, [&]() -> std::uint64_t {
         std::shared_ptr<Cofs_location_composite_inf> target = lock_alive();
-        if (!target)
-            return 0;
+        if (!target) return 0;
         // Summed here from the pieces themselves: the clone's own total is
         // not trusted to agree with them.
         std::uint64_t total = 0;
         const std::uint64_t count = target->get_num_pieces();
         for (std::uint64_t i = 0; i < count; ++i) {
-            if (const Cofs_location_piece* piece = target->get_piece(i))
-                total += piece_size(piece);
+            if (const Cofs_location_piece* piece = target->get_piece(i)) total += piece_size(piece);
         }
         return total;
     });
@@ -116,8 +106,7 @@ std::uint64_t Cofs_location_composite_proxy::get_total_piece_size() const {
 
 void Cofs_location_composite_proxy::cancel() {
     at_boundary(nullptr, "cancel", 0, [&] {
-        if (std::shared_ptr<Cofs_location_composite_inf> target = lock_alive())
-            target->cancel();
+        if (std::shared_ptr<Cofs_location_composite_inf> target = lock_alive()) target->cancel();
         return 0;
     });
 }
@@ -134,16 +123,14 @@ bool Cofs_location_composite_proxy::is_valid() const {
 bool Cofs_location_composite_proxy::read_memory(Debugger::Address address, std::uint64_t size,
                                                 Brenvik::TargetAccessor::Listener* listener) {
     m_access_listener = listener;
-    if (!m_accessor)
-        return false;
+    if (!m_accessor) return false;
     return m_accessor->read_memory(address, size, this);
 }
 
 bool Cofs_location_composite_proxy::read_register(std::uint64_t register_number,
                                                   Brenvik::TargetAccessor::Listener* listener) {
     m_access_listener = listener;
-    if (!m_accessor)
-        return false;
+    if (!m_accessor) return false;
     return m_accessor->read_register(register_number, this);
 }
 

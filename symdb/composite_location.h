@@ -23,8 +23,7 @@ public:
 
     // Cofs_location_composite_inf
     Cofs_location_composite_inf* clone() const override;
-    void evaluate(Brenvik::TargetAccessor* accessor,
-                  Brenvik::TargetAccessor::Listener* listener) override;
+    void evaluate(Brenvik::TargetAccessor* accessor, Brenvik::TargetAccessor::Listener* listener) override;
     std::uint64_t get_num_pieces() const override;
     const Cofs_location_piece* get_piece(std::uint64_t index) const override;
     std::uint64_t get_total_piece_size() const override;
@@ -34,8 +33,7 @@ public:
     // Brenvik::TargetAccessor, called by the clone while it evaluates.
     bool read_memory(Debugger::Address address, std::uint64_t size,
                      Brenvik::TargetAccessor::Listener* listener) override;
-    bool read_register(std::uint64_t register_number,
-                       Brenvik::TargetAccessor::Listener* listener) override;
+    bool read_register(std::uint64_t register_number, Brenvik::TargetAccessor::Listener* listener) override;
 
     // Brenvik::TargetAccessor::Listener, called by the host's accessor.
     void on_value(std::uint64_t value, bool flag) override;

@@ -14,9 +14,7 @@ Cofs_file_info::~Cofs_file_info() = default;
 
 Cofs_section_info::DataLoader::DataLoader() {}
 Cofs_section_info::DataLoader::DataLoader(const DataLoader&) {}
-Cofs_section_info::DataLoader& Cofs_section_info::DataLoader::operator=(const DataLoader&) {
-    return *this;
-}
+Cofs_section_info::DataLoader& Cofs_section_info::DataLoader::operator=(const DataLoader&) { return *this; }
 Cofs_section_info::DataLoader::~DataLoader() {}
 
 Cofs_section_info::Cofs_section_info() {}

@@ -31,8 +31,7 @@ const char* text(const char* s) { return s ? s : ""; }
 bool Cofs_file_key_less::operator()(const Cofs_file_key& a, const Cofs_file_key& b) const {
     const char* af = key_text(a.file);
     const char* bf = key_text(b.file);
-    if (af != bf)
-        return std::less<const char*>()(af, bf);
+    if (af != bf) return std::less<const char*>()(af, bf);
     return std::less<const char*>()(key_text(a.directory), key_text(b.directory));
 }
 
@@ -85,8 +84,9 @@ void Cofs_file_index::rebuild(const std::vector<Cofs_symbol_record*>& functions)
     by_base_name.clear();
     by_base_name.reserve(files.size());
     for (auto& entry : files) by_base_name.push_back(&entry);
-    std::sort(by_base_name.begin(), by_base_name.end(),
-              [](const Files::value_type* a, const Files::value_type* b) { return file_entry_less(a->first, b->first); });
+    std::sort(by_base_name.begin(), by_base_name.end(), [](const Files::value_type* a, const Files::value_type* b) {
+        return file_entry_less(a->first, b->first);
+    });
 }
 
 Cofs_file_index::Files::value_type* Cofs_file_index::entry(std::int64_t i) {
@@ -127,9 +127,8 @@ void base_name_range(const Entries& v, const char* prefix, std::uint32_t& first,
     auto lo = std::lower_bound(v.begin(), v.end(), prefix, [n](Entry e, const char* p) {
         return ofs_strnicmp(file_base_name(e->first), p, n) < 0;
     });
-    auto hi = std::upper_bound(lo, v.end(), prefix, [n](const char* p, Entry e) {
-        return ofs_strnicmp(p, file_base_name(e->first), n) < 0;
-    });
+    auto hi = std::upper_bound(
+        lo, v.end(), prefix, [n](const char* p, Entry e) { return ofs_strnicmp(p, file_base_name(e->first), n) < 0; });
     first = static_cast<std::uint32_t>(lo - v.begin());
     end = static_cast<std::uint32_t>(hi - v.begin());
 }
@@ -179,7 +178,8 @@ bool Cofs_file_index::enumerate_ranges(std::int32_t i, Cofs_file_range_listener&
         std::uint64_t start = 0, end = 0;
         const char* file = e.first.file.c_str();
         const char* directory = e.first.directory.c_str();
-        bool more = reader != nullptr && reader->get_next_file_range(h, &file, &directory, &index, &a, &start, &end, &b);
+        bool more =
+            reader != nullptr && reader->get_next_file_range(h, &file, &directory, &index, &a, &start, &end, &b);
         if (!more) {
             handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(k));
             continue;

@@ -29,9 +29,7 @@ const Cofs_symbol_func_info& info_of(Cofs_symbol_manager& m, ofs_sym sym) {
 }
 
 // Without asking the reader: the current symbol's, or the cache's.
-const Cofs_symbol_func_info& held_info_of(Cofs_symbol_manager& m, ofs_sym sym) {
-    return *m.func_info_of_handle(sym);
-}
+const Cofs_symbol_func_info& held_info_of(Cofs_symbol_manager& m, ofs_sym sym) { return *m.func_info_of_handle(sym); }
 
 // The last handle of the parent chain; a chain that comes back to a handle
 // already seen ends there.
@@ -168,8 +166,8 @@ std::uint32_t Cofs_file_info_impl::get_num_saved_registers(ofs_sym sym) {
     return size_of(info_of(*symbol_manager, sym).saved_registers);
 }
 
-bool Cofs_file_info_impl::get_saved_register(ofs_sym sym, std::uint32_t i, std::uint64_t& first,
-                                             std::uint64_t& second, std::uint64_t& third, Cofs_owned_object*& owned) {
+bool Cofs_file_info_impl::get_saved_register(ofs_sym sym, std::uint32_t i, std::uint64_t& first, std::uint64_t& second,
+                                             std::uint64_t& third, Cofs_owned_object*& owned) {
     const auto& saved = info_of(*symbol_manager, sym).saved_registers;
     if (i >= saved.size() || !saved[i]) return false;
     first = saved[i]->get_value_0();
@@ -295,7 +293,8 @@ bool Cofs_file_info_impl::get_func_details(ofs_sym sym, std::uint32_t a, std::ui
     Cofs_target_reader_interface* r = reader();
     if (h == 0 || r == nullptr || !r->get_func_details(h, a, b, address, out1, out2, out3)) return false;
     if (symbol_manager->records().apply_section_delta())
-        *address = std::uint64_t(*address) + symbol_manager->section_delta(symbol_manager->symbol_info_of(h)->section_number);
+        *address =
+            std::uint64_t(*address) + symbol_manager->section_delta(symbol_manager->symbol_info_of(h)->section_number);
     return true;
 }
 
@@ -305,8 +304,7 @@ std::uint64_t Cofs_file_info_impl::get_func_value_b(ofs_sym sym) {
     return h != 0 && r != nullptr ? r->get_func_value_b(h) : 0;
 }
 
-std::uint64_t Cofs_file_info_impl::get_func_details_b(ofs_sym sym, std::uint64_t a, std::uint64_t b,
-                                                      std::uint64_t c) {
+std::uint64_t Cofs_file_info_impl::get_func_details_b(ofs_sym sym, std::uint64_t a, std::uint64_t b, std::uint64_t c) {
     const ofs_sym h = reader_subject(*symbol_manager, sym);
     Cofs_target_reader_interface* r = reader();
     return h != 0 && r != nullptr && r->get_func_details_b(h, a, b, c) ? 1 : 0;

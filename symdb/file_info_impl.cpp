@@ -28,9 +28,7 @@ Cofs_section_info* Cofs_file_info_impl::FileInfo_for_symbol_manager::get_section
     return file_info->get_section(index);
 }
 
-Cofs_target_reader_interface* Cofs_file_info_impl::FileInfo_for_symbol_manager::reader() {
-    return file_info->reader();
-}
+Cofs_target_reader_interface* Cofs_file_info_impl::FileInfo_for_symbol_manager::reader() { return file_info->reader(); }
 
 void Cofs_file_info_impl::FileInfo_for_symbol_manager::release_location(Cofs_location* location) {
     // Without a pool there is no factory to take it back: the manager's own.
@@ -49,10 +47,8 @@ const Logging::ILoggerContext* Cofs_file_info_impl::FileInfo_for_symbol_manager:
 }
 
 Cofs_file_info_impl::Cofs_file_info_impl(std::unique_ptr<Cofs_file_info_host> host_)
-    : host(std::move(host_)),
-      globals(host ? host->globals() : nullptr),
-      server_pool(host ? host->location_pool() : nullptr),
-      log_context(host ? host->logger_context() : nullptr),
+    : host(std::move(host_)), globals(host ? host->globals() : nullptr),
+      server_pool(host ? host->location_pool() : nullptr), log_context(host ? host->logger_context() : nullptr),
       demangler(&strings) {
     target_endian = globals ? globals->get_target_endian() : false;
     reset_contents(false);
@@ -94,9 +90,7 @@ void Cofs_file_info_impl::rebuild_type_package() {
     globals->set_type_package(package);
 }
 
-Cofs_target_reader_interface* Cofs_file_info_impl::reader() const {
-    return host ? host->reader() : nullptr;
-}
+Cofs_target_reader_interface* Cofs_file_info_impl::reader() const { return host ? host->reader() : nullptr; }
 
 const Logging::ILoggerContext* Cofs_file_info_impl::logger_context() const { return log_context; }
 

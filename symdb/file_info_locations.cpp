@@ -32,13 +32,15 @@ Cofs_priv_location* Cofs_file_info_impl::take_pooled(Debugger::Address low_pc, D
 Cofs_location* Cofs_file_info_impl::make_location(Debugger::Address low_pc, Debugger::Address high_pc,
                                                   std::uint32_t kind, std::uint64_t first, std::uint64_t second,
                                                   std::uint32_t third) {
-    return at_boundary(logger_context(), "make_location", static_cast<Cofs_location*>(nullptr), [&]() -> Cofs_location* {
-        if (Cofs_priv_location* location = take_pooled(low_pc, high_pc, kind)) {
-            location->set_values(first, second, third);
-            return location;
-        }
-        return new Cofs_priv_location(low_pc, high_pc, static_cast<Cofs_location::Type>(kind), first, second, third);
-    });
+    return at_boundary(logger_context(), "make_location", static_cast<Cofs_location*>(nullptr),
+                       [&]() -> Cofs_location* {
+                           if (Cofs_priv_location* location = take_pooled(low_pc, high_pc, kind)) {
+                               location->set_values(first, second, third);
+                               return location;
+                           }
+                           return new Cofs_priv_location(low_pc, high_pc, static_cast<Cofs_location::Type>(kind), first,
+                                                         second, third);
+                       });
 }
 
 Cofs_location* Cofs_file_info_impl::create_address_location(Debugger::Address address, Debugger::Address low_pc,
@@ -64,48 +66,52 @@ Cofs_location* Cofs_file_info_impl::create_CFA_based_location(std::uint64_t offs
 
 Cofs_location* Cofs_file_info_impl::create_composite_location(Cofs_location_composite_inf* pieces,
                                                               Debugger::Address low_pc, Debugger::Address high_pc) {
-    return at_boundary(logger_context(), "create_composite_location", static_cast<Cofs_location*>(nullptr), [&]() -> Cofs_location* {
-        if (Cofs_priv_location* location = take_pooled(low_pc, high_pc, Cofs_location::LOC_COMPOSITE)) {
-            location->set_composite(pieces);
-            return location;
-        }
-        return new Cofs_priv_location(low_pc, high_pc, pieces);
-    });
+    return at_boundary(
+        logger_context(), "create_composite_location", static_cast<Cofs_location*>(nullptr), [&]() -> Cofs_location* {
+            if (Cofs_priv_location* location = take_pooled(low_pc, high_pc, Cofs_location::LOC_COMPOSITE)) {
+                location->set_composite(pieces);
+                return location;
+            }
+            return new Cofs_priv_location(low_pc, high_pc, pieces);
+        });
 }
 
 Cofs_location* Cofs_file_info_impl::create_const_value_location(std::uint64_t value, Debugger::Address low_pc,
                                                                 Debugger::Address high_pc) {
-    return at_boundary(logger_context(), "create_const_value_location", static_cast<Cofs_location*>(nullptr), [&]() -> Cofs_location* {
-        if (Cofs_priv_location* location = take_pooled(low_pc, high_pc, Cofs_location::LOC_CONST)) {
-            location->get_constant().set_value(value);
-            return location;
-        }
-        return new Cofs_priv_location(low_pc, high_pc, value);
-    });
+    return at_boundary(logger_context(), "create_const_value_location", static_cast<Cofs_location*>(nullptr),
+                       [&]() -> Cofs_location* {
+                           if (Cofs_priv_location* location = take_pooled(low_pc, high_pc, Cofs_location::LOC_CONST)) {
+                               location->get_constant().set_value(value);
+                               return location;
+                           }
+                           return new Cofs_priv_location(low_pc, high_pc, value);
+                       });
 }
 
 Cofs_location* Cofs_file_info_impl::create_const_string_location(Cofs_string text, Debugger::Address low_pc,
                                                                  Debugger::Address high_pc) {
-    return at_boundary(logger_context(), "create_const_string_location", static_cast<Cofs_location*>(nullptr), [&]() -> Cofs_location* {
-        if (Cofs_priv_location* location = take_pooled(low_pc, high_pc, Cofs_location::LOC_CONST)) {
-            location->get_constant().set_string(text);
-            return location;
-        }
-        return new Cofs_priv_location(low_pc, high_pc, text);
-    });
+    return at_boundary(logger_context(), "create_const_string_location", static_cast<Cofs_location*>(nullptr),
+                       [&]() -> Cofs_location* {
+                           if (Cofs_priv_location* location = take_pooled(low_pc, high_pc, Cofs_location::LOC_CONST)) {
+                               location->get_constant().set_string(text);
+                               return location;
+                           }
+                           return new Cofs_priv_location(low_pc, high_pc, text);
+                       });
 }
 
 Cofs_location* Cofs_file_info_impl::create_const_buffer_location(const void* bytes, std::uint64_t size,
                                                                  Debugger::Address low_pc, Debugger::Address high_pc) {
     // A size without bytes cannot be copied; it is an empty constant.
     if (!bytes) size = 0;
-    return at_boundary(logger_context(), "create_const_buffer_location", static_cast<Cofs_location*>(nullptr), [&]() -> Cofs_location* {
-        if (Cofs_priv_location* location = take_pooled(low_pc, high_pc, Cofs_location::LOC_CONST)) {
-            location->get_constant().set_buffer(size, bytes);
-            return location;
-        }
-        return new Cofs_priv_location(low_pc, high_pc, size, bytes);
-    });
+    return at_boundary(logger_context(), "create_const_buffer_location", static_cast<Cofs_location*>(nullptr),
+                       [&]() -> Cofs_location* {
+                           if (Cofs_priv_location* location = take_pooled(low_pc, high_pc, Cofs_location::LOC_CONST)) {
+                               location->get_constant().set_buffer(size, bytes);
+                               return location;
+                           }
+                           return new Cofs_priv_location(low_pc, high_pc, size, bytes);
+                       });
 }
 
 bool Cofs_file_info_impl::is_owned_elsewhere(const Cofs_location* location) const {
@@ -144,9 +150,7 @@ bool Cofs_file_info_impl::keep_in_pool(Cofs_priv_location* own) {
 }
 
 void Cofs_file_info_impl::add_register(std::uint64_t number, Cofs_string name) {
-    at_boundary(logger_context(), "add_register", [&] {
-        register_map.add_register(number, name);
-    });
+    at_boundary(logger_context(), "add_register", [&] { register_map.add_register(number, name); });
 }
 
 std::uint32_t Cofs_file_info_impl::get_num_registers() {
@@ -206,9 +210,7 @@ std::uint32_t Cofs_file_info_impl::get_page_value(int page) {
 }
 
 void Cofs_file_info_impl::set_page_value(int page, std::uint32_t value) {
-    at_boundary(logger_context(), "set_page_value", [&] {
-        page_values.emplace(page, value);
-    });
+    at_boundary(logger_context(), "set_page_value", [&] { page_values.emplace(page, value); });
 }
 
 void Cofs_file_info_impl::set_frame_block_callback(void* context, Cofs_frame_block_callback callback) {
@@ -227,9 +229,11 @@ Cofs_symbol_func_info* Cofs_file_info_impl::frame_block_for(Debugger::Address ad
     if (!symbol_manager) return nullptr;
     Cofs_symbol_info_wrapper* current = symbol_manager->writable(symbol_manager->current_or_default());
     if (!current || !current->func_info || !current->func_info->has_owner()) return nullptr;
-    return at_boundary(logger_context(), "frame_block_for", static_cast<Cofs_symbol_func_info*>(nullptr), [&]() -> Cofs_symbol_func_info* {
-        return refresh_frame_block(*current->func_info, address) ? current->func_info.get() : nullptr;
-    });
+    return at_boundary(logger_context(), "frame_block_for", static_cast<Cofs_symbol_func_info*>(nullptr),
+                       [&]() -> Cofs_symbol_func_info* {
+                           return refresh_frame_block(*current->func_info, address) ? current->func_info.get()
+                                                                                    : nullptr;
+                       });
 }
 
 bool Cofs_file_info_impl::get_frame_block_at(Debugger::Address address, Cofs_frame_record& out) {

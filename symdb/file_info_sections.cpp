@@ -18,7 +18,6 @@ namespace ofs {
 
 namespace {
 
-
 bool has_name(Cofs_section_info* section) {
     const char* name = section->get_name();
     return name && *name;
@@ -335,7 +334,8 @@ void Cofs_file_info_impl::build_code_state_ranges() {
 
 bool Cofs_file_info_impl::code_states_answered() {
     if (target_magic != OFS_TARGET_151 && target_magic != OFS_TARGET_161) return false;
-    if (code_states_stale && !at_boundary(logger_context(), "build_code_state_ranges", [&] { build_code_state_ranges(); })) {
+    if (code_states_stale &&
+        !at_boundary(logger_context(), "build_code_state_ranges", [&] { build_code_state_ranges(); })) {
         code_state_entries.clear();
         return false;
     }

@@ -43,7 +43,9 @@ int location_range_at(const Cofs_symbol_info_wrapper& w, std::uint64_t pc) {
 // The source file of a symbol: its source file, or for a function without
 // one its own file.
 const Cofs_file_key& file_key_of(const Cofs_symbol_info_wrapper& w) {
-    if (w.source_file.file.is_null() && w.source_file.directory.is_null() && w.symbol_class == OFS_SYMBOL_CLASS_FUNCTION) return w.own_file;
+    if (w.source_file.file.is_null() && w.source_file.directory.is_null() &&
+        w.symbol_class == OFS_SYMBOL_CLASS_FUNCTION)
+        return w.own_file;
     return w.source_file;
 }
 
@@ -57,9 +59,7 @@ int as_int(std::uint32_t position) { return position > 0x7FFFFFFFu ? -1 : static
 
 }  // namespace
 
-std::uint32_t Cofs_file_info_impl::get_num_symbols() {
-    return symbol_manager->num_name_slots();
-}
+std::uint32_t Cofs_file_info_impl::get_num_symbols() { return symbol_manager->num_name_slots(); }
 
 ofs_sym Cofs_file_info_impl::get_sym(std::uint32_t i) { return symbol_manager->handle_at_name_slot(i); }
 
@@ -303,9 +303,8 @@ void Cofs_file_info_impl::find_file_range(const char* path, std::uint32_t& first
 bool Cofs_file_info_impl::enumerate_file_ranges(std::uint32_t file_index, Cofs_file_range_listener& listener) {
     const std::int32_t i = file_index > 0x7FFFFFFFu ? -1 : static_cast<std::int32_t>(file_index);
     // From the reader or the host's listener; nothing may reach the host.
-    return at_boundary(logger_context(), "enumerate_file_ranges", false, [&]() -> bool {
-        return symbol_manager->file_index().enumerate_ranges(i, listener);
-    });
+    return at_boundary(logger_context(), "enumerate_file_ranges", false,
+                       [&]() -> bool { return symbol_manager->file_index().enumerate_ranges(i, listener); });
 }
 
 // ---- per-symbol attributes --------------------------------------------------------

@@ -24,9 +24,7 @@ Cofs_symbol_func_info::FunctionRange::~FunctionRange() {
     delete first;
 }
 
-Cofs_symbol_func_info::Cofs_symbol_func_info(Cofs_file_info* owner) : owner(owner) {
-    reset();
-}
+Cofs_symbol_func_info::Cofs_symbol_func_info(Cofs_file_info* owner) : owner(owner) { reset(); }
 
 Cofs_symbol_func_info::~Cofs_symbol_func_info() {
     reset();
@@ -64,8 +62,7 @@ void Cofs_symbol_func_info::reset() {
 }
 
 void Cofs_symbol_func_info::add_branch(Debugger::Address first, Debugger::Address second) {
-    if (!owner)
-        return;
+    if (!owner) return;
     branches.emplace_back(first, second);
 }
 
@@ -88,8 +85,7 @@ void Cofs_symbol_func_info::add_function_range(const Cofs_address_range& range, 
     for (auto& held : function_ranges) {
         // Every range in the list is a FunctionRange made here.
         auto* r = static_cast<FunctionRange*>(held.get());
-        if (r->range.low != range.low)
-            continue;
+        if (r->range.low != range.low) continue;
         r->range = range;
         if (!r->first)
             r->first = first;
@@ -105,18 +101,15 @@ void Cofs_symbol_func_info::add_function_range(const Cofs_address_range& range, 
 }
 
 void Cofs_symbol_func_info::set_address_entry(std::uint64_t address, std::uint64_t nested_symbol) {
-    if (owner)
-        address_entries[address] = nested_symbol;
+    if (owner) address_entries[address] = nested_symbol;
 }
 
 void Cofs_symbol_func_info::mark_priority() {
-    if (owner)
-        priority_mark = 1;
+    if (owner) priority_mark = 1;
 }
 
 void Cofs_symbol_func_info::insert_by_priority(std::uint64_t value, std::int32_t priority) {
-    if (!owner)
-        return;
+    if (!owner) return;
     if (priority <= last_priority)
         priority_list.insert(priority_list.begin(), value);
     else
@@ -125,54 +118,44 @@ void Cofs_symbol_func_info::insert_by_priority(std::uint64_t value, std::int32_t
 }
 
 void Cofs_symbol_func_info::add_address_pair(std::uint64_t first, std::uint64_t second) {
-    if (owner)
-        address_pairs.emplace_back(first, second);
+    if (owner) address_pairs.emplace_back(first, second);
 }
 
 void Cofs_symbol_func_info::add_address(std::uint64_t address) {
-    if (owner)
-        address_list.push_back(address);
+    if (owner) address_list.push_back(address);
 }
 
 void Cofs_symbol_func_info::add_value(std::uint64_t value) {
-    if (owner)
-        values.push_back(value);
+    if (owner) values.push_back(value);
 }
 
 void Cofs_symbol_func_info::set_flag_a() {
-    if (owner)
-        flag_a = 1;
+    if (owner) flag_a = 1;
 }
 
 void Cofs_symbol_func_info::set_flag_b() {
-    if (owner)
-        flag_b = 1;
+    if (owner) flag_b = 1;
 }
 
 void Cofs_symbol_func_info::set_flag_c() {
-    if (owner)
-        flag_c = 1;
+    if (owner) flag_c = 1;
 }
 
 void Cofs_symbol_func_info::add_list_value(std::uint64_t value) {
-    if (owner && value != 0)
-        list_values.push_back(value);
+    if (owner && value != 0) list_values.push_back(value);
 }
 
 void Cofs_symbol_func_info::add_nested_function(std::uint64_t nested) {
-    if (owner)
-        nested_functions.push_back(nested);
+    if (owner) nested_functions.push_back(nested);
 }
 
 void Cofs_symbol_func_info::set_frame_record(const Cofs_frame_record& record) {
-    if (owner)
-        frame_record = record;
+    if (owner) frame_record = record;
 }
 
 void Cofs_symbol_func_info::set_register_location(Cofs_location* location) {
     if (!owner || register_location) {
-        if (location != register_location.get())
-            delete location;
+        if (location != register_location.get()) delete location;
         return;
     }
     register_location.reset(location);
@@ -181,11 +164,9 @@ void Cofs_symbol_func_info::set_register_location(Cofs_location* location) {
 bool Cofs_symbol_func_info::refresh_frame_block(Debugger::Address address, Cofs_frame_block_callback callback,
                                                 void* context) {
     // All ones is the "nothing cached" mark, never a cached block.
-    if (cached_address == address && cached_address != kAllOnes)
-        return true;
+    if (cached_address == address && cached_address != kAllOnes) return true;
     clear_frame_block();  // keeps the priority list
-    if (!owner || !callback || !callback(context, address))
-        return false;
+    if (!owner || !callback || !callback(context, address)) return false;
     cached_address = address;
     return true;
 }
@@ -193,14 +174,12 @@ bool Cofs_symbol_func_info::refresh_frame_block(Debugger::Address address, Cofs_
 int Cofs_symbol_func_info::find_function_range(std::uint64_t offset) const {
     for (std::size_t i = 0; i < function_ranges.size(); ++i) {
         const Cofs_address_range* r = function_ranges[i]->get_range();
-        if (r->low <= offset && offset < r->high)
-            return static_cast<int>(i);
+        if (r->low <= offset && offset < r->high) return static_cast<int>(i);
     }
     return -1;
 }
 
-Cofs_owned_object* Cofs_symbol_func_info::find_saved_register(std::uint64_t reg,
-                                                                   std::uint64_t address) const {
+Cofs_owned_object* Cofs_symbol_func_info::find_saved_register(std::uint64_t reg, std::uint64_t address) const {
     for (const auto& s : saved_registers)
         if (s->get_value_2() == reg && s->get_value_0() <= address && address < s->get_value_1())
             return s->get_owned_object();

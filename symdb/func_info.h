@@ -42,9 +42,9 @@ public:
 
     class ISavedRegister {
     public:
-        virtual std::uint64_t get_value_0() const = 0;  // low address
-        virtual std::uint64_t get_value_1() const = 0;  // high address, exclusive
-        virtual std::uint64_t get_value_2() const = 0;  // register number
+        virtual std::uint64_t get_value_0() const = 0;            // low address
+        virtual std::uint64_t get_value_1() const = 0;            // high address, exclusive
+        virtual std::uint64_t get_value_2() const = 0;            // register number
         virtual Cofs_owned_object* get_owned_object() const = 0;  // ownership stays
         virtual ~ISavedRegister() = default;
     };
@@ -119,8 +119,7 @@ public:
 
     // Additions; each is dropped (objects deleted) without an owner.
     void add_branch(Debugger::Address first, Debugger::Address second);
-    void add_saved_register(std::uint64_t low, std::uint64_t high, std::uint64_t reg,
-                            Cofs_owned_object* object);
+    void add_saved_register(std::uint64_t low, std::uint64_t high, std::uint64_t reg, Cofs_owned_object* object);
     // A range whose low offset is already held updates that range's bounds
     // and fills only its missing objects; the new objects it does not take
     // are deleted.

@@ -19,19 +19,16 @@ std::string full_path(Cofs_string file, Cofs_string dir) {
 }  // namespace
 
 bool lnno_names_equal(Cofs_string a, Cofs_string b) {
-    if (!a || !b)
-        return !a && !b;
+    if (!a || !b) return !a && !b;
     return a == b || std::strcmp(a.c_str(), b.c_str()) == 0;
 }
 
 bool Clnno::Impl::belongs_to_first_file(Cofs_string file, Cofs_string dir) const {
-    if (!first_file && !first_dir)
-        return true;
+    if (!first_file && !first_dir) return true;
     return lnno_names_equal(file, first_file) && lnno_names_equal(dir, first_dir);
 }
 
-void Clnno::Impl::add(int line, Debugger::Address address, int column, Cofs_string file,
-                      Cofs_string dir) {
+void Clnno::Impl::add(int line, Debugger::Address address, int column, Cofs_string file, Cofs_string dir) {
     if (mode && !entries.empty()) {
         Entry& last = entries.back();
         const bool same_source = lnno_names_equal(last.file, file) && lnno_names_equal(last.dir, dir);
@@ -41,13 +38,11 @@ void Clnno::Impl::add(int line, Debugger::Address address, int column, Cofs_stri
             if (same_source) {
                 last.line = line;
                 last.column = column;
-                if (line > end_line)
-                    end_line = line;
+                if (line > end_line) end_line = line;
             }
             return;
         }
-        if (same_source && last.line == line && last.column == column)
-            return;
+        if (same_source && last.line == line && last.column == column) return;
     }
 
     entries.push_back(Entry{address, line, column, file, dir});
@@ -60,16 +55,14 @@ void Clnno::Impl::add(int line, Debugger::Address address, int column, Cofs_stri
                 break;
             }
         }
-        if (!known)
-            files.emplace_back(file, dir);
+        if (!known) files.emplace_back(file, dir);
     }
 
     bool start_assigned = false;
     if (start_line == -1) {
         start_line = line;
         start_assigned = true;
-    } else if (line < start_line && !first_line_must_be_lowest &&
-               belongs_to_first_file(file, dir)) {
+    } else if (line < start_line && !first_line_must_be_lowest && belongs_to_first_file(file, dir)) {
         start_line = line;
         start_assigned = true;
     }
@@ -78,8 +71,7 @@ void Clnno::Impl::add(int line, Debugger::Address address, int column, Cofs_stri
         first_dir = dir;
     }
 
-    if (belongs_to_first_file(file, dir) && (end_line == -1 || end_line < line))
-        end_line = line;
+    if (belongs_to_first_file(file, dir) && (end_line == -1 || end_line < line)) end_line = line;
 }
 
 // ---- Clnno -------------------------------------------------------------------
@@ -89,8 +81,7 @@ Clnno::Clnno() : m_impl(new Impl) {}
 Clnno::Clnno(const Clnno& other) : m_impl(new Impl(*other.m_impl)) {}
 
 Clnno& Clnno::operator=(const Clnno& other) {
-    if (this != &other)
-        *m_impl = *other.m_impl;
+    if (this != &other) *m_impl = *other.m_impl;
     return *this;
 }
 
@@ -104,25 +95,20 @@ unsigned long long Clnno::get_ofs_sym() const { return m_impl->ofs_sym; }
 
 void Clnno::set_ofs_sym(unsigned long long sym) { m_impl->ofs_sym = sym; }
 
-void Clnno::add_lnno(int line, Debugger::Address address, int column, Cofs_string file,
-                     Cofs_string dir) {
+void Clnno::add_lnno(int line, Debugger::Address address, int column, Cofs_string file, Cofs_string dir) {
     // Out of memory: the entry is lost, the table stays as it was.
-    at_boundary(nullptr, "add_lnno", [&] {
-        m_impl->add(line, address, column, file, dir);
-    });
+    at_boundary(nullptr, "add_lnno", [&] { m_impl->add(line, address, column, file, dir); });
 }
 
 void Clnno::remove_prev_lnno(Debugger::Address address) {
-    if (!m_impl->entries.empty() && m_impl->entries.back().address == address)
-        m_impl->entries.pop_back();
+    if (!m_impl->entries.empty() && m_impl->entries.back().address == address) m_impl->entries.pop_back();
 }
 
 int Clnno::get_num_lnnos() const { return static_cast<int>(m_impl->entries.size()); }
 
-bool Clnno::get_lnno_info(int index, int& line, Debugger::Address& address, int& column,
-                          Cofs_string& file, Cofs_string& dir) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_impl->entries.size())
-        return false;
+bool Clnno::get_lnno_info(int index, int& line, Debugger::Address& address, int& column, Cofs_string& file,
+                          Cofs_string& dir) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_impl->entries.size()) return false;
     const Impl::Entry& entry = m_impl->entries[static_cast<std::size_t>(index)];
     line = entry.line;
     address = entry.address;
@@ -132,28 +118,23 @@ bool Clnno::get_lnno_info(int index, int& line, Debugger::Address& address, int&
     return true;
 }
 
-bool Clnno::find_lnno_info(Cofs_string file, Cofs_string dir, int& index, int& line,
-                           Debugger::Address& address, Debugger::Address& next_address,
-                           int& column) const {
-    if (index < 0)
-        return false;
+bool Clnno::find_lnno_info(Cofs_string file, Cofs_string dir, int& index, int& line, Debugger::Address& address,
+                           Debugger::Address& next_address, int& column) const {
+    if (index < 0) return false;
     // Out of memory while building a path: nothing found.
     return at_boundary(nullptr, "find_lnno_info", false, [&]() -> bool {
         const std::vector<Impl::Entry>& entries = m_impl->entries;
         const std::string wanted = full_path(file, dir);
         for (std::size_t i = static_cast<std::size_t>(index); i < entries.size(); ++i) {
-            if (full_path(entries[i].file, entries[i].dir) != wanted)
-                continue;
+            if (full_path(entries[i].file, entries[i].dir) != wanted) continue;
             index = static_cast<int>(i);
             line = entries[i].line;
             address = entries[i].address;
             column = entries[i].column;
-            next_address = i + 1 < entries.size() ? entries[i + 1].address
-                                                  : Debugger::Address(~std::uint64_t{0});
+            next_address = i + 1 < entries.size() ? entries[i + 1].address : Debugger::Address(~std::uint64_t{0});
             return true;
         }
-        if (static_cast<std::size_t>(index) < entries.size())
-            index = static_cast<int>(entries.size());
+        if (static_cast<std::size_t>(index) < entries.size()) index = static_cast<int>(entries.size());
         return false;
     });
 }
@@ -161,8 +142,7 @@ bool Clnno::find_lnno_info(Cofs_string file, Cofs_string dir, int& index, int& l
 int Clnno::get_num_files() const { return static_cast<int>(m_impl->files.size()); }
 
 bool Clnno::get_file(int index, Cofs_string& file, Cofs_string& dir) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_impl->files.size())
-        return false;
+    if (index < 0 || static_cast<std::size_t>(index) >= m_impl->files.size()) return false;
     file = m_impl->files[static_cast<std::size_t>(index)].first;
     dir = m_impl->files[static_cast<std::size_t>(index)].second;
     return true;
@@ -176,10 +156,8 @@ void Clnno::get_starting_and_ending_lnnos(int& start, int& end) const {
 void Clnno::set_first_line_must_be_lowest() { m_impl->first_line_must_be_lowest = true; }
 
 void Clnno::add_outer_range_lnno(int line) {
-    if (m_impl->start_line == -1 || m_impl->start_line > line)
-        m_impl->start_line = line;
-    if (m_impl->end_line == -1 || m_impl->end_line < line)
-        m_impl->end_line = line;
+    if (m_impl->start_line == -1 || m_impl->start_line > line) m_impl->start_line = line;
+    if (m_impl->end_line == -1 || m_impl->end_line < line) m_impl->end_line = line;
 }
 
 bool Clnno::has_lnno_info(Cofs_string file, Cofs_string dir, int line) const {
@@ -187,30 +165,25 @@ bool Clnno::has_lnno_info(Cofs_string file, Cofs_string dir, int line) const {
     return at_boundary(nullptr, "has_lnno_info", false, [&]() -> bool {
         const std::string wanted = full_path(file, dir);
         for (const Impl::Entry& entry : m_impl->entries) {
-            if (entry.line == line && full_path(entry.file, entry.dir) == wanted)
-                return true;
+            if (entry.line == line && full_path(entry.file, entry.dir) == wanted) return true;
         }
         return false;
     });
 }
 
-bool Clnno::get_file_by_address(Debugger::Address address, Cofs_string& file,
-                                Cofs_string& dir) const {
+bool Clnno::get_file_by_address(Debugger::Address address, Cofs_string& file, Cofs_string& dir) const {
     const Impl::Entry* best = nullptr;
     for (const Impl::Entry& entry : m_impl->entries) {
-        if (entry.address <= address && (!best || entry.address > best->address))
-            best = &entry;
+        if (entry.address <= address && (!best || entry.address > best->address)) best = &entry;
     }
-    if (!best)
-        return false;
+    if (!best) return false;
     file = best->file;
     dir = best->dir;
     return true;
 }
 
 const char* remove_file_name_path(Cofs_string path) {
-    if (!path)
-        return "";
+    if (!path) return "";
     const char* text = path.c_str();
     const char* slash = std::strrchr(text, '/');
     const char* backslash = std::strrchr(text, '\\');

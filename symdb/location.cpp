@@ -31,8 +31,7 @@ Cofs_location::~Cofs_location() {}
 Cofs_location* Cofs_location::clone(Debugger::Address low, Debugger::Address high) const {
     Cofs_location* copy = nullptr;
     if (!at_boundary(nullptr, "clone", [&] { copy = clone_impl(); })) return nullptr;
-    if (copy)
-        copy->set_loc_pc_range(low, high);
+    if (copy) copy->set_loc_pc_range(low, high);
     return copy;
 }
 
@@ -70,8 +69,7 @@ Cofs_location_indirect_inf* Cofs_location::get_indirect_inf() {
     return view_if<Cofs_location_indirect_inf>(this, m_type == LOC_ADDRESS || m_type == LOC_OFFSET);
 }
 const Cofs_location_indirect_inf* Cofs_location::get_indirect_inf() const {
-    return view_if<const Cofs_location_indirect_inf>(this,
-                                                     m_type == LOC_ADDRESS || m_type == LOC_OFFSET);
+    return view_if<const Cofs_location_indirect_inf>(this, m_type == LOC_ADDRESS || m_type == LOC_OFFSET);
 }
 Cofs_location_const_inf* Cofs_location::get_const_inf() {
     return view_if<Cofs_location_const_inf>(this, m_type == LOC_CONST);
@@ -139,31 +137,26 @@ void Cofs_priv_location::Constant::clear() {
 
 // ---- Cofs_priv_location ----------------------------------------------------
 
-Cofs_priv_location::Cofs_priv_location(Debugger::Address low, Debugger::Address high, Type type,
-                                       std::uint64_t value, std::uint64_t offset,
-                                       std::uint32_t indirections)
-    : Cofs_location(type, low, high), m_value(value), m_indirections(indirections),
-      m_offset(offset) {}
+Cofs_priv_location::Cofs_priv_location(Debugger::Address low, Debugger::Address high, Type type, std::uint64_t value,
+                                       std::uint64_t offset, std::uint32_t indirections)
+    : Cofs_location(type, low, high), m_value(value), m_indirections(indirections), m_offset(offset) {}
 
 Cofs_priv_location::Cofs_priv_location(Debugger::Address low, Debugger::Address high,
                                        Cofs_location_composite_inf* composite)
-    : Cofs_location(LOC_COMPOSITE, low, high), m_value(0), m_indirections(0), m_offset(0),
-      m_composite(composite) {}
+    : Cofs_location(LOC_COMPOSITE, low, high), m_value(0), m_indirections(0), m_offset(0), m_composite(composite) {}
 
-Cofs_priv_location::Cofs_priv_location(Debugger::Address low, Debugger::Address high,
-                                       std::uint64_t value)
+Cofs_priv_location::Cofs_priv_location(Debugger::Address low, Debugger::Address high, std::uint64_t value)
     : Cofs_location(LOC_CONST, low, high), m_value(0), m_indirections(0), m_offset(0) {
     m_constant.set_value(value);
 }
 
-Cofs_priv_location::Cofs_priv_location(Debugger::Address low, Debugger::Address high,
-                                       Cofs_string text)
+Cofs_priv_location::Cofs_priv_location(Debugger::Address low, Debugger::Address high, Cofs_string text)
     : Cofs_location(LOC_CONST, low, high), m_value(0), m_indirections(0), m_offset(0) {
     m_constant.set_string(text);
 }
 
-Cofs_priv_location::Cofs_priv_location(Debugger::Address low, Debugger::Address high,
-                                       std::uint64_t size, const void* bytes)
+Cofs_priv_location::Cofs_priv_location(Debugger::Address low, Debugger::Address high, std::uint64_t size,
+                                       const void* bytes)
     : Cofs_location(LOC_CONST, low, high), m_value(0), m_indirections(0), m_offset(0) {
     m_constant.set_buffer(size, bytes);
 }
@@ -171,11 +164,10 @@ Cofs_priv_location::Cofs_priv_location(Debugger::Address low, Debugger::Address 
 // Only the kinds that own a composite or a constant carry them over.
 Cofs_priv_location::Cofs_priv_location(const Cofs_priv_location& other)
     : Cofs_location_indirect_inf(other), Cofs_location_register_inf(other), Cofs_location(other),
-      Cofs_location_address_inf(other), Cofs_location_offset_inf(other),
-      Cofs_location_const_inf(other), Cofs_location_composite_inf_factory(other),
-      Cofs_location_CFA_based_inf(other), Cofs_location_frame_based_inf(other),
-      m_value(other.m_value), m_indirections(other.m_indirections), m_offset(other.m_offset),
-      m_constant(other.get_type() == LOC_CONST ? Constant(other.m_constant) : Constant()),
+      Cofs_location_address_inf(other), Cofs_location_offset_inf(other), Cofs_location_const_inf(other),
+      Cofs_location_composite_inf_factory(other), Cofs_location_CFA_based_inf(other),
+      Cofs_location_frame_based_inf(other), m_value(other.m_value), m_indirections(other.m_indirections),
+      m_offset(other.m_offset), m_constant(other.get_type() == LOC_CONST ? Constant(other.m_constant) : Constant()),
       m_composite(other.get_type() == LOC_COMPOSITE ? other.m_composite : nullptr) {}
 
 Cofs_priv_location::~Cofs_priv_location() {
@@ -199,27 +191,22 @@ void Cofs_priv_location::set_composite(Cofs_location_composite_inf* composite) {
     m_composite.reset(composite);
 }
 
-Cofs_location* Cofs_priv_location::clone_impl() const {
-    return new (std::nothrow) Cofs_priv_location(*this);
-}
+Cofs_location* Cofs_priv_location::clone_impl() const { return new (std::nothrow) Cofs_priv_location(*this); }
 
 Cofs_location_composite_inf* Cofs_priv_location::create_composite_inf() const {
     // A location without a composite object, or whose object cannot copy
     // itself, has nothing to read with: the caller gets null.
-    if (!m_composite)
-        return nullptr;
+    if (!m_composite) return nullptr;
     return at_boundary(nullptr, "create_composite_inf", static_cast<Cofs_location_composite_inf*>(nullptr),
                        [&]() -> Cofs_location_composite_inf* {
-        std::shared_ptr<Cofs_location_composite_inf> clone(m_composite->clone());
-        if (!clone)
-            return nullptr;
-        m_composite_clones.remove_if(
-            [](const std::shared_ptr<Cofs_location_composite_inf>& kept) {
-                return !kept || !kept->is_valid();
-            });
-        m_composite_clones.push_back(clone);
-        return new Cofs_location_composite_proxy(clone, this);
-    });
+                           std::shared_ptr<Cofs_location_composite_inf> clone(m_composite->clone());
+                           if (!clone) return nullptr;
+                           m_composite_clones.remove_if([](const std::shared_ptr<Cofs_location_composite_inf>& kept) {
+                               return !kept || !kept->is_valid();
+                           });
+                           m_composite_clones.push_back(clone);
+                           return new Cofs_location_composite_proxy(clone, this);
+                       });
 }
 
 }  // namespace ofs

@@ -64,12 +64,10 @@ public:
                        std::uint64_t offset, std::uint32_t indirections);
     // Takes ownership of the plug-in's composite object (null is accepted and
     // gives a location that cannot be read).
-    Cofs_priv_location(Debugger::Address low, Debugger::Address high,
-                       Cofs_location_composite_inf* composite);
+    Cofs_priv_location(Debugger::Address low, Debugger::Address high, Cofs_location_composite_inf* composite);
     Cofs_priv_location(Debugger::Address low, Debugger::Address high, std::uint64_t value);
     Cofs_priv_location(Debugger::Address low, Debugger::Address high, Cofs_string text);
-    Cofs_priv_location(Debugger::Address low, Debugger::Address high, std::uint64_t size,
-                       const void* bytes);
+    Cofs_priv_location(Debugger::Address low, Debugger::Address high, std::uint64_t size, const void* bytes);
     // A composite is shared with the other location; its clones are not.
     Cofs_priv_location(const Cofs_priv_location& other);
     Cofs_priv_location& operator=(const Cofs_priv_location&) = delete;

@@ -42,9 +42,8 @@ void store(unsigned char* record, std::size_t at, T value) {
 // memory): the handle stays usable and nothing escapes the constructor.
 static unsigned char* allocate_record(Cobject_file_server* server) {
     thread_local unsigned char fallback[k_record_size];
-    return at_boundary(nullptr, "relocation record", fallback, [&] {
-        return static_cast<unsigned char*>(ofs_memory::operator new(k_record_size, server));
-    });
+    return at_boundary(nullptr, "relocation record", fallback,
+                       [&] { return static_cast<unsigned char*>(ofs_memory::operator new(k_record_size, server)); });
 }
 
 Cofs_relocation_entry::Cofs_relocation_entry(Debugger::Address virtual_address, unsigned index, int relocation_type,
@@ -86,9 +85,7 @@ void Cofs_relocation_entry::adjust_virtual_address(Debugger::Address address) {
 void Cofs_relocation_entry::adjust_index(int index) {
     store<std::uint32_t>(m_record, k_index, static_cast<std::uint32_t>(index));
 }
-void Cofs_relocation_entry::adjust_relocation_type(int type) {
-    store<std::int32_t>(m_record, k_relocation_type, type);
-}
+void Cofs_relocation_entry::adjust_relocation_type(int type) { store<std::int32_t>(m_record, k_relocation_type, type); }
 void Cofs_relocation_entry::adjust_disp(unsigned disp) { store<std::uint32_t>(m_record, k_disp, disp); }
 
 }  // namespace ofs

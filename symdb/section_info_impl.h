@@ -127,9 +127,7 @@ public:
 
     // Written by the file info's placement operations.
     void set_excluded(bool excluded) { m_excluded = excluded; }
-    const std::vector<Cofs_section_written_range>& get_written_ranges() const {
-        return m_written_ranges;
-    }
+    const std::vector<Cofs_section_written_range>& get_written_ranges() const { return m_written_ranges; }
 
     static boost::shared_ptr<SectionDataLoader> make_raw_pointer_loader(RawPointerDataLoader* loader);
 

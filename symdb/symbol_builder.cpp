@@ -78,15 +78,13 @@ template <typename Write>
 void Cofs_symbol_builder::write_function_info(ofs_sym handle, const char* what, Write write) {
     Cofs_symbol_func_info* info = owned_function_info(handle);
     if (!info) return;
-    at_boundary(logger(), what, [&] {
-        write(*info);
-    });
+    at_boundary(logger(), what, [&] { write(*info); });
 }
 
 void Cofs_symbol_builder::add_symbol(ofs_sym handle, const Cofs_string& name, const Cofs_string& mangled_name,
-                                   std::uint64_t type_id, std::uint32_t section_number, std::uint32_t symbol_class,
-                                   std::uint32_t subclass, Cofs_location* location, Debugger::Address low,
-                                   Debugger::Address high, std::uint64_t value, bool second_bundle) {
+                                     std::uint64_t type_id, std::uint32_t section_number, std::uint32_t symbol_class,
+                                     std::uint32_t subclass, Cofs_location* location, Debugger::Address low,
+                                     Debugger::Address high, std::uint64_t value, bool second_bundle) {
     Cofs_symbol_manager* manager = this->manager();
     if (!manager) {
         discard_location(location);
@@ -111,7 +109,8 @@ void Cofs_symbol_builder::add_symbol(ofs_sym handle, const Cofs_string& name, co
     });
 }
 
-void Cofs_symbol_builder::add_sym_location_range(Debugger::Address low, Debugger::Address high, Cofs_location* location) {
+void Cofs_symbol_builder::add_sym_location_range(Debugger::Address low, Debugger::Address high,
+                                                 Cofs_location* location) {
     Cofs_symbol_info_wrapper* current = current_record();
     if (!current) {
         discard_location(location);
@@ -148,9 +147,7 @@ void Cofs_symbol_builder::set_sym_own_file_name(const char* name) {
     Cofs_file_info_impl* info = file_info;
     if (!info) return;
     Cofs_string file;
-    if (!at_boundary(logger(), "set_sym_own_file_name", [&] {
-        file = info->get_string_pool()->intern(name);
-    })) return;
+    if (!at_boundary(logger(), "set_sym_own_file_name", [&] { file = info->get_string_pool()->intern(name); })) return;
     set_sym_own_file(file, Cofs_string());
 }
 
@@ -180,10 +177,10 @@ void Cofs_symbol_builder::set_sym_flag_c() {
     if (Cofs_symbol_info_wrapper* current = current_record()) current->flag_c = 1;
 }
 
-void Cofs_symbol_builder::set_func_info(std::uint32_t attr1, std::uint32_t attr2, bool mode_flag, bool default_attrs_flag,
-                                      std::uint32_t first_line, std::uint32_t last_line, std::uint32_t attr6,
-                                      std::uint64_t parent, std::uint32_t attr3, std::uint32_t attr4,
-                                      std::uint32_t attr5) {
+void Cofs_symbol_builder::set_func_info(std::uint32_t attr1, std::uint32_t attr2, bool mode_flag,
+                                        bool default_attrs_flag, std::uint32_t first_line, std::uint32_t last_line,
+                                        std::uint32_t attr6, std::uint64_t parent, std::uint32_t attr3,
+                                        std::uint32_t attr4, std::uint32_t attr5) {
     Cofs_symbol_info_wrapper* current = current_record();
     if (!current || current->func_info) return;
     at_boundary(logger(), "set_func_info", [&] {
@@ -205,8 +202,8 @@ void Cofs_symbol_builder::set_func_info(std::uint32_t attr1, std::uint32_t attr2
 }
 
 void Cofs_symbol_builder::add_func_range(const Cofs_address_range* range, std::uint64_t value,
-                                       std::uint32_t register_number, Cofs_owned_object* first_object,
-                                       Cofs_owned_object* second_object) {
+                                         std::uint32_t register_number, Cofs_owned_object* first_object,
+                                         Cofs_owned_object* second_object) {
     Cofs_symbol_info_wrapper* current = current_record();
     Cofs_symbol_func_info* info = current ? current->func_info.get() : nullptr;
     if (!range || !info || !info->has_owner()) {
@@ -224,17 +221,15 @@ void Cofs_symbol_builder::add_func_range(const Cofs_address_range* range, std::u
     });
 }
 
-void Cofs_symbol_builder::add_saved_register(Debugger::Address low, Debugger::Address high, std::uint64_t register_number,
-                                           Cofs_owned_object* object) {
+void Cofs_symbol_builder::add_saved_register(Debugger::Address low, Debugger::Address high,
+                                             std::uint64_t register_number, Cofs_owned_object* object) {
     Cofs_symbol_info_wrapper* current = current_record();
     Cofs_symbol_func_info* info = current ? current->func_info.get() : nullptr;
     if (!info || !info->has_owner()) {
         delete object;
         return;
     }
-    at_boundary(logger(), "add_saved_register", [&] {
-        info->add_saved_register(low, high, register_number, object);
-    });
+    at_boundary(logger(), "add_saved_register", [&] { info->add_saved_register(low, high, register_number, object); });
 }
 
 void Cofs_symbol_builder::set_func_frame_block(const Cofs_frame_record& frame) {
@@ -255,7 +250,8 @@ void Cofs_symbol_builder::set_func_address_entry(ofs_sym handle, std::uint64_t a
 
 void Cofs_symbol_builder::insert_func_entry_by_priority(ofs_sym handle, std::uint64_t value, int priority) {
     if (value == 0) {
-        write_function_info(handle, "insert_func_entry_by_priority", [&](Cofs_symbol_func_info& f) { f.mark_priority(); });
+        write_function_info(handle, "insert_func_entry_by_priority",
+                            [&](Cofs_symbol_func_info& f) { f.mark_priority(); });
         return;
     }
     write_function_info(handle, "insert_func_entry_by_priority",
@@ -293,8 +289,7 @@ void Cofs_symbol_builder::set_func_flag_c(ofs_sym handle) {
 
 void Cofs_symbol_builder::add_func_list_value(ofs_sym handle, const std::uint64_t& value) {
     if (value == 0) return;
-    write_function_info(handle, "add_func_list_value",
-                        [&](Cofs_symbol_func_info& f) { f.add_list_value(value); });
+    write_function_info(handle, "add_func_list_value", [&](Cofs_symbol_func_info& f) { f.add_list_value(value); });
 }
 
 void Cofs_symbol_builder::add_func_list_value_b(ofs_sym handle, std::uint64_t value) {
@@ -311,7 +306,7 @@ void Cofs_symbol_builder::set_file_info_property(std::uint32_t value) {
 }
 
 bool Cofs_symbol_builder::add_section_code_state(Debugger::Address address, std::uint32_t state,
-                                               std::uint32_t section_index) {
+                                                 std::uint32_t section_index) {
     Cofs_file_info_impl* info = file_info;
     if (!info) return false;
     const std::uint32_t magic = info->get_target_magic();
@@ -319,8 +314,9 @@ bool Cofs_symbol_builder::add_section_code_state(Debugger::Address address, std:
     Cofs_section_info_impl* section = dynamic_cast<Cofs_section_info_impl*>(info->get_section(section_index));
     if (!section) return false;
     if (!at_boundary(logger(), "add_section_code_state", [&] {
-        section->get_code_states().push_back({address, state});
-    })) return false;
+            section->get_code_states().push_back({address, state});
+        }))
+        return false;
     info->mark_code_states_stale();
     return true;
 }
@@ -342,9 +338,7 @@ std::uint64_t Cofs_symbol_builder::get_file_list_value(std::uint32_t index) {
 bool Cofs_symbol_builder::add_file_list_value(std::uint64_t value) {
     Cofs_file_info_impl* info = file_info;
     if (!info) return false;
-    if (!at_boundary(logger(), "add_file_list_value", [&] {
-        info->add_file_list_value(value);
-    })) return false;
+    if (!at_boundary(logger(), "add_file_list_value", [&] { info->add_file_list_value(value); })) return false;
     return true;
 }
 
@@ -361,7 +355,7 @@ bool Cofs_symbol_builder::get_num_code_state_ranges(std::uint32_t& count) {
 }
 
 bool Cofs_symbol_builder::get_code_state_range(std::uint32_t i, Debugger::Address& start, Debugger::Address& end,
-                                             std::uint32_t& state) {
+                                               std::uint32_t& state) {
     Cofs_file_info_impl* info = file_info;
     return info ? info->get_code_state_range(i, start, end, state) : false;
 }

@@ -87,8 +87,7 @@ public:
     bool add_file_list_value(std::uint64_t value);
     bool clear_file_list_values();
     bool get_num_code_state_ranges(std::uint32_t& count);
-    bool get_code_state_range(std::uint32_t i, Debugger::Address& start, Debugger::Address& end,
-                              std::uint32_t& state);
+    bool get_code_state_range(std::uint32_t i, Debugger::Address& start, Debugger::Address& end, std::uint32_t& state);
 
 private:
     Cofs_symbol_manager* manager() const;

@@ -9,9 +9,7 @@ Cofs_symbol_info_cache_single::Cofs_symbol_info_cache_single() = default;
 
 Cofs_symbol_info_cache_single::~Cofs_symbol_info_cache_single() { clear(); }
 
-bool Cofs_symbol_info_cache_single::contains(std::uint64_t handle) {
-    return wrapper && wrapper->key == handle;
-}
+bool Cofs_symbol_info_cache_single::contains(std::uint64_t handle) { return wrapper && wrapper->key == handle; }
 
 void Cofs_symbol_info_cache_single::fill(const Cofs_symbol_description& description,
                                          const Cofs_symbol_location_range& first, std::uint64_t bias) {
@@ -22,8 +20,7 @@ void Cofs_symbol_info_cache_single::fill(const Cofs_symbol_description& descript
 }
 
 const Cofs_symbol_info_wrapper* Cofs_symbol_info_cache_single::get(std::uint64_t handle) {
-    if (contains(handle))
-        return wrapper.get();
+    if (contains(handle)) return wrapper.get();
     return get_default();
 }
 
@@ -63,8 +60,7 @@ void Cofs_symbol_info_cache_multi::fill(const Cofs_symbol_description& descripti
             // A held symbol described again with the same type keeps what it
             // holds, ranges included. The location handed in then belongs to
             // nobody, unless it is one the wrapper already holds.
-            if (first.location && !w->owns_location(first.location))
-                release_location(first.location);
+            if (first.location && !w->owns_location(first.location)) release_location(first.location);
         } else {
             w->refill_from_description(description, first, bias, location_sink);
         }
@@ -79,8 +75,7 @@ void Cofs_symbol_info_cache_multi::fill(const Cofs_symbol_description& descripti
 }
 
 const Cofs_symbol_info_wrapper* Cofs_symbol_info_cache_multi::get(std::uint64_t handle) {
-    if (Cofs_symbol_info_wrapper* w = lru->find_and_touch(handle))
-        return w;
+    if (Cofs_symbol_info_wrapper* w = lru->find_and_touch(handle)) return w;
     return get_default();
 }
 
@@ -93,8 +88,7 @@ Cofs_symbol_info_wrapper* Cofs_symbol_info_cache_multi::held(std::uint64_t handl
 bool Cofs_symbol_info_cache_multi::holds_location(const Cofs_location* location) const {
     bool found = false;
     lru->for_each_in_order_of_use([&](std::uint64_t, const Cofs_symbol_info_wrapper* w) {
-        if (!found && w->owns_location(location))
-            found = true;
+        if (!found && w->owns_location(location)) found = true;
     });
     return found;
 }

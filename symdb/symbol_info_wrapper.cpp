@@ -28,23 +28,9 @@ Cofs_file_key empty_key(std::uint8_t unset) {
 static const Cofs_symbol_info_wrapper* const g_default_wrapper = Cofs_symbol_info_wrapper::get_default();
 
 Cofs_symbol_info_wrapper::Cofs_symbol_info_wrapper(default_tag)
-    : key(0x00000000FFFFFFFFull),
-      name(nullptr),
-      mangled_name(nullptr),
-      type_id(0),
-      section_number(0xFFFFFFFFu),
-      symbol_class(0),
-      subclass(0),
-      value(kAllOnes),
-      second_bundle(0),
-      address_bias(0),
-      own_file(empty_key(1)),
-      file_table_index(0xFFFFFFFFu),
-      file_table_value(0),
-      source_file(empty_key(0)),
-      flag_a(0),
-      counted(0),
-      flag_c(0) {}
+    : key(0x00000000FFFFFFFFull), name(nullptr), mangled_name(nullptr), type_id(0), section_number(0xFFFFFFFFu),
+      symbol_class(0), subclass(0), value(kAllOnes), second_bundle(0), address_bias(0), own_file(empty_key(1)),
+      file_table_index(0xFFFFFFFFu), file_table_value(0), source_file(empty_key(0)), flag_a(0), counted(0), flag_c(0) {}
 
 const Cofs_symbol_info_wrapper* Cofs_symbol_info_wrapper::get_default() {
     static const Cofs_symbol_info_wrapper instance{default_tag()};
@@ -99,8 +85,8 @@ void Cofs_symbol_info_wrapper::init_from_description(const Cofs_symbol_descripti
 }
 
 void Cofs_symbol_info_wrapper::refill_from_description(const Cofs_symbol_description& description,
-                                                       const Cofs_symbol_location_range& range,
-                                                       std::uint64_t bias, Cofs_location_sink* sink) {
+                                                       const Cofs_symbol_location_range& range, std::uint64_t bias,
+                                                       Cofs_location_sink* sink) {
     if (key != description.handle || address_bias != bias) {
         // Another symbol: nothing of the previous one may show through, the
         // file keys and file-table fields included. The location vector
@@ -120,8 +106,7 @@ void Cofs_symbol_info_wrapper::add_location_range(const Cofs_symbol_location_ran
             r.high += address_bias;
             r.location->set_loc_pc_range(r.low, r.high);
         }
-        if (Cofs_location_address_inf* address = r.location->get_address_inf())
-            address->adjust_address(address_bias);
+        if (Cofs_location_address_inf* address = r.location->get_address_inf()) address->adjust_address(address_bias);
     }
     location_ranges.push_back(r);
 }
@@ -138,8 +123,7 @@ void Cofs_symbol_info_wrapper::clear_locations(Cofs_location_sink* sink, const C
 }
 
 bool Cofs_symbol_info_wrapper::first_address(std::uint64_t& out) const {
-    if (location_ranges.empty() || !location_ranges.front().location)
-        return false;
+    if (location_ranges.empty() || !location_ranges.front().location) return false;
     const Cofs_location* location = location_ranges.front().location;
     if (const Cofs_location_address_inf* address = location->get_address_inf()) {
         out = address->get_address();
@@ -153,11 +137,9 @@ bool Cofs_symbol_info_wrapper::first_address(std::uint64_t& out) const {
 }
 
 bool Cofs_symbol_info_wrapper::owns_location(const Cofs_location* location) const {
-    if (!location)
-        return false;
+    if (!location) return false;
     for (const auto& r : location_ranges)
-        if (r.location == location)
-            return true;
+        if (r.location == location) return true;
     return func_info && func_info->register_location.get() == location;
 }
 
@@ -167,8 +149,7 @@ const Cofs_symbol_func_info* Cofs_symbol_info_wrapper::get_func_info() const {
 
 void Cofs_symbol_info_wrapper::set_func_info(Cofs_symbol_func_info* info) {
     if (func_info) {
-        if (info != func_info.get())
-            delete info;
+        if (info != func_info.get()) delete info;
         return;
     }
     func_info.reset(info);

@@ -19,9 +19,9 @@ struct Cofs_symbol_description {
     std::uint64_t handle = 0;
     const char* name = nullptr;
     const char* mangled_name = nullptr;
-    std::uint64_t type_id = 0;  // 16: void-typed
+    std::uint64_t type_id = 0;         // 16: void-typed
     std::uint32_t section_number = 0;  // 1-based
-    std::uint32_t symbol_class = 0;  // 1, 4 (function) and 5 mean something here
+    std::uint32_t symbol_class = 0;    // 1, 4 (function) and 5 mean something here
     std::uint32_t subclass = 0;
     std::uint64_t value = 0;
     std::uint8_t second_bundle = 0;
@@ -68,9 +68,8 @@ public:
     // wrapper would; for the same handle and bias it keeps the location
     // ranges, the function information and the file keys and appends the
     // range.
-    void refill_from_description(const Cofs_symbol_description& description,
-                                 const Cofs_symbol_location_range& range, std::uint64_t bias,
-                                 Cofs_location_sink* sink = nullptr);
+    void refill_from_description(const Cofs_symbol_description& description, const Cofs_symbol_location_range& range,
+                                 std::uint64_t bias, Cofs_location_sink* sink = nullptr);
     // Shifts a range with a location by address_bias, then takes it over.
     void add_location_range(const Cofs_symbol_location_range& range);
     // Deletes the locations of every range (or gives them to the sink),

@@ -42,13 +42,8 @@ Cofs_symbol_lookup::~Cofs_symbol_lookup() = default;
 
 Cofs_symbol_lookup_impl::Cofs_symbol_lookup_impl(Cofs_file_info_impl* file_info,
                                                  const std::uint32_t* placement_generation)
-    : file_info(file_info),
-      last_address(0),
-      last_level(0),
-      last_function(0),
-      remembered(false),
-      placement_generation(placement_generation),
-      seen_generation(placement_generation ? *placement_generation : 0) {}
+    : file_info(file_info), last_address(0), last_level(0), last_function(0), remembered(false),
+      placement_generation(placement_generation), seen_generation(placement_generation ? *placement_generation : 0) {}
 
 Cofs_symbol_lookup_impl::~Cofs_symbol_lookup_impl() = default;
 
@@ -135,16 +130,14 @@ ofs_sym Cofs_symbol_lookup_impl::find_in_category(int category, const std::strin
 
 ofs_sym Cofs_symbol_lookup_impl::find_category_1_symbol(const std::string& name, std::uint32_t& position,
                                                         bool exact_only) {
-    return at_boundary(file_info->logger_context(), "find_category_1_symbol", ofs_sym(0), [&]() -> ofs_sym {
-        return find_in_category(1, name, position, exact_only);
-    });
+    return at_boundary(file_info->logger_context(), "find_category_1_symbol", ofs_sym(0),
+                       [&]() -> ofs_sym { return find_in_category(1, name, position, exact_only); });
 }
 
 ofs_sym Cofs_symbol_lookup_impl::find_category_2_symbol(const std::string& name, std::uint32_t& position,
                                                         bool exact_only) {
-    return at_boundary(file_info->logger_context(), "find_category_2_symbol", ofs_sym(0), [&]() -> ofs_sym {
-        return find_in_category(2, name, position, exact_only);
-    });
+    return at_boundary(file_info->logger_context(), "find_category_2_symbol", ofs_sym(0),
+                       [&]() -> ofs_sym { return find_in_category(2, name, position, exact_only); });
 }
 
 const std::string& Cofs_symbol_lookup_impl::get_demangled_name(std::string& out, const std::string& name,
@@ -269,9 +262,8 @@ ofs_sym Cofs_symbol_lookup_impl::prefix_pass(const std::string& n, const std::st
             const char* file_name = file_info->get_sym_file_name(h);
             const char* sym_file = nullptr;
             const char* sym_dir = nullptr;
-            if (file_name != nullptr &&
-                (f == file_name || (file_info->get_sym_file_and_dir(h, sym_file, sym_dir) &&
-                                    compare_paths(make_full_path(sym_file, sym_dir), f)))) {
+            if (file_name != nullptr && (f == file_name || (file_info->get_sym_file_and_dir(h, sym_file, sym_dir) &&
+                                                            compare_paths(make_full_path(sym_file, sym_dir), f)))) {
                 if (found_in_file) *found_in_file = true;
                 return h;
             }
@@ -331,8 +323,7 @@ ofs_sym Cofs_symbol_lookup_impl::find_symbol_in_source_file(const std::string& f
 }
 
 void Cofs_symbol_lookup_impl::get_source_file_by_address(ofs_sym& function, Debugger::Address address,
-                                                         std::uint32_t level, std::string& path,
-                                                         std::string& name) {
+                                                         std::uint32_t level, std::string& path, std::string& name) {
     const bool ran = at_boundary(file_info->logger_context(), "get_source_file_by_address", [&] {
         // Moving or excluding a section changes which function an address
         // names, so the remembered answer goes with it.

@@ -18,7 +18,6 @@ namespace {
 constexpr std::uint64_t kAllOnes = ~std::uint64_t(0);
 constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
 
-
 }  // namespace
 
 Cofs_symbol_manager::Cofs_symbol_manager(std::unique_ptr<IHost> host, Cofs_globals* globals)
@@ -109,18 +108,15 @@ bool Cofs_symbol_manager::select_symbol_info(std::uint64_t handle) {
         current = cache->get(0);
         return true;
     }
-    if (current && current->key == handle)
-        return true;
+    if (current && current->key == handle) return true;
     if (cache->contains(handle)) {
         current = cache->get(handle);
         return true;
     }
     Cofs_target_reader_interface* reader = host ? host->reader() : nullptr;
-    if (!reader)
-        return false;
+    if (!reader) return false;
     for (std::uint64_t h : loading)
-        if (h == handle)
-            return false;
+        if (h == handle) return false;
     // The reader answers by calling back into the globals, which store the
     // symbol here (and may select other symbols) before it returns; the
     // cache may have been replaced meanwhile, so everything is read again.
@@ -128,10 +124,8 @@ bool Cofs_symbol_manager::select_symbol_info(std::uint64_t handle) {
     loading.push_back(handle);
     loaded = at_boundary(host->logger_context(), "load_symbol", false, [&] { return reader->load_symbol(handle); });
     loading.pop_back();
-    if (!loaded)
-        return false;
-    if (cache->contains(handle) && current && current->key == handle)
-        return true;
+    if (!loaded) return false;
+    if (cache->contains(handle) && current && current->key == handle) return true;
     current = cache->get(handle);
     return true;
 }
@@ -140,8 +134,7 @@ const Cofs_symbol_info_wrapper* Cofs_symbol_manager::symbol_info_of(std::uint64_
     // The usual case of a read: the symbol just described is asked for.
     if (handle != 0 && current != nullptr && current->key == handle) return current;
     if (handle != 0 && select_symbol_info(handle)) {
-        if (!current)
-            current = cache->get_default();
+        if (!current) current = cache->get_default();
         return current;
     }
     return cache->get_default();
@@ -155,8 +148,7 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
 
     const Cofs_symbol_info_wrapper* w = symbol_info_of(handle);
     std::uint64_t address = 0;
-    if (!w->first_address(address))
-        return kNoIndex;
+    if (!w->first_address(address)) return kNoIndex;
 
     Cofs_symbol_record record;
     record.start = address;
@@ -169,10 +161,8 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
 
     if (w->symbol_class == OFS_SYMBOL_CLASS_5 && w->subclass == OFS_SYMBOL_SUBCLASS_3)
         record.flags |= SYMREC_CLASS5_SUBCLASS3;
-    if (w->counted)
-        record.flags |= SYMREC_COUNTED;
-    if (w->flag_c)
-        record.flags |= SYMREC_FLAG_C;
+    if (w->counted) record.flags |= SYMREC_COUNTED;
+    if (w->flag_c) record.flags |= SYMREC_FLAG_C;
     if (w->symbol_class == OFS_SYMBOL_CLASS_FUNCTION) {
         record.flags |= SYMREC_FUNCTION;
         const Cofs_symbol_func_info* info = w->get_func_info();
@@ -185,22 +175,18 @@ std::uint32_t Cofs_symbol_manager::commit_symbol(std::uint64_t handle) {
             else
                 m_records.keep_function_record(handle, w->own_file, w->file_table_index, w->file_table_value);
         }
-        if (info->priority_mark)
-            record.flags |= SYMREC_PRIORITY;
+        if (info->priority_mark) record.flags |= SYMREC_PRIORITY;
         if (!w->location_ranges.empty()) {
             record.start = w->location_ranges.front().low;
             record.end = w->location_ranges.front().high;
         }
     }
-    if (w->type_id == k_void_type_id)
-        record.flags |= SYMREC_VOID_TYPE;
+    if (w->type_id == k_void_type_id) record.flags |= SYMREC_VOID_TYPE;
     if (w->symbol_class == OFS_SYMBOL_CLASS_5) {
         record.flags |= SYMREC_CLASS5;
-        if (w->section_number == k_no_section_number)
-            record.flags |= SYMREC_CLASS5_NO_SECTION;
+        if (w->section_number == k_no_section_number) record.flags |= SYMREC_CLASS5_NO_SECTION;
     }
-    if (w->symbol_class == OFS_SYMBOL_CLASS_OBJECT)
-        record.flags |= SYMREC_CLASS1;
+    if (w->symbol_class == OFS_SYMBOL_CLASS_OBJECT) record.flags |= SYMREC_CLASS1;
 
     if (w != current) w = symbol_info_of(handle);
     // Tables built before (by a query during the read) no longer cover
@@ -231,13 +217,11 @@ void Cofs_symbol_manager::set_frame_location(std::uint64_t handle, Cofs_location
         return;
     }
     Cofs_location* old = it->second;
-    if (old == location)
-        return;
+    if (old == location) return;
     count_frame_location(location, true);
     it->second = location;
     count_frame_location(old, false);
-    if (old == nullptr)
-        return;
+    if (old == nullptr) return;
     if (host)
         host->release_location(old);
     else
@@ -245,15 +229,13 @@ void Cofs_symbol_manager::set_frame_location(std::uint64_t handle, Cofs_location
 }
 
 void Cofs_symbol_manager::count_frame_location(const Cofs_location* location, bool added) {
-    if (location == nullptr)
-        return;
+    if (location == nullptr) return;
     if (added) {
         ++frame_location_uses[location];
         return;
     }
     auto it = frame_location_uses.find(location);
-    if (it != frame_location_uses.end() && --it->second == 0)
-        frame_location_uses.erase(it);
+    if (it != frame_location_uses.end() && --it->second == 0) frame_location_uses.erase(it);
 }
 
 Cofs_location* Cofs_symbol_manager::get_frame_location(std::uint64_t handle) {
@@ -271,15 +253,12 @@ void Cofs_symbol_manager::get_extra_address_ranges(std::uint64_t handle,
 }
 
 bool Cofs_symbol_manager::symbol_contains_address(std::uint64_t handle, std::uint64_t address) {
-    if (state != STATE_SORTED)
-        return false;
+    if (state != STATE_SORTED) return false;
     const Cofs_symbol_record* record = find_record(handle);
-    if (!record)
-        return false;
+    if (!record) return false;
     const std::uint64_t delta = m_records.section_delta(record->section_number);
     if (record->start != record->end && record->end != kAllOnes) {
-        if (record->start + delta <= address && address < record->end + delta)
-            return true;
+        if (record->start + delta <= address && address < record->end + delta) return true;
     } else if (record->start + delta <= address) {
         return true;
     }
@@ -327,16 +306,14 @@ void Cofs_symbol_manager::note_section_relocation() {
 }
 
 const Cofs_symbol_info_wrapper* Cofs_symbol_manager::current_or_default() {
-    if (!current)
-        current = cache->get_default();
+    if (!current) current = cache->get_default();
     return current;
 }
 
 Cofs_symbol_info_wrapper* Cofs_symbol_manager::current_for_update() { return writable(current); }
 
 Cofs_symbol_info_wrapper* Cofs_symbol_manager::writable(const Cofs_symbol_info_wrapper* info) {
-    if (!info || info == Cofs_symbol_info_wrapper::get_default() || info == cache->get_default())
-        return nullptr;
+    if (!info || info == Cofs_symbol_info_wrapper::get_default() || info == cache->get_default()) return nullptr;
     // Everything but the default information is a wrapper that a cache made
     // and owns, so writing to it is allowed.
     note_function_info_write(info->key);
@@ -344,16 +321,13 @@ Cofs_symbol_info_wrapper* Cofs_symbol_manager::writable(const Cofs_symbol_info_w
 }
 
 bool Cofs_symbol_manager::holds_location(const Cofs_location* location) const {
-    if (!location)
-        return false;
-    if (is_frame_location(location))
-        return true;
+    if (!location) return false;
+    if (is_frame_location(location)) return true;
     return cache && cache->holds_location(location);
 }
 
 const Cofs_symbol_func_info* Cofs_symbol_manager::func_info_of_handle(std::uint64_t handle) {
-    if (handle == 0 || (current && current->key == handle))
-        return current_or_default()->get_func_info();
+    if (handle == 0 || (current && current->key == handle)) return current_or_default()->get_func_info();
     return cache->get(handle)->get_func_info();
 }
 
@@ -374,8 +348,7 @@ std::uint64_t Cofs_symbol_manager::outermost_function(std::uint64_t handle) {
     std::uint64_t at = handle;
     for (;;) {
         std::uint64_t parent = symbol_info_of(at)->get_func_info()->parent;
-        if (parent == 0 || !visited.insert(parent).second)
-            return at;
+        if (parent == 0 || !visited.insert(parent).second) return at;
         at = parent;
     }
 }
@@ -413,8 +386,8 @@ std::uint64_t Cofs_symbol_manager::find_nested_function(const Cofs_function_hit&
         // The handle's own information, complete once the read is over (the
         // multi cache is in use then) or once loaded: a function without
         // nested functions is remembered for the look-up's segment.
-        if (at == handle && hit.found() && cache_kind == OFS_SYMBOL_INFO_CACHE_MULTI && info->key == handle && loading.empty() &&
-            info->get_func_info()->nested_functions.empty())
+        if (at == handle && hit.found() && cache_kind == OFS_SYMBOL_INFO_CACHE_MULTI && info->key == handle &&
+            loading.empty() && info->get_func_info()->nested_functions.empty())
             m_address_map.remember_without_nested(address, handle);
         // A copy: looking at the entries may load other symbols and reuse the
         // wrapper that holds this list.
@@ -426,11 +399,9 @@ std::uint64_t Cofs_symbol_manager::find_nested_function(const Cofs_function_hit&
                 break;
             }
         }
-        if (next == 0)
-            return found;
+        if (next == 0) return found;
         found = next;
-        if (!visited.insert(next).second)
-            return found;
+        if (!visited.insert(next).second) return found;
         at = next;
     }
 }

@@ -12,10 +12,8 @@ const char* section_name_of(Cofs_section_info* section) {
     return name ? name : "";
 }
 
-
 Cofs_symbol_sections::~Cofs_symbol_sections() {
-    for (Cofs_section_info* section : m_sections)
-        delete section;
+    for (Cofs_section_info* section : m_sections) delete section;
 }
 
 std::uint32_t Cofs_symbol_sections::add(Cofs_section_info* section) {
@@ -32,23 +30,18 @@ bool Cofs_symbol_sections::contains(const Cofs_section_info* section) const {
 }
 
 int Cofs_symbol_sections::find_section_index(const char* name) const {
-    if (!name)
-        return -1;
+    if (!name) return -1;
     for (std::size_t i = 0; i < m_sections.size(); ++i) {
-        if (m_sections[i] && std::strcmp(section_name_of(m_sections[i]), name) == 0)
-            return static_cast<int>(i);
+        if (m_sections[i] && std::strcmp(section_name_of(m_sections[i]), name) == 0) return static_cast<int>(i);
     }
     return -1;
 }
 
-void Cofs_symbol_sections::find_section_indexes(const char* pattern,
-                                                std::vector<unsigned>& out) const {
-    if (!pattern)
-        return;
+void Cofs_symbol_sections::find_section_indexes(const char* pattern, std::vector<unsigned>& out) const {
+    if (!pattern) return;
     const std::size_t length = std::strlen(pattern);
     if (length >= 2 && pattern[length - 1] == '*') {
-        if (!std::strstr(pattern, ":*"))
-            return;
+        if (!std::strstr(pattern, ":*")) return;
         const std::size_t prefix_length = length - 1;
         for (std::size_t i = 0; i < m_sections.size(); ++i) {
             if (m_sections[i] && std::strncmp(section_name_of(m_sections[i]), pattern, prefix_length) == 0)

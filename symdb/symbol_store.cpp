@@ -12,9 +12,7 @@ namespace {
 
 constexpr std::uint64_t kNoSlot = Cofs_symbol_bundle::chunk_size;
 
-std::uint64_t free_link(const Cofs_symbol_record& slot) {
-    return static_cast<std::uint32_t>(slot.start);
-}
+std::uint64_t free_link(const Cofs_symbol_record& slot) { return static_cast<std::uint32_t>(slot.start); }
 
 void make_free_slot(Cofs_symbol_record& slot, std::uint64_t next) {
     slot = Cofs_symbol_record();
@@ -43,9 +41,7 @@ std::uint64_t take_free_slot(Cofs_symbol_bundle::Bundle& chunk) {
 
 Cofs_symbol_bundle::Bundle::Bundle()
     : records(static_cast<Cofs_symbol_record*>(::operator new(chunk_size * sizeof(Cofs_symbol_record)))),
-      free_head(kNoSlot),
-      free_count(0),
-      high_water(0) {
+      free_head(kNoSlot), free_count(0), high_water(0) {
     static_assert(std::is_trivially_destructible<Cofs_symbol_record>::value,
                   "chunk storage is freed without destroying its records");
 }
@@ -73,14 +69,11 @@ void Cofs_symbol_bundle::add_record(const Cofs_symbol_record& record) {
     ++count;
 }
 
-Cofs_symbol_record* Cofs_symbol_bundle::find_record(std::uint64_t handle) const {
-    return handle_index.find(handle);
-}
+Cofs_symbol_record* Cofs_symbol_bundle::find_record(std::uint64_t handle) const { return handle_index.find(handle); }
 
 std::uint64_t Cofs_symbol_bundle::remove_record(std::uint64_t position) {
     Bundle* chunk = find_chunk(position);
-    if (!chunk || is_free_slot(chunk->records[position]))
-        return 0;
+    if (!chunk || is_free_slot(chunk->records[position])) return 0;
     Cofs_symbol_record& slot = chunk->records[position];
     std::uint64_t handle = slot.handle;
     make_free_slot(slot, chunk->free_head);
@@ -90,10 +83,8 @@ std::uint64_t Cofs_symbol_bundle::remove_record(std::uint64_t position) {
 }
 
 void Cofs_symbol_bundle::compact_chunks(std::size_t& scan) {
-    while (scan < chunks.size() && chunks[scan]->full())
-        ++scan;
-    if (scan >= chunks.size())
-        return;
+    while (scan < chunks.size() && chunks[scan]->full()) ++scan;
+    if (scan >= chunks.size()) return;
     const std::size_t first = scan;
     if (first + 1 == chunks.size()) {
         // Only reached with more chunks than the records fill, all earlier
@@ -109,8 +100,7 @@ void Cofs_symbol_bundle::compact_chunks(std::size_t& scan) {
 
     std::size_t victim = first + 1;
     for (std::size_t i = first + 2; i < chunks.size(); ++i)
-        if (chunks[i]->live() < chunks[victim]->live())
-            victim = i;
+        if (chunks[i]->live() < chunks[victim]->live()) victim = i;
 
     Bundle& v = *chunks[victim];
     std::size_t target = first;
@@ -121,8 +111,7 @@ void Cofs_symbol_bundle::compact_chunks(std::size_t& scan) {
             --v.high_water;
             continue;
         }
-        while (target < chunks.size() && (target == victim || chunks[target]->full()))
-            ++target;
+        while (target < chunks.size() && (target == victim || chunks[target]->full())) ++target;
         if (target >= chunks.size()) {
             // Cannot happen while there are more chunks than the records fill;
             // keep the victim rather than lose records.
@@ -178,23 +167,20 @@ void Cofs_symbol_bundle::recompute_positions() {
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         chunk_starts.push_back(start);
         start += chunks[i]->high_water;
-        if (i + 1 < chunks.size() && chunks[i]->high_water != chunk_size)
-            uniform_chunks = false;
+        if (i + 1 < chunks.size() && chunks[i]->high_water != chunk_size) uniform_chunks = false;
     }
 }
 
 void Cofs_symbol_bundle::rebuild_index() {
     count = 0;
-    for (const auto& chunk : chunks)
-        count += chunk->live();
+    for (const auto& chunk : chunks) count += chunk->live();
     const std::uint64_t needed = (count + chunk_size - 1) / chunk_size;
 
     std::size_t scan = 0;
     while (chunks.size() > needed) {
         std::size_t before = chunks.size();
         compact_chunks(scan);
-        if (chunks.size() == before)
-            break;  // logged by compact_chunks
+        if (chunks.size() == before) break;  // logged by compact_chunks
     }
 
     for (auto& chunk : chunks) {

@@ -22,12 +22,12 @@ namespace ofs {
 // is read as the low 32 bits.
 struct Cofs_symbol_record {
     std::uint64_t start = 0;
-    std::uint64_t end = 0;  // == start, or all ones: no extent
+    std::uint64_t end = 0;     // == start, or all ones: no extent
     std::uint64_t handle = 0;  // the ofs_sym; 0 marks a free slot
     const char* name = nullptr;
     const char* mangled_name = nullptr;
     std::uint32_t section_number = 0;  // 1-based
-    std::uint32_t flags = 0;  // Cofs_symbol_record_flags
+    std::uint32_t flags = 0;           // Cofs_symbol_record_flags
 };
 
 // The commit turns the symbol classes of ofs/contract_numbers.h (object,
@@ -39,7 +39,7 @@ constexpr std::uint32_t k_no_section_number = 0xFFFFFFFFu;
 // Bits of Cofs_symbol_record::flags, set by the commit.
 enum Cofs_symbol_record_flags : std::uint32_t {
     SYMREC_CLASS5_SUBCLASS3 = 0x1,
-    SYMREC_FUNCTION = 0x2,  // class 4
+    SYMREC_FUNCTION = 0x2,   // class 4
     SYMREC_VOID_TYPE = 0x4,  // type id 16
     SYMREC_CLASS5 = 0x8,
     SYMREC_CLASS5_NO_SECTION = 0x10,  // class 5, section number all ones
@@ -75,7 +75,7 @@ public:
         bool full() const { return live() == chunk_size; }
 
         std::unique_ptr<Cofs_symbol_record[], Storage_free> records;
-        std::uint64_t free_head;  // chunk_size: no free slot
+        std::uint64_t free_head;   // chunk_size: no free slot
         std::uint64_t free_count;  // free slots below high_water
         std::uint64_t high_water;  // slots used from the start of records
     };
@@ -157,35 +157,29 @@ private:
 // function it gives a segment.
 inline Cofs_symbol_bundle::Bundle* Cofs_symbol_bundle::find_chunk(std::uint64_t& position,
                                                                   std::size_t* chunk_index) const {
-    if (chunks.empty())
-        return nullptr;
+    if (chunks.empty()) return nullptr;
     std::size_t index;
     if (uniform_chunks) {
         std::uint64_t i = position / chunk_size;
-        if (i >= chunks.size())
-            return nullptr;
+        if (i >= chunks.size()) return nullptr;
         index = static_cast<std::size_t>(i);
     } else {
         // The last chunk whose first position is not above the position;
         // chunks without slots share their start with the next one, so the
         // search passes over them as the walk would.
         auto it = std::upper_bound(chunk_starts.begin(), chunk_starts.end(), position);
-        if (it == chunk_starts.begin())
-            return nullptr;
+        if (it == chunk_starts.begin()) return nullptr;
         index = static_cast<std::size_t>(it - chunk_starts.begin()) - 1;
     }
     std::uint64_t slot = position - chunk_starts[index];
-    if (slot >= chunks[index]->high_water)
-        return nullptr;
+    if (slot >= chunks[index]->high_water) return nullptr;
     position = slot;
-    if (chunk_index)
-        *chunk_index = index;
+    if (chunk_index) *chunk_index = index;
     return chunks[index].get();
 }
 
 inline Cofs_symbol_record* Cofs_symbol_bundle::record_at(std::uint64_t position) const {
-    if (position >= count)
-        return nullptr;
+    if (position >= count) return nullptr;
     Bundle* chunk = find_chunk(position);
     return chunk ? &chunk->records[position] : nullptr;
 }

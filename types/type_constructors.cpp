@@ -23,15 +23,17 @@ std::unique_ptr<Csingle_type> fresh_record(std::uint64_t id, std::uint32_t kind)
 }
 
 // Short element names of cl_vector types, by integer kind and by float kind.
-const char* const k_integer_short_names[] = {"bool", "schar", "uchar",    "wchar_t",   "short", "ushort", "int",
-                                             "uint", "long",  "ulong",    "longlong", "ulonglong", "error"};
+const char* const k_integer_short_names[] = {"bool", "schar", "uchar", "wchar_t",  "short",     "ushort", "int",
+                                             "uint", "long",  "ulong", "longlong", "ulonglong", "error"};
 const char* const k_float_short_names[] = {"float", "double", "ldouble", "error"};
 
 }  // namespace
 
 bool OFSTypePkgImpl::found_cached(std::uint64_t id) { return type_cache->find_cached(id) != nullptr; }
 
-void OFSTypePkgImpl::build_and_save(std::unique_ptr<Csingle_type> record) { type_cache->save_record(std::move(record)); }
+void OFSTypePkgImpl::build_and_save(std::unique_ptr<Csingle_type> record) {
+    type_cache->save_record(std::move(record));
+}
 
 // A pointer or a reference: its message, a target that is the type itself
 // replaced by int, and the pointer rules for a size or alignment of 0 (the
@@ -81,8 +83,8 @@ void OFSTypePkgImpl::mk_ref(std::uint64_t id, std::uint64_t referenced, std::uin
                 }));
 }
 
-void OFSTypePkgImpl::mk_ptm(std::uint64_t id, std::uint64_t member_type, std::uint64_t class_type,
-                            std::uint32_t size, std::uint32_t alignment) {
+void OFSTypePkgImpl::mk_ptm(std::uint64_t id, std::uint64_t member_type, std::uint64_t class_type, std::uint32_t size,
+                            std::uint32_t alignment) {
     at_boundary(log_source(), "mk_ptm", budgeted([&] {
                     if (found_cached(id)) return;
                     OFS_LOG(log_context(), 0, "mk_ptm: type 0x%x", low32(id));
@@ -186,8 +188,7 @@ void OFSTypePkgImpl::mk_class(std::uint64_t id, Cofs_string name, int size, std:
     mk_tagged(TK_CLASS, "mk_class", id, name, size, index_only_flag);
 }
 
-void OFSTypePkgImpl::mk_typedef(std::uint64_t id, std::uint64_t named, Cofs_string name,
-                                std::uint8_t index_only_flag) {
+void OFSTypePkgImpl::mk_typedef(std::uint64_t id, std::uint64_t named, Cofs_string name, std::uint8_t index_only_flag) {
     at_boundary(log_source(), "mk_typedef", budgeted([&] {
                     if (index_only_flag) {
                         index_only(id, TK_TYPEDEF, name, false);

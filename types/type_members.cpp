@@ -18,16 +18,11 @@ enum Member_query { PARAMETER, ENUMERATOR, MEMBER_A, DATA_MEMBER, MEMBER_B };
 std::uint8_t& OFSTypePkgImpl::answer_flag(int query) {
     ofs_type_cache& c = *type_cache;
     switch (query) {
-        case PARAMETER:
-            return c.param_answered;
-        case ENUMERATOR:
-            return c.enumerator_answered;
-        case MEMBER_A:
-            return c.member_a_answered;
-        case DATA_MEMBER:
-            return c.data_member_answered;
-        default:
-            return c.member_b_answered;
+    case PARAMETER: return c.param_answered;
+    case ENUMERATOR: return c.enumerator_answered;
+    case MEMBER_A: return c.member_a_answered;
+    case DATA_MEMBER: return c.data_member_answered;
+    default: return c.member_b_answered;
     }
 }
 
@@ -56,8 +51,7 @@ bool OFSTypePkgImpl::type_function_parameter(std::uint64_t id, std::uint64_t* ty
                        }));
 }
 
-bool OFSTypePkgImpl::type_enumerator(std::uint64_t id, std::uint64_t index, Cofs_string* name,
-                                     std::uint32_t* value) {
+bool OFSTypePkgImpl::type_enumerator(std::uint64_t id, std::uint64_t index, Cofs_string* name, std::uint32_t* value) {
     return at_boundary(
         log_context(), "type_enumerator", false, budgeted([&] {
             if (!ask_member(ENUMERATOR, [&](Cofs_target_reader_interface& r) { return r.load_enumerator(id, index); }))
@@ -147,9 +141,9 @@ void OFSTypePkgImpl::set_member_a(std::uint64_t type, std::uint32_t a, std::uint
     if (type != 0) type_cache->member_a_answered = 1;
 }
 
-void OFSTypePkgImpl::set_data_member(Cofs_string name, std::uint64_t type, std::uint32_t value_a,
-                                     std::uint32_t offset, std::uint8_t is_bitfield, std::uint32_t value_b,
-                                     std::uint32_t bit_size, std::uint8_t flag_a, std::uint32_t value_c) {
+void OFSTypePkgImpl::set_data_member(Cofs_string name, std::uint64_t type, std::uint32_t value_a, std::uint32_t offset,
+                                     std::uint8_t is_bitfield, std::uint32_t value_b, std::uint32_t bit_size,
+                                     std::uint8_t flag_a, std::uint32_t value_c) {
     ofs_member_answer& a = type_cache->answer;
     a = ofs_member_answer();
     a.name = name;

@@ -41,8 +41,7 @@ const Cbasic_type_row k_basic_type_rows[k_num_basic_rows] = {
 
 OFSTypePkgImpl::OFSTypePkgImpl(std::uint32_t magic, std::uint8_t enhancements,
                                std::unique_ptr<Ctype_package_host> host_link)
-    : host(std::move(host_link)),
-      type_cache(new ofs_type_cache(host.get(), this)),
+    : host(std::move(host_link)), type_cache(new ofs_type_cache(host.get(), this)),
       data_model(k_num_basic_ids, Data_model_row{k_unset_bits, k_unset_bits, k_unset_bits, k_unset_bits}),
       optional_enhancements(enhancements) {
     set_data_model(static_cast<int>(magic));
@@ -57,16 +56,13 @@ void OFSTypePkgImpl::build_basic_table() {
     basic_types.clear();
     Cofs_string_pool* strings = pool();
     for (const Cbasic_type_row& row : k_basic_type_rows)
-        basic_types.push_back(
-            Basic_type{strings ? strings->intern(row.name) : Cofs_string(), row.kind, row.integer_kind,
-                       row.float_kind});
+        basic_types.push_back(Basic_type{strings ? strings->intern(row.name) : Cofs_string(), row.kind,
+                                         row.integer_kind, row.float_kind});
 }
 
 std::uint32_t OFSTypePkgImpl::get_version() { return version; }
 
-const Logging::ILoggerContext* OFSTypePkgImpl::log_context() const {
-    return host ? host->logger_context() : nullptr;
-}
+const Logging::ILoggerContext* OFSTypePkgImpl::log_context() const { return host ? host->logger_context() : nullptr; }
 
 Cofs_string_pool* OFSTypePkgImpl::pool() const { return host ? host->string_pool() : nullptr; }
 

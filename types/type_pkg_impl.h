@@ -69,21 +69,20 @@ public:
     // Member queries: the reader answers through the matching setter; the
     // outputs are written only when the query answers true.
     bool type_function_parameter(std::uint64_t id, std::uint64_t* type, std::uint8_t* flag,
-                                         std::uint32_t index) override;
+                                 std::uint32_t index) override;
     std::uint8_t type_flag_a(std::uint64_t id) override;
     std::uint8_t type_flag_b(std::uint64_t id) override;
-    bool type_enumerator(std::uint64_t id, std::uint64_t index, Cofs_string* name,
-                                 std::uint32_t* value) override;
+    bool type_enumerator(std::uint64_t id, std::uint64_t index, Cofs_string* name, std::uint32_t* value) override;
     std::uint64_t type_enum_underlying(std::uint64_t id) override;
-    bool type_member_a(std::uint64_t id, std::uint64_t index, std::uint64_t* type, std::uint32_t* a,
-                               std::uint32_t* b, std::uint8_t* c) override;
+    bool type_member_a(std::uint64_t id, std::uint64_t index, std::uint64_t* type, std::uint32_t* a, std::uint32_t* b,
+                       std::uint8_t* c) override;
     bool type_data_member(std::uint64_t id, std::uint64_t index, Cofs_string* name, std::uint64_t* type,
-                                  std::uint32_t* offset, std::uint32_t* value_a, std::uint8_t* is_bitfield,
-                                  std::uint32_t* value_b, std::uint32_t* bit_size, std::uint8_t* flag_a,
-                                  std::uint32_t* value_c) override;
-    bool type_member_b(std::uint64_t id, std::uint64_t index, Cofs_string* name, std::uint64_t* type,
-                               std::uint32_t* a, std::uint32_t* b, std::uint8_t* c1, std::uint8_t* c2,
-                               std::uint8_t* c3, std::uint8_t* c4) override;
+                          std::uint32_t* offset, std::uint32_t* value_a, std::uint8_t* is_bitfield,
+                          std::uint32_t* value_b, std::uint32_t* bit_size, std::uint8_t* flag_a,
+                          std::uint32_t* value_c) override;
+    bool type_member_b(std::uint64_t id, std::uint64_t index, Cofs_string* name, std::uint64_t* type, std::uint32_t* a,
+                       std::uint32_t* b, std::uint8_t* c1, std::uint8_t* c2, std::uint8_t* c3,
+                       std::uint8_t* c4) override;
 
     bool is_void(std::uint64_t id) override;
     bool is_forward_reference(std::uint64_t id) override;
@@ -137,17 +136,16 @@ public:
     // The text stays valid until the next print on the same thread (the
     // bounds are in type_pkg.h).
     const char* print(std::uint64_t id, std::uint8_t expand) override;
-    void type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix,
-                                  std::uint8_t expand) override;
+    void type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix, std::uint8_t expand) override;
 
     // Called by the reader while it answers a member query.
     void set_enumerator(Cofs_string name, std::uint32_t value) override;
     void set_member_a(std::uint64_t type, std::uint32_t a, std::uint32_t b, std::uint8_t c) override;
     void set_data_member(Cofs_string name, std::uint64_t type, std::uint32_t value_a, std::uint32_t offset,
-                                 std::uint8_t is_bitfield, std::uint32_t value_b, std::uint32_t bit_size,
-                                 std::uint8_t flag_a, std::uint32_t value_c) override;
-    void set_member_b(Cofs_string name, std::uint64_t type, std::uint32_t a, std::uint32_t b,
-                              std::uint8_t c1, std::uint8_t c2, std::uint8_t c3, std::uint8_t c4) override;
+                         std::uint8_t is_bitfield, std::uint32_t value_b, std::uint32_t bit_size, std::uint8_t flag_a,
+                         std::uint32_t value_c) override;
+    void set_member_b(Cofs_string name, std::uint64_t type, std::uint32_t a, std::uint32_t b, std::uint8_t c1,
+                      std::uint8_t c2, std::uint8_t c3, std::uint8_t c4) override;
     void set_function_parameter(std::uint64_t type, std::uint8_t flag) override;
     // Called by the reader after the type's constructor.
     void add_template_type_arg(std::uint64_t id, std::uint64_t type) override;
@@ -159,19 +157,18 @@ public:
     void set_alignment(std::uint32_t alignment) override;
 
     void mk_ptr(std::uint64_t id, std::uint64_t pointee, std::uint32_t size, std::uint32_t alignment,
-                        std::uint8_t replace) override;
+                std::uint8_t replace) override;
     void mk_ref(std::uint64_t id, std::uint64_t referenced, std::uint32_t size, std::uint32_t alignment) override;
     void mk_ptm(std::uint64_t id, std::uint64_t member_type, std::uint64_t class_type, std::uint32_t size,
-                        std::uint32_t alignment) override;
+                std::uint32_t alignment) override;
     void mk_array(std::uint64_t id, int count, std::uint64_t element, std::uint32_t size,
-                          std::uint32_t alignment) override;
+                  std::uint32_t alignment) override;
     void mk_enum(std::uint64_t id, Cofs_string name, std::uint64_t underlying, std::uint8_t index_only) override;
     void mk_func(std::uint64_t id, std::uint64_t return_type) override;
     void mk_struct(std::uint64_t id, Cofs_string name, int size, std::uint8_t index_only) override;
     void mk_union(std::uint64_t id, Cofs_string name, int size, std::uint8_t index_only) override;
     void mk_class(std::uint64_t id, Cofs_string name, int size, std::uint8_t index_only) override;
-    void mk_typedef(std::uint64_t id, std::uint64_t type_named, Cofs_string name,
-                            std::uint8_t index_only) override;
+    void mk_typedef(std::uint64_t id, std::uint64_t type_named, Cofs_string name, std::uint8_t index_only) override;
     void mk_qual(std::uint64_t id, std::uint8_t qual_kind, std::uint64_t type_qualified) override;
     void mk_basic_type_by_index(std::uint64_t id) override;
     void mk_basic_type(int basic_index, std::uint64_t id, Cofs_string name) override;

@@ -34,9 +34,9 @@ constexpr std::uint32_t k_max_naming_depth = 32;
 constexpr std::size_t k_max_name_text = std::size_t(1) << 15;
 constexpr std::size_t k_max_kept_chain_name = 256;
 
-const char* const k_integer_words[] = {"bool ",  "char ",          "unsigned char ", "wchar_t ",
-                                       "short ", "unsigned short ", "int ",          "unsigned ",
-                                       "long ",  "unsigned long ",  "long long ",    "unsigned long long "};
+const char* const k_integer_words[] = {"bool ",  "char ",           "unsigned char ", "wchar_t ",
+                                       "short ", "unsigned short ", "int ",           "unsigned ",
+                                       "long ",  "unsigned long ",  "long long ",     "unsigned long long "};
 const char* const k_float_words[] = {"float ", "double ", "long double "};
 const char* const k_qualifier_words[] = {"const ", "volatile ", "ioport ", "near ",
                                          "far ",   "restrict ", "onchip ", "packed "};
@@ -104,8 +104,7 @@ const char* OFSTypePkgImpl::print(std::uint64_t id, std::uint8_t expand) {
                        }));
 }
 
-void OFSTypePkgImpl::type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix,
-                                      std::uint8_t expand) {
+void OFSTypePkgImpl::type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix, std::uint8_t expand) {
     if (!prefix || !suffix) return;
     at_boundary(log_source(), "type_print_parts", budgeted([&] {
                     // Asked by the host rather than by a print: it starts a count of its
@@ -133,76 +132,56 @@ void OFSTypePkgImpl::print_parts(std::uint64_t id, std::string& prefix, std::str
     prefix.clear();
     suffix.clear();
     switch (type_kind(id)) {
-        case TK_ERROR:
-            prefix = "ERROR";
-            break;
-        case TK_VOID:
-            prefix = "void ";
-            break;
-        case TK_INTEGER:
-            prefix = word_of(k_integer_words, type_integer_kind(id), "Bad kind: ofs::TYPE::print()");
-            break;
-        case TK_FLOAT:
-            prefix = word_of(k_float_words, type_float_kind(id), "Bad fkind: ofs::TYPE::print()");
-            break;
-        case TK_POINTER:
-        case TK_REFERENCE: {
-            const bool pointer = type_kind(id) == TK_POINTER;
-            const std::uint64_t target = pointer ? type_pointed_to(id) : type_referenced(id);
-            print_parts(target, prefix, suffix, false);
-            if (!is_array(target) && !is_function(target)) {
-                prefix += pointer ? "*" : "&";
-            } else {
-                prefix += pointer ? "(*" : "(&";
-                suffix.insert(0, ")");
-            }
-            break;
+    case TK_ERROR: prefix = "ERROR"; break;
+    case TK_VOID: prefix = "void "; break;
+    case TK_INTEGER: prefix = word_of(k_integer_words, type_integer_kind(id), "Bad kind: ofs::TYPE::print()"); break;
+    case TK_FLOAT: prefix = word_of(k_float_words, type_float_kind(id), "Bad fkind: ofs::TYPE::print()"); break;
+    case TK_POINTER:
+    case TK_REFERENCE: {
+        const bool pointer = type_kind(id) == TK_POINTER;
+        const std::uint64_t target = pointer ? type_pointed_to(id) : type_referenced(id);
+        print_parts(target, prefix, suffix, false);
+        if (!is_array(target) && !is_function(target)) {
+            prefix += pointer ? "*" : "&";
+        } else {
+            prefix += pointer ? "(*" : "(&";
+            suffix.insert(0, ")");
         }
-        case TK_QUALIFIED:
-            print_qualified(id, prefix, suffix);
-            break;
-        case TK_TYPEDEF:
-            if (expand) {
-                print_parts(type_named(id), prefix, suffix, false);
-                suffix = "[" + prefix + suffix + "]";
-            }
-            prefix = std::string(text_of(type_typedef_name(id))) + " ";
-            break;
-        case TK_ARRAY: {
-            const std::uint32_t count = get_num_array_elements(id);
-            print_parts(type_array_element(id), prefix, suffix, false);
-            suffix.insert(0, "[" + decimal(count) + "]");
-            break;
+        break;
+    }
+    case TK_QUALIFIED: print_qualified(id, prefix, suffix); break;
+    case TK_TYPEDEF:
+        if (expand) {
+            print_parts(type_named(id), prefix, suffix, false);
+            suffix = "[" + prefix + suffix + "]";
         }
-        case TK_PTM: {
-            const std::string class_text = print(type_ptm_class(id), 0);
-            const std::uint64_t member = type_ptm_member(id);
-            print_parts(member, prefix, suffix, false);
-            if (!is_array(member) && !is_function(member)) {
-                prefix += class_text + "::*";
-            } else {
-                prefix += "(" + class_text + "::*";
-                suffix.insert(0, ")");
-            }
-            break;
+        prefix = std::string(text_of(type_typedef_name(id))) + " ";
+        break;
+    case TK_ARRAY: {
+        const std::uint32_t count = get_num_array_elements(id);
+        print_parts(type_array_element(id), prefix, suffix, false);
+        suffix.insert(0, "[" + decimal(count) + "]");
+        break;
+    }
+    case TK_PTM: {
+        const std::string class_text = print(type_ptm_class(id), 0);
+        const std::uint64_t member = type_ptm_member(id);
+        print_parts(member, prefix, suffix, false);
+        if (!is_array(member) && !is_function(member)) {
+            prefix += class_text + "::*";
+        } else {
+            prefix += "(" + class_text + "::*";
+            suffix.insert(0, ")");
         }
-        case TK_FUNCTION:
-            print_function(id, prefix, suffix, expand);
-            break;
-        case TK_ENUM:
-            print_enum(id, prefix, expand);
-            break;
-        case TK_CLASS:
-        case TK_STRUCT:
-        case TK_UNION:
-            print_class_like(id, prefix, expand);
-            break;
-        case TK_FORWARD_REF:
-            prefix = "Forward Reference";
-            break;
-        default:
-            type_internal_error("bad type kind: ofs::TYPE::print()");
-            break;
+        break;
+    }
+    case TK_FUNCTION: print_function(id, prefix, suffix, expand); break;
+    case TK_ENUM: print_enum(id, prefix, expand); break;
+    case TK_CLASS:
+    case TK_STRUCT:
+    case TK_UNION: print_class_like(id, prefix, expand); break;
+    case TK_FORWARD_REF: prefix = "Forward Reference"; break;
+    default: type_internal_error("bad type kind: ofs::TYPE::print()"); break;
     }
     type_cache->budget.charge_text(prefix.size() + suffix.size());
 }
@@ -414,7 +393,8 @@ Cofs_string OFSTypePkgImpl::build_function_type_name(std::uint64_t id) {
     const Csingle_type* record = type_cache->find_cached(id);
     if (!record) return unknown_name();
     const std::uint64_t returned = record->return_type;
-    const std::vector<std::uint64_t> parameters = record->param_types ? *record->param_types : std::vector<std::uint64_t>();
+    const std::vector<std::uint64_t> parameters =
+        record->param_types ? *record->param_types : std::vector<std::uint64_t>();
     std::string text = name_text(returned) + " (*)(";
     for (std::size_t i = 0; i < parameters.size() && text.size() < k_max_name_text; ++i) {
         if (i > 0) text += ",";

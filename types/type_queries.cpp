@@ -36,16 +36,14 @@ std::uint64_t OFSTypePkgImpl::type_named(std::uint64_t id) {
     return field_query("type_named", id, std::uint64_t(0), [](const Csingle_type& r) { return r.inner_type; });
 }
 std::uint64_t OFSTypePkgImpl::type_array_element(std::uint64_t id) {
-    return field_query("type_array_element", id, std::uint64_t(0),
-                       [](const Csingle_type& r) { return r.inner_type; });
+    return field_query("type_array_element", id, std::uint64_t(0), [](const Csingle_type& r) { return r.inner_type; });
 }
 std::uint64_t OFSTypePkgImpl::type_enum_underlying(std::uint64_t id) {
     return field_query("type_enum_underlying", id, std::uint64_t(0),
                        [](const Csingle_type& r) { return r.inner_type; });
 }
 std::uint64_t OFSTypePkgImpl::type_qualified_once(std::uint64_t id) {
-    return field_query("type_qualified_once", id, std::uint64_t(0),
-                       [](const Csingle_type& r) { return r.inner_type; });
+    return field_query("type_qualified_once", id, std::uint64_t(0), [](const Csingle_type& r) { return r.inner_type; });
 }
 std::uint64_t OFSTypePkgImpl::type_cl_vector_element(std::uint64_t id) { return type_array_element(id); }
 std::uint8_t OFSTypePkgImpl::type_qual_kind(std::uint64_t id) {
@@ -69,9 +67,8 @@ std::uint32_t OFSTypePkgImpl::type_basic_index(std::uint64_t id) {
     return field_query("type_basic_index", id, std::uint32_t(0), [](const Csingle_type& r) { return r.basic_index; });
 }
 Cofs_string OFSTypePkgImpl::type_typedef_name(std::uint64_t id) {
-    return field_query("type_typedef_name", id, Cofs_string(), [](const Csingle_type& r) {
-        return r.kind == TK_TYPEDEF ? r.typedef_name : Cofs_string();
-    });
+    return field_query("type_typedef_name", id, Cofs_string(),
+                       [](const Csingle_type& r) { return r.kind == TK_TYPEDEF ? r.typedef_name : Cofs_string(); });
 }
 std::uint8_t OFSTypePkgImpl::type_flag_a(std::uint64_t) { return 0; }
 std::uint8_t OFSTypePkgImpl::type_flag_b(std::uint64_t) { return 0; }
@@ -91,8 +88,12 @@ std::uint64_t OFSTypePkgImpl::self_reference_checked(std::uint64_t id, const cha
                        }));
 }
 
-std::uint64_t OFSTypePkgImpl::type_pointed_to(std::uint64_t id) { return self_reference_checked(id, "type_pointed_to"); }
-std::uint64_t OFSTypePkgImpl::type_referenced(std::uint64_t id) { return self_reference_checked(id, "type_referenced"); }
+std::uint64_t OFSTypePkgImpl::type_pointed_to(std::uint64_t id) {
+    return self_reference_checked(id, "type_pointed_to");
+}
+std::uint64_t OFSTypePkgImpl::type_referenced(std::uint64_t id) {
+    return self_reference_checked(id, "type_referenced");
+}
 
 bool OFSTypePkgImpl::strip(std::uint64_t id, unsigned mask, std::uint64_t& out) {
     // The chains of real types are short: walked as they are while nothing
@@ -462,9 +463,7 @@ bool OFSTypePkgImpl::is_union(std::uint64_t id) { return stripped_kind_in(id, {T
 bool OFSTypePkgImpl::is_vector(std::uint64_t id) { return stripped_kind_in(id, {TK_VECTOR}); }
 bool OFSTypePkgImpl::is_named_scalar(std::uint64_t id) { return stripped_kind_in(id, {TK_NAMED_SCALAR}); }
 bool OFSTypePkgImpl::is_cl_vector(std::uint64_t id) { return stripped_kind_in(id, {TK_CL_VECTOR}); }
-bool OFSTypePkgImpl::is_class_like(std::uint64_t id) {
-    return stripped_kind_in(id, {TK_CLASS, TK_STRUCT, TK_UNION});
-}
+bool OFSTypePkgImpl::is_class_like(std::uint64_t id) { return stripped_kind_in(id, {TK_CLASS, TK_STRUCT, TK_UNION}); }
 bool OFSTypePkgImpl::is_tagged(std::uint64_t id) {
     return stripped_kind_in(id, {TK_ENUM, TK_CLASS, TK_STRUCT, TK_UNION});
 }

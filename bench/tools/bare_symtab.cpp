@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     if (map == MAP_FAILED) return 1;
     const auto* bytes = static_cast<const unsigned char*>(map);
     const auto* header = reinterpret_cast<const Elf64_Ehdr*>(bytes);
-    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_shoff + header->e_shnum * sizeof(Elf64_Shdr) > size)
+    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+        header->e_shoff + header->e_shnum * sizeof(Elf64_Shdr) > size)
         return 1;
     const auto* sections = reinterpret_cast<const Elf64_Shdr*>(bytes + header->e_shoff);
     const Elf64_Shdr* table = nullptr;

@@ -57,7 +57,7 @@ struct ProgramHeader {
 };
 
 struct Symbol {
-    const char* name = "";      // points into the file's string table
+    const char* name = "";  // points into the file's string table
     std::uint64_t address = 0;
     std::uint64_t size = 0;
     std::uint32_t section = 0;  // ELF section index: the server's 1-based section number
@@ -90,8 +90,7 @@ inline std::uint64_t le(const unsigned char* p, unsigned bytes) {
         std::memcpy(&v, p, 8);
         return v;
     }
-    default:
-        break;
+    default: break;
     }
 #endif
     std::uint64_t v = 0;
@@ -101,7 +100,11 @@ inline std::uint64_t le(const unsigned char* p, unsigned bytes) {
 
 // Whether the first bytes name an ELF64 little-endian file; needs 6 bytes.
 inline bool is_elf64_le(const unsigned char* head) {
-    return std::memcmp(head, "\x7f" "ELF", 4) == 0 && head[4] == 2 && head[5] == 1;
+    return std::memcmp(head,
+                       "\x7f"
+                       "ELF",
+                       4) == 0 &&
+           head[4] == 2 && head[5] == 1;
 }
 
 // Where a view's bytes come from. Offsets and sizes handed to it always lie
@@ -187,9 +190,7 @@ public:
         return s;
     }
     // Checked by open(): every section's name lies inside the name table.
-    const char* section_name(std::uint64_t index) const {
-        return text_in(m_names, section(index).name);
-    }
+    const char* section_name(std::uint64_t index) const { return text_in(m_names, section(index).name); }
 
     std::uint64_t num_program_headers() const { return m_phnum; }
     ProgramHeader program_header(std::uint64_t index) const {
@@ -311,8 +312,7 @@ private:
             if (shnum == 0) shnum = le(first.data() + 32, 8);
             if (shstrndx == 0xFFFF) shstrndx = le(first.data() + 40, 4);
         }
-        if (shnum == 0 || shnum > m_size / section_header_size ||
-            !range_ok(shoff, shnum * section_header_size, m_size))
+        if (shnum == 0 || shnum > m_size / section_header_size || !range_ok(shoff, shnum * section_header_size, m_size))
             return fail(why, "section headers outside the file");
         if (!copy_of(shoff, shnum * section_header_size, m_section_headers, why)) return false;
         m_shnum = shnum;
@@ -324,7 +324,8 @@ private:
         for (std::uint64_t i = 1; i < shnum; ++i) {
             const SectionHeader s = section(i);
             if (s.name >= m_names.size) return fail(why, "bad section name");
-            if (s.type != sht_nobits && !range_ok(s.offset, s.size, m_size)) return fail(why, "section outside the file");
+            if (s.type != sht_nobits && !range_ok(s.offset, s.size, m_size))
+                return fail(why, "section outside the file");
         }
         return true;
     }

@@ -198,10 +198,12 @@ std::string hex(std::uint64_t value) {
     return text;
 }
 
-const char* text_or(const ofs::Cofs_string& s, const char* fallback) { return s.c_str() != nullptr ? s.c_str() : fallback; }
+const char* text_or(const ofs::Cofs_string& s, const char* fallback) {
+    return s.c_str() != nullptr ? s.c_str() : fallback;
+}
 
-void print_sections(const char* title, std::uint32_t count, ofs::Cofs_section_info* (ofs::Cofs_file_info::*get)(std::uint32_t),
-                    ofs::Cofs_file_info& info) {
+void print_sections(const char* title, std::uint32_t count,
+                    ofs::Cofs_section_info* (ofs::Cofs_file_info::*get)(std::uint32_t), ofs::Cofs_file_info& info) {
     std::printf("%s: %u\n", title, count);
     for (std::uint32_t i = 0; i < count; ++i) {
         ofs::Cofs_section_info* s = (info.*get)(i);
@@ -225,7 +227,8 @@ void answer_address(ofs::Cofs_file_info& info, ofs::Cofs_symbol_lookup& lookup, 
     Debugger::Address low, high;
     if (info.get_sym_location_range(function, 0, low, high))
         std::printf("  range: [%s, %s)\n", hex(low).c_str(), hex(high).c_str());
-    if (const char* file = info.get_sym_file_name(function); file != nullptr && *file != 0) std::printf("  source: %s\n", file);
+    if (const char* file = info.get_sym_file_name(function); file != nullptr && *file != 0)
+        std::printf("  source: %s\n", file);
 }
 
 void answer_name(ofs::Cofs_file_info& info, ofs::Cofs_symbol_lookup& lookup, const std::string& name) {
@@ -247,8 +250,9 @@ int report_failure(ofs::Cobject_file_server& server, const std::string& what) {
     const char* text = nullptr;
     const int code = server.get_ofs_error_msg(text);
     if (code == ofs::OFS_NO_ERROR || code == ofs::OFS_UNKNOWN_TARGET_TYPE)
-        std::fprintf(stderr, "ofs-inspect: %s: no reader plug-in accepted the file (error %d%s%s); readers are "
-                             "looked for as qzofr_*.dll in %s\n",
+        std::fprintf(stderr,
+                     "ofs-inspect: %s: no reader plug-in accepted the file (error %d%s%s); readers are "
+                     "looked for as qzofr_*.dll in %s\n",
                      what.c_str(), code, text != nullptr && *text ? ": " : "", text != nullptr ? text : "",
                      plugin_directory().c_str());
     else
@@ -258,9 +262,8 @@ int report_failure(ofs::Cobject_file_server& server, const std::string& what) {
 
 const char* library_error_text(ofs::ofslib_error_codes code) {
     static const char* const texts[] = {
-        "no error",           "cannot read the archive",        "not an ar archive",
-        "bad symbol table",   "bad symbol names",               "cannot seek in the archive",
-        "already open",       "no member of that name",
+        "no error",         "cannot read the archive",    "not an ar archive", "bad symbol table",
+        "bad symbol names", "cannot seek in the archive", "already open",      "no member of that name",
     };
     const unsigned index = static_cast<unsigned>(code);
     return index < sizeof texts / sizeof texts[0] ? texts[index] : "unknown error";
@@ -361,8 +364,8 @@ int main(int argc, char** argv) {
     const bool archive = is_ar_archive(file.c_str());
     if (archive) {
         if (args.size() < 2) {
-            std::fprintf(stderr, "ofs-inspect: %s is an ar archive: name the member to read after it\n%s",
-                         file.c_str(), k_usage);
+            std::fprintf(stderr, "ofs-inspect: %s is an ar archive: name the member to read after it\n%s", file.c_str(),
+                         k_usage);
             return k_bad_usage;
         }
         member = args[1];
@@ -391,8 +394,8 @@ int main(int argc, char** argv) {
     ofs::Cofs_library_reader library;
     if (archive) {
         ofs::ofslib_error_codes code = library.open_library_file(file.c_str());
-        const long long header = code == ofs::ofslib_ok && !listed_member(library, member)
-                                     ? long_name_header(file.c_str(), member) : -1;
+        const long long header =
+            code == ofs::ofslib_ok && !listed_member(library, member) ? long_name_header(file.c_str(), member) : -1;
         if (code == ofs::ofslib_ok && header >= 0) {
             const char* ignored = nullptr;
             code = library.get_ofs_at_offset(static_cast<int>(header), &server, ignored);
@@ -407,7 +410,9 @@ int main(int argc, char** argv) {
         info = server.get_file_info();
         // A member the server did not take leaves a partly filled database.
         const char* text = nullptr;
-        if (server.get_ofs_error_msg(text) != ofs::OFS_NO_ERROR || server.get_target_specific_reader_version() == nullptr) info = nullptr;
+        if (server.get_ofs_error_msg(text) != ofs::OFS_NO_ERROR ||
+            server.get_target_specific_reader_version() == nullptr)
+            info = nullptr;
     } else {
         ProgressLine progress;
         info = server.read_object_file_interactive(file.c_str(), &progress);

@@ -10,7 +10,7 @@ namespace Debugger {
 class Address {
 public:
     constexpr Address() noexcept : m_value(0) {}
-    constexpr Address(std::uint64_t value) noexcept : m_value(value) {}  // NOLINT: implicit by design
+    constexpr Address(std::uint64_t value) noexcept : m_value(value) {}    // NOLINT: implicit by design
     constexpr operator std::uint64_t() const noexcept { return m_value; }  // NOLINT
     constexpr std::uint64_t get_value() const noexcept { return m_value; }
 

@@ -49,19 +49,19 @@ enum ofs_symbol_info_cache_kind : std::int32_t {
 // their own: the type package's data model, code-state ranges, the
 // code-address mode bit and the special-section tables.
 enum ofs_target_magic : std::uint32_t {
-    OFS_TARGET_146 = 146,  // table lengths count words, addresses do not
-    OFS_TARGET_147 = 147,  // a data model of its own
-    OFS_TARGET_151 = 151,  // code states, code-address mode bit, tables aligned to 4
-    OFS_TARGET_152 = 152,  // word-addressed; tables always little-endian; no code states
-    OFS_TARGET_153 = 153,  // tables aligned to 8
-    OFS_TARGET_156 = 156,  // word-addressed; an extra byte in table records
-    OFS_TARGET_157 = 157,  // word-addressed; far records
-    OFS_TARGET_160 = 160,  // a data model of its own
-    OFS_TARGET_161 = 161,  // code states; word-addressed unless file flag 3; an extra byte in table records
-    OFS_TARGET_162 = 162,  // a data model of its own
-    OFS_TARGET_397 = 397,  // table lengths count words, addresses do not
-    OFS_TARGET_400 = 400,  // a data model of its own
-    OFS_TARGET_401 = 401,  // the data model of 153
+    OFS_TARGET_146 = 146,      // table lengths count words, addresses do not
+    OFS_TARGET_147 = 147,      // a data model of its own
+    OFS_TARGET_151 = 151,      // code states, code-address mode bit, tables aligned to 4
+    OFS_TARGET_152 = 152,      // word-addressed; tables always little-endian; no code states
+    OFS_TARGET_153 = 153,      // tables aligned to 8
+    OFS_TARGET_156 = 156,      // word-addressed; an extra byte in table records
+    OFS_TARGET_157 = 157,      // word-addressed; far records
+    OFS_TARGET_160 = 160,      // a data model of its own
+    OFS_TARGET_161 = 161,      // code states; word-addressed unless file flag 3; an extra byte in table records
+    OFS_TARGET_162 = 162,      // a data model of its own
+    OFS_TARGET_397 = 397,      // table lengths count words, addresses do not
+    OFS_TARGET_400 = 400,      // a data model of its own
+    OFS_TARGET_401 = 401,      // the data model of 153
     OFS_TARGET_51222 = 51222,  // a data model of its own
     OFS_TARGET_UNSET = 0xFFFFFFFFu,
 };

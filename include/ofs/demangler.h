@@ -24,8 +24,7 @@ public:
     // that does not decode gives itself (in the native scheme less one
     // leading '_' or '$'). `full_decode` false asks for the entity's name
     // without its signature.
-    virtual Cofs_string& demangle(Cofs_string& out, const char* name, bool full_decode,
-                                  unsigned max_len) = 0;
+    virtual Cofs_string& demangle(Cofs_string& out, const char* name, bool full_decode, unsigned max_len) = 0;
     virtual ~Cofs_demangler();
 };
 

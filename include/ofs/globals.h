@@ -68,10 +68,9 @@ public:
     /* 36 */ virtual bool get_reader_flag_c() = 0;
     /* 37 */ virtual void set_reader_data(std::uint64_t value) = 0;
     /* 38 */ virtual void add_symbol(ofs_sym handle, const Cofs_string& name, const Cofs_string& mangled_name,
-                                     std::uint64_t type_id, std::uint32_t section_number,
-                                     std::uint32_t symbol_class, std::uint32_t subclass, Cofs_location* location,
-                                     Debugger::Address low, Debugger::Address high, std::uint64_t value,
-                                     bool second_bundle) = 0;
+                                     std::uint64_t type_id, std::uint32_t section_number, std::uint32_t symbol_class,
+                                     std::uint32_t subclass, Cofs_location* location, Debugger::Address low,
+                                     Debugger::Address high, std::uint64_t value, bool second_bundle) = 0;
     /* 39 */ virtual void add_sym_location_range(Debugger::Address low, Debugger::Address high,
                                                  Cofs_location* location) = 0;
     /* 40 */ virtual void clear_sym_locations() = 0;

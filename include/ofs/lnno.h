@@ -33,19 +33,17 @@ public:
     unsigned long long get_ofs_sym() const;
     void set_ofs_sym(unsigned long long sym);
 
-    void add_lnno(int line, Debugger::Address address, int column, Cofs_string file,
-                  Cofs_string dir);
+    void add_lnno(int line, Debugger::Address address, int column, Cofs_string file, Cofs_string dir);
     // Removes the last entry when it lies at address.
     void remove_prev_lnno(Debugger::Address address);
     int get_num_lnnos() const;
-    bool get_lnno_info(int index, int& line, Debugger::Address& address, int& column,
-                       Cofs_string& file, Cofs_string& dir) const;
+    bool get_lnno_info(int index, int& line, Debugger::Address& address, int& column, Cofs_string& file,
+                       Cofs_string& dir) const;
     // The first entry from index on whose full path is that of (file, dir);
     // index is advanced to it. next_address is the following entry's address,
     // all ones after the last entry.
-    bool find_lnno_info(Cofs_string file, Cofs_string dir, int& index, int& line,
-                        Debugger::Address& address, Debugger::Address& next_address,
-                        int& column) const;
+    bool find_lnno_info(Cofs_string file, Cofs_string dir, int& index, int& line, Debugger::Address& address,
+                        Debugger::Address& next_address, int& column) const;
     int get_num_files() const;
     bool get_file(int index, Cofs_string& file, Cofs_string& dir) const;
     // -1 for a bound not yet set.

@@ -172,8 +172,7 @@ public:
     // An independent copy owned by the caller.
     virtual Cofs_location_composite_inf* clone() const = 0;
     // Starts reading the value through the accessor; answers go to the listener.
-    virtual void evaluate(Brenvik::TargetAccessor* accessor,
-                          Brenvik::TargetAccessor::Listener* listener) = 0;
+    virtual void evaluate(Brenvik::TargetAccessor* accessor, Brenvik::TargetAccessor::Listener* listener) = 0;
     virtual std::uint64_t get_num_pieces() const = 0;
     // Still owned by the object.
     virtual const Cofs_location_piece* get_piece(std::uint64_t index) const = 0;

@@ -8,8 +8,7 @@ public:
     static constexpr int set_state = 2;
 
     Cofs_property() : state(0), value() {}
-    Cofs_property(int initial_state, const T& initial_value)
-        : state(initial_state), value(initial_value) {}
+    Cofs_property(int initial_state, const T& initial_value) : state(initial_state), value(initial_value) {}
     virtual ~Cofs_property() {}
 
     bool is_set() const { return state == set_state; }

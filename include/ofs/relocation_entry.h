@@ -19,8 +19,8 @@ enum ofs_reloc_kind : std::int32_t {
 // record; the handle never frees it (the arena goes with the server).
 class OFS_API Cofs_relocation_entry {
 public:
-    Cofs_relocation_entry(Debugger::Address virtual_address, unsigned index, int relocation_type,
-                          ofs_reloc_kind kind, unsigned disp, int orig_symndx, Cobject_file_server* server);
+    Cofs_relocation_entry(Debugger::Address virtual_address, unsigned index, int relocation_type, ofs_reloc_kind kind,
+                          unsigned disp, int orig_symndx, Cobject_file_server* server);
     Cofs_relocation_entry(const Cofs_relocation_entry& other) = default;
     ~Cofs_relocation_entry();
     Cofs_relocation_entry& operator=(const Cofs_relocation_entry& other);

@@ -36,15 +36,12 @@ public:
         virtual void release_data() = 0;
         // length bytes at offset within the range: a pointer into a mapping,
         // or buffer filled by copying; null when the bytes are not all inside.
-        virtual const unsigned char* get_data_at(std::uint64_t offset, void* buffer,
-                                                 std::uint64_t length) = 0;
+        virtual const unsigned char* get_data_at(std::uint64_t offset, void* buffer, std::uint64_t length) = 0;
         // The length of the text at offset including its NUL; the text is
         // copied only when that length is at most capacity.
-        virtual std::uint64_t copy_string_at(std::uint64_t offset, std::uint64_t capacity,
-                                             char* buffer) = 0;
+        virtual std::uint64_t copy_string_at(std::uint64_t offset, std::uint64_t capacity, char* buffer) = 0;
         // As copy_string_at, interning the text in pool; 0 without a pool.
-        virtual std::uint64_t intern_string_at(Cofs_string_pool* pool, std::uint64_t offset,
-                                               Cofs_string& out) = 0;
+        virtual std::uint64_t intern_string_at(Cofs_string_pool* pool, std::uint64_t offset, Cofs_string& out) = 0;
         virtual std::uint64_t get_string_length_at(std::uint64_t offset) = 0;
     };
 

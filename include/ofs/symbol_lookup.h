@@ -31,16 +31,14 @@ public:
     virtual ofs_sym find_function_in_section(Debugger::Address address, int section) = 0;
     virtual ofs_sym find_function(Debugger::Address address) = 0;
     virtual ofs_sym find_function_by_name(const std::string& name, std::uint32_t& position) = 0;
-    virtual ofs_sym find_category_1_symbol(const std::string& name, std::uint32_t& position,
-                                                 bool exact_only) = 0;
-    virtual ofs_sym find_category_2_symbol(const std::string& name, std::uint32_t& position,
-                                                 bool exact_only) = 0;
+    virtual ofs_sym find_category_1_symbol(const std::string& name, std::uint32_t& position, bool exact_only) = 0;
+    virtual ofs_sym find_category_2_symbol(const std::string& name, std::uint32_t& position, bool exact_only) = 0;
     // out is the demangled text, empty when the name cannot be demangled.
     virtual const std::string& get_demangled_name(std::string& out, const std::string& name, bool full_decode) = 0;
     virtual ofs_sym find_local_symbol(ofs_sym function, const std::string& name, Debugger::Address pc,
-                                            bool compare_text) = 0;
+                                      bool compare_text) = 0;
     virtual ofs_sym find_symbol_with_prefixes(const std::string& name, const std::vector<std::string>& prefixes,
-                                                    const std::string& file, bool exact, bool* found_in_file) = 0;
+                                              const std::string& file, bool exact, bool* found_in_file) = 0;
     virtual ofs_sym find_symbol_in_source_file(const std::string& file, int line) = 0;
     virtual void get_source_file_by_address(ofs_sym& function, Debugger::Address address, std::uint32_t level,
                                             std::string& path, std::string& name) = 0;

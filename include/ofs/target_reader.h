@@ -64,9 +64,8 @@ public:
     // Never called: the plug-in's library is unloaded instead.
     virtual ~Cofs_target_reader_interface();
 
-    virtual void init(Cofs_target_reader_options* options, Cobject_file_server* server,
-                      Cofs_globals* globals, Cofs_file_info* file_info,
-                      const Logging::ILoggerContext* context) = 0;
+    virtual void init(Cofs_target_reader_options* options, Cobject_file_server* server, Cofs_globals* globals,
+                      Cofs_file_info* file_info, const Logging::ILoggerContext* context) = 0;
     virtual bool read_file() = 0;
     virtual void release() = 0;
     virtual const char* get_version() = 0;
@@ -79,15 +78,13 @@ public:
     virtual std::uint32_t get_num_global_types() = 0;
     virtual std::uint64_t get_global_type(int i) = 0;
     virtual std::uint64_t get_func_value_a(std::uint64_t function) = 0;
-    virtual bool get_func_details(std::uint64_t function, std::uint32_t a, std::uint64_t b,
-                                  Debugger::Address* address, std::uint64_t* out1, std::uint64_t* out2,
-                                  std::uint64_t* out3) = 0;
+    virtual bool get_func_details(std::uint64_t function, std::uint32_t a, std::uint64_t b, Debugger::Address* address,
+                                  std::uint64_t* out1, std::uint64_t* out2, std::uint64_t* out3) = 0;
     virtual bool get_next_file_range(std::uint64_t function, const char** file, const char** directory,
                                      std::uint32_t* position, std::uint32_t* a, std::uint64_t* start,
                                      std::uint64_t* end, std::uint32_t* b) = 0;
     virtual std::uint64_t get_func_value_b(std::uint64_t function) = 0;
-    virtual bool get_func_details_b(std::uint64_t function, std::uint64_t a, std::uint64_t b,
-                                    std::uint64_t c) = 0;
+    virtual bool get_func_details_b(std::uint64_t function, std::uint64_t a, std::uint64_t b, std::uint64_t c) = 0;
     virtual bool get_func_u32_pair(std::uint64_t function, std::uint32_t* first, std::uint32_t* second) = 0;
     virtual bool load_symbol(std::uint64_t symbol) = 0;
     virtual std::uint32_t get_num_typedefs() = 0;

@@ -139,8 +139,7 @@ public:
                                          std::uint32_t index) = 0;
     virtual std::uint8_t type_flag_a(std::uint64_t id) = 0;
     virtual std::uint8_t type_flag_b(std::uint64_t id) = 0;
-    virtual bool type_enumerator(std::uint64_t id, std::uint64_t index, Cofs_string* name,
-                                 std::uint32_t* value) = 0;
+    virtual bool type_enumerator(std::uint64_t id, std::uint64_t index, Cofs_string* name, std::uint32_t* value) = 0;
     virtual std::uint64_t type_enum_underlying(std::uint64_t id) = 0;
     virtual bool type_member_a(std::uint64_t id, std::uint64_t index, std::uint64_t* type, std::uint32_t* a,
                                std::uint32_t* b, std::uint8_t* c) = 0;
@@ -149,8 +148,8 @@ public:
                                   std::uint32_t* value_b, std::uint32_t* bit_size, std::uint8_t* flag_a,
                                   std::uint32_t* value_c) = 0;
     virtual bool type_member_b(std::uint64_t id, std::uint64_t index, Cofs_string* name, std::uint64_t* type,
-                               std::uint32_t* a, std::uint32_t* b, std::uint8_t* c1, std::uint8_t* c2,
-                               std::uint8_t* c3, std::uint8_t* c4) = 0;
+                               std::uint32_t* a, std::uint32_t* b, std::uint8_t* c1, std::uint8_t* c2, std::uint8_t* c3,
+                               std::uint8_t* c4) = 0;
 
     virtual bool is_void(std::uint64_t id) = 0;
     virtual bool is_forward_reference(std::uint64_t id) = 0;
@@ -211,8 +210,7 @@ public:
     // reached 4 MiB (2^22 characters), and the whole text is cut at 8 MiB.
     virtual const char* print(std::uint64_t id, std::uint8_t expand) = 0;
     // A call of the host's counts its nesting afresh, as print does.
-    virtual void type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix,
-                                  std::uint8_t expand) = 0;
+    virtual void type_print_parts(std::uint64_t id, std::string* prefix, std::string* suffix, std::uint8_t expand) = 0;
 
     // Called by the reader while it answers a member query.
     virtual void set_enumerator(Cofs_string name, std::uint32_t value) = 0;
@@ -220,8 +218,8 @@ public:
     virtual void set_data_member(Cofs_string name, std::uint64_t type, std::uint32_t value_a, std::uint32_t offset,
                                  std::uint8_t is_bitfield, std::uint32_t value_b, std::uint32_t bit_size,
                                  std::uint8_t flag_a, std::uint32_t value_c) = 0;
-    virtual void set_member_b(Cofs_string name, std::uint64_t type, std::uint32_t a, std::uint32_t b,
-                              std::uint8_t c1, std::uint8_t c2, std::uint8_t c3, std::uint8_t c4) = 0;
+    virtual void set_member_b(Cofs_string name, std::uint64_t type, std::uint32_t a, std::uint32_t b, std::uint8_t c1,
+                              std::uint8_t c2, std::uint8_t c3, std::uint8_t c4) = 0;
     virtual void set_function_parameter(std::uint64_t type, std::uint8_t flag) = 0;
     // Called by the reader after the type's constructor.
     virtual void add_template_type_arg(std::uint64_t id, std::uint64_t type) = 0;
@@ -244,8 +242,7 @@ public:
     virtual void mk_struct(std::uint64_t id, Cofs_string name, int size, std::uint8_t index_only) = 0;
     virtual void mk_union(std::uint64_t id, Cofs_string name, int size, std::uint8_t index_only) = 0;
     virtual void mk_class(std::uint64_t id, Cofs_string name, int size, std::uint8_t index_only) = 0;
-    virtual void mk_typedef(std::uint64_t id, std::uint64_t type_named, Cofs_string name,
-                            std::uint8_t index_only) = 0;
+    virtual void mk_typedef(std::uint64_t id, std::uint64_t type_named, Cofs_string name, std::uint8_t index_only) = 0;
     virtual void mk_qual(std::uint64_t id, std::uint8_t qual_kind, std::uint64_t type_qualified) = 0;
     virtual void mk_basic_type_by_index(std::uint64_t id) = 0;
     virtual void mk_basic_type(int basic_index, std::uint64_t id, Cofs_string name) = 0;

@@ -34,8 +34,7 @@ extern "C" {
 OFS_API ofs_external::IObjectFile* GetOFSObjectFile(const char* path, bool target_endian, bool private_object,
                                                     const Logging::ILoggerContext* context,
                                                     ofs::Cofs_loading_status_listener* listener);
-OFS_API ofs_external::IObjectFile* GetReservedOFSObjectFile(const char* path, bool target_endian,
-                                                            bool private_object,
+OFS_API ofs_external::IObjectFile* GetReservedOFSObjectFile(const char* path, bool target_endian, bool private_object,
                                                             const Logging::ILoggerContext* context,
                                                             ofs::Cofs_loading_status_listener* listener);
 // The version of this interface: 1.

@@ -21,9 +21,8 @@ class ILoggerContext;
 class QZ_LOGGER_API ILogger {
 public:
     // Slot 0: the only operation the server calls. printf-style.
-    virtual void log(const ILoggerContext* context, std::uint32_t code_a, std::uint32_t code_b,
-                     std::uint32_t level, const char* format, ...)
-        __attribute__((format(printf, 6, 7))) = 0;
+    virtual void log(const ILoggerContext* context, std::uint32_t code_a, std::uint32_t code_b, std::uint32_t level,
+                     const char* format, ...) __attribute__((format(printf, 6, 7))) = 0;
     virtual ~ILogger();
 };
 

@@ -12,10 +12,9 @@ namespace {
 
 class StderrLogger final : public ILogger {
 public:
-    void log(const ILoggerContext* context, std::uint32_t code_a, std::uint32_t code_b,
-             std::uint32_t level, const char* format, ...) override {
-        std::fprintf(stderr, "[%p %u/%u L%u] ", static_cast<const void*>(context), code_a, code_b,
-                     level);
+    void log(const ILoggerContext* context, std::uint32_t code_a, std::uint32_t code_b, std::uint32_t level,
+             const char* format, ...) override {
+        std::fprintf(stderr, "[%p %u/%u L%u] ", static_cast<const void*>(context), code_a, code_b, level);
         va_list args;
         va_start(args, format);
         std::vfprintf(stderr, format, args);

@@ -104,8 +104,11 @@ TEST(DecoderNumbers, DecimalAndSignedReaders) {
         std::size_t digits;
         std::size_t consumed;
     } rows[] = {
-        {"123x", 123, 3, 3},       {"n45", -45, 2, 3},       {"nx", 0, 0, 1},
-        {"x", 0, 0, 0},            {"4294967296", 0, 10, 10},  // wraps in 32 bits
+        {"123x", 123, 3, 3},
+        {"n45", -45, 2, 3},
+        {"nx", 0, 0, 1},
+        {"x", 0, 0, 0},
+        {"4294967296", 0, 10, 10},  // wraps in 32 bits
         {"2147483648", -2147483647 - 1, 10, 10},
     };
     for (const Row& row : rows) {

@@ -53,9 +53,15 @@ TEST(Demangler, NativeModeStripsOneLeadingUnderscoreOrDollar) {
         const char* name;
         const char* text;
     } rows[] = {
-        {"_foo__Fi", "foo(int)"},     {"$x", "x"},           {"__ct__3FooFv", "Foo::_ct()"},
-        {"$$x", "$x"},                {"_", "<null>"},       {"", "<null>"},
-        {"_a__", "a__"},              {"f__Fz", "f__Fz"},    {"_f__tm__2_i__Fv", "f<int>()"},
+        {"_foo__Fi", "foo(int)"},
+        {"$x", "x"},
+        {"__ct__3FooFv", "Foo::_ct()"},
+        {"$$x", "$x"},
+        {"_", "<null>"},
+        {"", "<null>"},
+        {"_a__", "a__"},
+        {"f__Fz", "f__Fz"},
+        {"_f__tm__2_i__Fv", "f<int>()"},
     };
     for (const auto& row : rows) EXPECT_EQ(f.run(row.name), row.text) << row.name;
     EXPECT_EQ(f.run(nullptr), "<null>");
@@ -133,11 +139,9 @@ TEST(DecodingDriver, LongTextGrowsTheThreadBufferToTheRequiredSize) {
 
     std::thread([&] {
         EXPECT_EQ(ofs::decode_thread_buffer_size(), 0u);
-        EXPECT_EQ(ofs::decode_symbol_name(name.c_str(), true, ofs::Cofs_decode_scheme::native),
-                  expected);
+        EXPECT_EQ(ofs::decode_symbol_name(name.c_str(), true, ofs::Cofs_decode_scheme::native), expected);
         EXPECT_EQ(ofs::decode_thread_buffer_size(), expected.size() + 1);
-        EXPECT_STREQ(ofs::decode_symbol_name("foo__Fi", true, ofs::Cofs_decode_scheme::native),
-                     "foo(int)");
+        EXPECT_STREQ(ofs::decode_symbol_name("foo__Fi", true, ofs::Cofs_decode_scheme::native), "foo(int)");
         EXPECT_EQ(ofs::decode_thread_buffer_size(), expected.size() + 1) << "never shrinks";
     }).join();
 }
@@ -145,8 +149,7 @@ TEST(DecodingDriver, LongTextGrowsTheThreadBufferToTheRequiredSize) {
 TEST(DecodingDriver, NameLongerThanTheBufferIsCopiedBackWhole) {
     const std::string name = "x__" + std::string(2000, 'q');
     std::thread([&] {
-        EXPECT_EQ(ofs::decode_symbol_name(name.c_str(), true, ofs::Cofs_decode_scheme::native),
-                  name);
+        EXPECT_EQ(ofs::decode_symbol_name(name.c_str(), true, ofs::Cofs_decode_scheme::native), name);
         EXPECT_GE(ofs::decode_thread_buffer_size(), name.size() + 1);
     }).join();
 }
@@ -164,17 +167,13 @@ TEST(DecodingDriver, NamesOfGrowingAndShrinkingLengthOnOneThread) {
     const struct {
         std::string name, text;
     } rows[] = {
-        {"foo__Fi", "foo(int)"},
-        {long_name, long_text},
-        {"g__Fv", "g()"},
-        {"x__" + std::string(5000, 'q'), "x__" + std::string(5000, 'q')},
+        {"foo__Fi", "foo(int)"}, {long_name, long_text},
+        {"g__Fv", "g()"},        {"x__" + std::string(5000, 'q'), "x__" + std::string(5000, 'q')},
         {"foo__Fi", "foo(int)"},
     };
     std::thread([&] {
         for (const auto& row : rows)
-            EXPECT_EQ(ofs::decode_symbol_name(row.name.c_str(), true,
-                                              ofs::Cofs_decode_scheme::native),
-                      row.text)
+            EXPECT_EQ(ofs::decode_symbol_name(row.name.c_str(), true, ofs::Cofs_decode_scheme::native), row.text)
                 << row.name.substr(0, 40);
     }).join();
 }
@@ -208,8 +207,8 @@ TEST(NativeDecoderContract, BufferSizesAndRequiredSize) {
         working.push_back('\0');
         std::uint32_t error = 7, overflow = 7;
         std::size_t required = 7;
-        ofs::decode_native_name(&working[0], row.size ? buffer.data() : nullptr, row.size, &error,
-                                &overflow, &required, 1);
+        ofs::decode_native_name(&working[0], row.size ? buffer.data() : nullptr, row.size, &error, &overflow, &required,
+                                1);
         const std::string label = std::string(row.name) + " into " + std::to_string(row.size);
         EXPECT_EQ(error, row.error) << label;
         EXPECT_EQ(overflow, row.overflow) << label;
@@ -226,11 +225,10 @@ TEST(NativeDecoderContract, BufferSizesAndRequiredSize) {
 // that decode, fail or need a text longer than the thread's first buffer,
 // and, when the build listed them, the IA-64 cross-check corpus.
 std::vector<std::string> mixed_names() {
-    std::vector<std::string> names(std::begin(ofs_test::native_sample_names),
-                                   std::end(ofs_test::native_sample_names));
-    names.insert(names.end(), {"_Z3fooi", "_ZN3Foo3barEv", "_Zbad", "_Z", "_", "$", "",
-                               "_Z600" + std::string(600, 'a') + "v", "x__" + std::string(700, 'q'),
-                               "_Z1fIiEvT_", "_ZZ4mainE1x"});
+    std::vector<std::string> names(std::begin(ofs_test::native_sample_names), std::end(ofs_test::native_sample_names));
+    names.insert(names.end(),
+                 {"_Z3fooi", "_ZN3Foo3barEv", "_Zbad", "_Z", "_", "$", "", "_Z600" + std::string(600, 'a') + "v",
+                  "x__" + std::string(700, 'q'), "_Z1fIiEvT_", "_ZZ4mainE1x"});
 #ifdef OFS_IA64_CORPUS_NAMES
     std::ifstream in(OFS_IA64_CORPUS_NAMES);
     std::string line;
@@ -248,8 +246,7 @@ TEST(DecodingDriver, ReportedLengthIsTheTextsLength) {
             for (const bool full : {true, false})
                 for (const std::string& name : names) {
                     std::size_t length = 12345;
-                    const char* text =
-                        ofs::decode_symbol_name(name.c_str(), name.size(), full, scheme, &length);
+                    const char* text = ofs::decode_symbol_name(name.c_str(), name.size(), full, scheme, &length);
                     ASSERT_NE(text, nullptr) << name;
                     ASSERT_EQ(length, std::strlen(text))
                         << name.substr(0, 60) << " scheme " << static_cast<int>(scheme) << " full " << full;

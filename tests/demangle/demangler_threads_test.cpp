@@ -24,9 +24,17 @@ struct Case {
 // few of every kind of entity otherwise.
 std::vector<std::string> ia64_names() {
     std::vector<std::string> names = {
-        "_Z1fv", "_ZN1A1fEv", "_ZNK3FooIiE3getERKi", "_ZNSt6vectorIiSaIiEE9push_backEOi",
-        "_ZZ4mainE1x", "_ZN1AcviEv", "_ZTV3Foo", "_ZThn8_N3Bar1fEv", "_Z1fIJicEEvDpT_",
-        "_ZN9__gnu_cxx13new_allocatorIcE8allocateEmPKv", "_ZN3FooD1Ev",
+        "_Z1fv",
+        "_ZN1A1fEv",
+        "_ZNK3FooIiE3getERKi",
+        "_ZNSt6vectorIiSaIiEE9push_backEOi",
+        "_ZZ4mainE1x",
+        "_ZN1AcviEv",
+        "_ZTV3Foo",
+        "_ZThn8_N3Bar1fEv",
+        "_Z1fIJicEEvDpT_",
+        "_ZN9__gnu_cxx13new_allocatorIcE8allocateEmPKv",
+        "_ZN3FooD1Ev",
     };
     std::string long_name = "_Z1fi";
     for (int i = 0; i < 150; ++i) long_name += "PKc";  // needs a grown buffer
@@ -45,8 +53,7 @@ std::vector<Case> all_cases() {
     std::vector<Case> cases;
     std::string long_name = "f__Fi";
     for (int i = 0; i < 150; ++i) long_name += "T1";  // needs a grown buffer
-    std::vector<std::string> names(std::begin(ofs_test::native_sample_names),
-                                   std::end(ofs_test::native_sample_names));
+    std::vector<std::string> names(std::begin(ofs_test::native_sample_names), std::end(ofs_test::native_sample_names));
     names.push_back(long_name);
     for (const std::string& name : names)
         for (bool ia64 : {false, true})
@@ -77,8 +84,7 @@ TEST(DemanglerThreads, EightThreadsAgreeWithOne) {
     EXPECT_EQ(expected[0], "main");
     std::size_t ia64_decoded = 0;
     for (std::size_t k = 0; k < cases.size(); ++k)
-        ia64_decoded += cases[k].ia64 && cases[k].name.compare(0, 2, "_Z") == 0 &&
-                        expected[k] != cases[k].name;
+        ia64_decoded += cases[k].ia64 && cases[k].name.compare(0, 2, "_Z") == 0 && expected[k] != cases[k].name;
     EXPECT_GE(ia64_decoded, 24u) << "both schemes decode real names on every thread";
 
     constexpr int thread_count = 8, rounds = 20;

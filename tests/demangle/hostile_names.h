@@ -9,9 +9,9 @@
 namespace ofs_test {
 
 enum class Hostile_kind {
-    ia64,     // a "_Z" name through the IA-64 front end
-    native,   // a name through the native front end
-    clause,   // a decoded text whose " [with ...]" clause is expanded
+    ia64,    // a "_Z" name through the IA-64 front end
+    native,  // a name through the native front end
+    clause,  // a decoded text whose " [with ...]" clause is expanded
 };
 
 struct Hostile_input {
@@ -43,8 +43,8 @@ inline std::string hostile_substitution(int i) {
 // level doubles the text of the one before.
 inline std::string hostile_doubling_chain(std::string head, int first, std::size_t max_length) {
     for (int i = first;; ++i) {
-        const std::string level = hostile_substitution(i) + "I" + hostile_substitution(i + 1) +
-                                  hostile_substitution(i + 1) + "E";
+        const std::string level =
+            hostile_substitution(i) + "I" + hostile_substitution(i + 1) + hostile_substitution(i + 1) + "E";
         if (head.size() + level.size() > max_length) return head;
         head += level;
     }
@@ -55,16 +55,13 @@ inline std::vector<Hostile_input> hostile_inputs() {
     // A conversion operator sends the decoder through a second reading of the
     // whole name; nested function types make both readings exponential.
     for (int k : {18, 26})
-        rows.push_back({k == 18 ? "conversion, 18 nested function types"
-                                : "conversion, 26 nested function types",
-                        Hostile_kind::ia64,
-                        "_ZN1AcviE" + hostile_repeat("PFv", k) + "i" + hostile_repeat("E", k)});
+        rows.push_back({k == 18 ? "conversion, 18 nested function types" : "conversion, 26 nested function types",
+                        Hostile_kind::ia64, "_ZN1AcviE" + hostile_repeat("PFv", k) + "i" + hostile_repeat("E", k)});
     // The second reading with a chain of references that doubles per level.
     rows.push_back({"conversion, doubling references", Hostile_kind::ia64,
                     hostile_doubling_chain("_ZN1AcviE2XA2XBIS0_S0_E", 1, 254)});
     // A doubling chain in a plain function name.
-    rows.push_back({"doubling references", Hostile_kind::ia64,
-                    hostile_doubling_chain("_Z1f1A1BIS_S_E", 1, 223)});
+    rows.push_back({"doubling references", Hostile_kind::ia64, hostile_doubling_chain("_Z1f1A1BIS_S_E", 1, 223)});
     // Function types whose parameters repeat nine at a time, a few levels
     // deep: short, but each level multiplies the work of the one inside.
     std::string t = "i";

@@ -18,16 +18,16 @@
 
 namespace {
 
+using ofs_test::hostile_doubling_chain;
 using ofs_test::Hostile_input;
 using ofs_test::Hostile_kind;
-using ofs_test::hostile_doubling_chain;
 using ofs_test::hostile_repeat;
 
 struct Expectation {
     Hostile_input row;
-    bool decodes;          // false: the name (or clause) comes back as it was
-    std::string prefix;    // what a decoded text begins with
-    std::size_t length;    // its length
+    bool decodes;        // false: the name (or clause) comes back as it was
+    std::string prefix;  // what a decoded text begins with
+    std::size_t length;  // its length
 };
 
 std::vector<Expectation> table() {
@@ -45,24 +45,23 @@ std::vector<Expectation> table() {
                     "A::operator int(XA, XB<XA, XA>, XA<XB, XB>, XB<XB<XA, XA>, XB<XA, XA>>, "
                     "XB<XA, XA><XA<XB, XB>, XA<XB, XB>>)",
                     107});
-    rows.push_back({{"6 levels of doubling references", Hostile_kind::ia64,
-                     hostile_doubling_chain("_Z1f1A1BIS_S_E", 1, 60)},
-                    true,
-                    "f(A, B<A, A>, B<B<A, A>, B<A, A>>, B<A, A><B<B<A, A>, B<A, A>>, ",
-                    505});
+    rows.push_back(
+        {{"6 levels of doubling references", Hostile_kind::ia64, hostile_doubling_chain("_Z1f1A1BIS_S_E", 1, 60)},
+         true,
+         "f(A, B<A, A>, B<B<A, A>, B<A, A>>, B<A, A><B<B<A, A>, B<A, A>>, ",
+         505});
     std::string name = "f__F";
     std::string text = "f(";
     for (int i = 0; i < 9; ++i) {
         name += "PFi_v";
         text += std::string(i ? ", " : "") + "void (*)(int)";
     }
-    rows.push_back({{"native, nine function pointers", Hostile_kind::native, name}, true,
-                    text + ")", text.size() + 1});
-    rows.push_back({{"clause of 3 entries", Hostile_kind::clause,
-                     "f<T1, T2, T3>(T2, T3) [with T1=int, T2=char, T3=long]"},
-                    true,
-                    "f<int, char, long>(T2, T3)",
-                    26});
+    rows.push_back({{"native, nine function pointers", Hostile_kind::native, name}, true, text + ")", text.size() + 1});
+    rows.push_back(
+        {{"clause of 3 entries", Hostile_kind::clause, "f<T1, T2, T3>(T2, T3) [with T1=int, T2=char, T3=long]"},
+         true,
+         "f<int, char, long>(T2, T3)",
+         26});
     return rows;
 }
 
@@ -94,11 +93,9 @@ TEST(HostileNames, AnswerIsBoundedAndDefinite) {
             std::uint32_t error = 7, overflow = 7;
             std::size_t required = 0;
             if (row.kind == Hostile_kind::ia64)
-                ofs::decode_ia64_name(work.data(), out.data(), out.size(), &error, &overflow,
-                                      &required, 1);
+                ofs::decode_ia64_name(work.data(), out.data(), out.size(), &error, &overflow, &required, 1);
             else
-                ofs::decode_native_name(work.data(), out.data(), out.size(), &error, &overflow,
-                                        &required, 1);
+                ofs::decode_native_name(work.data(), out.data(), out.size(), &error, &overflow, &required, 1);
             EXPECT_EQ(error, e.decodes ? 0u : 1u);
             EXPECT_EQ(overflow, 0u);
             EXPECT_LE(required, ofs::decode_output_limit + 1);

@@ -26,8 +26,13 @@ void expect_rows(const Row* rows, std::size_t count, bool full_decode) {
 
 TEST(NativeEntry, NamesWithoutDoubleUnderscoreAreCopied) {
     const Row rows[] = {
-        {"main", "main"}, {"", ""}, {"_", "_"}, {"__", "__"}, {"___", "___"},
-        {"__12_34_xyz", "__12_34_xyz"}, {"__TID_3Foo", "__TID_3Foo"},
+        {"main", "main"},
+        {"", ""},
+        {"_", "_"},
+        {"__", "__"},
+        {"___", "___"},
+        {"__12_34_xyz", "__12_34_xyz"},
+        {"__TID_3Foo", "__TID_3Foo"},
     };
     expect_rows(rows, std::size(rows), true);
     expect_rows(rows, std::size(rows), false);
@@ -63,10 +68,8 @@ TEST(NativeEntry, SpecialNamesWithFullDecode) {
 
 TEST(NativeEntry, PlainFormsWithoutFullDecode) {
     const Row rows[] = {
-        {"foo__Fi", "foo"},
-        {"bar__3FooFPCc", "bar"},
-        {"__vtbl__3Foo", "__vtbl"},
-        {"__Q2_3Foo3Bar", "Foo::Bar"},
+        {"foo__Fi", "foo"},           {"bar__3FooFPCc", "bar"},
+        {"__vtbl__3Foo", "__vtbl"},   {"__Q2_3Foo3Bar", "Foo::Bar"},
         {"f__tm__2_i__Fv", "f<int>"},
     };
     expect_rows(rows, std::size(rows), false);
@@ -74,14 +77,10 @@ TEST(NativeEntry, PlainFormsWithoutFullDecode) {
 
 TEST(NativeEntry, PlainFormsEitherWay) {
     const Row rows[] = {
-        {"__Q2_3Foo3Bar", "Foo::Bar"},
-        {"__Q2_3Foo3Bar_x", nullptr},
-        {"__STV__abc__x", "abc"},
-        {"__STV____x", nullptr},
-        {"__12_3_x__y", "x__y"},
-        {"__12__x", nullptr},
-        {"__3Foo__x", nullptr},
-        {"__5__Ut3", "[unnamed type (instance 3)]"},
+        {"__Q2_3Foo3Bar", "Foo::Bar"}, {"__Q2_3Foo3Bar_x", nullptr},
+        {"__STV__abc__x", "abc"},      {"__STV____x", nullptr},
+        {"__12_3_x__y", "x__y"},       {"__12__x", nullptr},
+        {"__3Foo__x", nullptr},        {"__5__Ut3", "[unnamed type (instance 3)]"},
     };
     expect_rows(rows, std::size(rows), true);
     expect_rows(rows, std::size(rows), false);

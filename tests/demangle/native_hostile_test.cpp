@@ -53,8 +53,7 @@ TEST(NativeHostile, DeepFunctionTypeNestingFails) {
         const Raw r = decode_raw(name, 1 << 16);
         EXPECT_EQ(r.error, 1u) << levels;
         EXPECT_EQ(r.overflow, 0u) << levels << ": over the limits, no retry can help";
-        EXPECT_EQ(ofs::decode_symbol_name(name.c_str(), true, ofs::Cofs_decode_scheme::native),
-                  name);
+        EXPECT_EQ(ofs::decode_symbol_name(name.c_str(), true, ofs::Cofs_decode_scheme::native), name);
     }
 }
 
@@ -75,14 +74,10 @@ TEST(NativeHostile, DeepTemplateNestingFails) {
 
 TEST(NativeHostile, DeepQualifiersAndPointersFail) {
     const std::vector<std::string> names = {
-        "f__F" + std::string(100000, 'P') + "i",
-        "f__F" + std::string(100000, 'C') + "i",
-        "f__F" + std::string(50000, 'A') + "i",
-        "f__F" + std::string(30000, 'M') + "3Fooi",
-        "f__F" + repeat("Hi", 30000) + "i",
-        "f__F" + repeat("Dp", 30000) + "i",
-        "f__F" + repeat("Q1_", 30000) + "3Foo",
-        "f__" + std::string(30000, 'F'),
+        "f__F" + std::string(100000, 'P') + "i", "f__F" + std::string(100000, 'C') + "i",
+        "f__F" + std::string(50000, 'A') + "i",  "f__F" + std::string(30000, 'M') + "3Fooi",
+        "f__F" + repeat("Hi", 30000) + "i",      "f__F" + repeat("Dp", 30000) + "i",
+        "f__F" + repeat("Q1_", 30000) + "3Foo",  "f__" + std::string(30000, 'F'),
     };
     for (const std::string& name : names) {
         const Raw r = decode_raw(name, 1 << 16);
@@ -106,11 +101,11 @@ TEST(NativeHostile, CompressedNameCountsAreBoundedBeforeAnyBuffer) {
         std::size_t size;
         std::uint32_t overflow;
     } rows[] = {
-        {"__CPR4294967296__abc", 64, 0},            // wraps to 0 in 32 bits
-        {"__CPR4294967299__abc", 64, 0},            // wraps to 3
+        {"__CPR4294967296__abc", 64, 0},  // wraps to 0 in 32 bits
+        {"__CPR4294967299__abc", 64, 0},  // wraps to 3
         {"__CPR99999999999999999999999__a", 64, 0},
-        {"__CPR65537__a", 64, 0},                   // just past the cap
-        {"__CPR65536__a", 64, 1},                   // at the cap: asks for a buffer
+        {"__CPR65537__a", 64, 0},  // just past the cap
+        {"__CPR65536__a", 64, 1},  // at the cap: asks for a buffer
     };
     for (const auto& row : rows) {
         const Raw r = decode_raw(row.name, row.size);
@@ -119,8 +114,7 @@ TEST(NativeHostile, CompressedNameCountsAreBoundedBeforeAnyBuffer) {
         if (row.overflow) {
             EXPECT_EQ(r.required, 65538u) << row.name;
         }
-        EXPECT_EQ(ofs::decode_symbol_name(row.name, true, ofs::Cofs_decode_scheme::native),
-                  std::string(row.name));
+        EXPECT_EQ(ofs::decode_symbol_name(row.name, true, ofs::Cofs_decode_scheme::native), std::string(row.name));
     }
 }
 
@@ -128,8 +122,7 @@ TEST(NativeHostile, CompressedCopiesReadOnlyExpandedText) {
     // Offsets within N but beyond what has been expanded, with a buffer
     // prefilled with digits and letters that would make such a copy work.
     const char* names[] = {
-        "__CPR14__foo__3FooFJ13J", "__CPR12__aJ5J", "__CPR8__3FooJ0JJ", "__CPR9__2aJ0J",
-        "__CPR10__5abcJ0J",
+        "__CPR14__foo__3FooFJ13J", "__CPR12__aJ5J", "__CPR8__3FooJ0JJ", "__CPR9__2aJ0J", "__CPR10__5abcJ0J",
     };
     for (const char* name : names) {
         for (char fill : {'#', '3', 'a', '\0'}) {
@@ -152,10 +145,9 @@ TEST(NativeHostile, TruncatedNamesNeverReadPastTheirEnd) {
                 const auto again = run_native(name, full_decode != 0, 7);
                 EXPECT_EQ(first.ok, again.ok) << name;
                 EXPECT_EQ(first.text, again.text) << name;
-                const char* driver = ofs::decode_symbol_name(name.c_str(), full_decode != 0,
-                                                             ofs::Cofs_decode_scheme::native);
-                EXPECT_STREQ(driver, first.ok && !first.text.empty() ? first.text.c_str()
-                                                                     : name.c_str());
+                const char* driver =
+                    ofs::decode_symbol_name(name.c_str(), full_decode != 0, ofs::Cofs_decode_scheme::native);
+                EXPECT_STREQ(driver, first.ok && !first.text.empty() ? first.text.c_str() : name.c_str());
             }
         }
     }
@@ -176,14 +168,12 @@ TEST(NativeHostile, LongRealisticNamesStayWithinTheLimits) {
     // each repeated, in a member function template of a nested class
     // template: long, but linear work.
     auto counted = [](const std::string& text) { return std::to_string(text.size()) + text; };
-    auto args = [](const std::string& list) {
-        return "__tm__" + std::to_string(list.size() + 1) + "_" + list;
-    };
+    auto args = [](const std::string& list) { return "__tm__" + std::to_string(list.size() + 1) + "_" + list; };
     const std::string foo_int = counted("Foo" + args("i"));
-    const std::string cls = "Q3_" + counted("outer") + counted("Inner" + args("i")) +
-                            counted("Leaf" + args("Q2_1A1Bc"));
-    const std::string kinds[] = {"PCc", "RC" + foo_int, "PFPCcRCQ2_1A1B_v", "M3FooCFi_v",
-                                 "A16_PCc", "Ul", "RCQ2_3std6string", "PPv", "m8"};
+    const std::string cls =
+        "Q3_" + counted("outer") + counted("Inner" + args("i")) + counted("Leaf" + args("Q2_1A1Bc"));
+    const std::string kinds[] = {
+        "PCc", "RC" + foo_int, "PFPCcRCQ2_1A1B_v", "M3FooCFi_v", "A16_PCc", "Ul", "RCQ2_3std6string", "PPv", "m8"};
     std::string params;
     for (const std::string& k : kinds) params += k;
     for (int i = 0; i < 60; ++i) params += "N99";

@@ -13,8 +13,8 @@
 
 namespace {
 
-using examples_test::hex;
 using elf_example::File;
+using examples_test::hex;
 
 constexpr std::uint64_t k_huge = ~std::uint64_t(0) - 7;
 
@@ -68,8 +68,8 @@ const Row k_rows[] = {
     {"empty file", [](const File&, std::string& b) { b.clear(); }, Outcome::no_file, 0},
     {"cut inside the identification", [](const File&, std::string& b) { b.resize(12); }, Outcome::refused, 0},
     {"cut one byte short of the file header", [](const File&, std::string& b) { b.resize(63); }, Outcome::refused, 0},
-    {"cut inside the section headers",
-     [](const File&, std::string& b) { b.resize(section_header(b, 2) + 10); }, Outcome::refused, 0},
+    {"cut inside the section headers", [](const File&, std::string& b) { b.resize(section_header(b, 2) + 10); },
+     Outcome::refused, 0},
     {"cut inside the symbol table",
      [](const File& e, std::string& b) {
          const elf_example::SectionHeader st = e.section(section_of_type(e, elf_example::sht_symtab));
@@ -94,7 +94,8 @@ const Row k_rows[] = {
     // Counts and entry sizes.
     {"section header entry size 0", [](const File&, std::string& b) { put(b, 58, 2, 0); }, Outcome::refused, 0},
     {"program header entry size 0", [](const File&, std::string& b) { put(b, 54, 2, 0); }, Outcome::refused, 0},
-    {"section count 0 and none in section 0", [](const File&, std::string& b) { put(b, 60, 2, 0); }, Outcome::refused, 0},
+    {"section count 0 and none in section 0", [](const File&, std::string& b) { put(b, 60, 2, 0); }, Outcome::refused,
+     0},
     {"section count 0 and a huge one in section 0",
      [](const File&, std::string& b) {
          put(b, 60, 2, 0);
@@ -114,10 +115,14 @@ const Row k_rows[] = {
      },
      Outcome::refused, 0},
     {"symbol entry size 0",
-     [](const File& e, std::string& b) { put(b, section_header(b, section_of_type(e, elf_example::sht_symtab)) + 56, 8, 0); },
+     [](const File& e, std::string& b) {
+         put(b, section_header(b, section_of_type(e, elf_example::sht_symtab)) + 56, 8, 0);
+     },
      Outcome::refused, 0},
     {"symbol table of size 0",
-     [](const File& e, std::string& b) { put(b, section_header(b, section_of_type(e, elf_example::sht_symtab)) + 32, 8, 0); },
+     [](const File& e, std::string& b) {
+         put(b, section_header(b, section_of_type(e, elf_example::sht_symtab)) + 32, 8, 0);
+     },
      Outcome::read, -1},
     {"symbol table size not a whole number of entries",
      [](const File& e, std::string& b) {
@@ -137,7 +142,9 @@ const Row k_rows[] = {
      },
      Outcome::refused, 0},
     {"symbol string table index 0",
-     [](const File& e, std::string& b) { put(b, section_header(b, section_of_type(e, elf_example::sht_symtab)) + 40, 4, 0); },
+     [](const File& e, std::string& b) {
+         put(b, section_header(b, section_of_type(e, elf_example::sht_symtab)) + 40, 4, 0);
+     },
      Outcome::refused, 0},
     {"symbol name just past its table",
      [](const File& e, std::string& b) {
@@ -154,9 +161,11 @@ const Row k_rows[] = {
     {"symbol made absolute", [](const File& e, std::string& b) { put(b, symbol_entry(e, "step_one") + 6, 2, 0xFFF1); },
      Outcome::read, 1},
     // Overlaps.
-    {"section headers over the file header", [](const File&, std::string& b) { put(b, 40, 8, 8); }, Outcome::refused, 0},
+    {"section headers over the file header", [](const File&, std::string& b) { put(b, 40, 8, 8); }, Outcome::refused,
+     0},
     // The header bytes read as program headers give a LOAD segment past the end.
-    {"program headers over the file header", [](const File&, std::string& b) { put(b, 32, 8, 0); }, Outcome::refused, 0},
+    {"program headers over the file header", [](const File&, std::string& b) { put(b, 32, 8, 0); }, Outcome::refused,
+     0},
     {"symbol table over the section headers",
      [](const File& e, std::string& b) {
          put(b, section_header(b, section_of_type(e, elf_example::sht_symtab)) + 24, 8, field(b, 40, 8));
@@ -200,8 +209,8 @@ TEST(InspectDamagedElfTest, EveryDamageGetsACleanAnswer) {
         const examples_test::Run run = examples_test::run_inspect(dir, {path, "main", "0x0", "0xffffffffffffffff"});
         if (row.outcome != Outcome::read) {
             EXPECT_EQ(run.status, 1) << row.what << "\n" << run.out << run.err;
-            const char* message = row.outcome == Outcome::refused ? "no reader plug-in accepted the file (error 6"
-                                                                  : "damaged: error 1: ";
+            const char* message =
+                row.outcome == Outcome::refused ? "no reader plug-in accepted the file (error 6" : "damaged: error 1: ";
             EXPECT_NE(run.err.find(message), std::string::npos) << row.what << ": " << run.err;
             continue;
         }
@@ -244,8 +253,8 @@ const ArchiveDamage k_archive_rows[] = {
      [](std::string& b, std::size_t, std::size_t member) { put_text(b, member, "/999999999999999"); }, 1, k_no_member},
     {"table size past the end of the archive",
      [](std::string& b, std::size_t table, std::size_t) { put_text(b, table + 48, "9999999999"); }, 1, k_unreadable},
-    {"table size not a number", [](std::string& b, std::size_t table, std::size_t) { put_text(b, table + 48, "x         "); },
-     1, k_unreadable},
+    {"table size not a number",
+     [](std::string& b, std::size_t table, std::size_t) { put_text(b, table + 48, "x         "); }, 1, k_unreadable},
     {"table names without their terminator",
      [](std::string& b, std::size_t table, std::size_t) {
          for (std::size_t i = b.find("/\n", table + 60); i != std::string::npos && i < b.size(); i = b.find("/\n", i))
@@ -276,7 +285,8 @@ TEST(InspectDamagedArchiveTest, LongMemberNamesLookedUpCleanly) {
             examples_test::run_inspect(dir, {path, "a_member_name_longer_than_its_header.o", "long_named_entry"});
         EXPECT_EQ(run.status, row.status) << row.what << "\n" << run.out << run.err;
         if (row.status == 0) {
-            EXPECT_EQ(examples_test::answers_of(run.out)["symbol long_named_entry"], "0x0") << row.what << "\n" << run.out;
+            EXPECT_EQ(examples_test::answers_of(run.out)["symbol long_named_entry"], "0x0") << row.what << "\n"
+                                                                                            << run.out;
         } else {
             EXPECT_NE(run.err.find(row.message), std::string::npos) << row.what << ": " << run.err;
         }

@@ -144,12 +144,8 @@ TEST_F(ElfViewTest, APieceThatCannotBeReadFailsTheOpen) {
         bool windows;
         int fail_at;
     } rows[] = {
-        {"the file header", true, 1},
-        {"the section headers", true, 2},
-        {"the section names", true, 3},
-        {"the program headers", true, 4},
-        {"the symbol table, copied", false, 5},
-        {"its strings, copied", false, 6},
+        {"the file header", true, 1},     {"the section headers", true, 2},       {"the section names", true, 3},
+        {"the program headers", true, 4}, {"the symbol table, copied", false, 5}, {"its strings, copied", false, 6},
     };
     for (const auto& row : rows) {
         RecordingSource source(bytes, row.windows, row.fail_at);

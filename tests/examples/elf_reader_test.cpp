@@ -255,7 +255,8 @@ TEST_F(ElfReaderTest, LoadSegmentsComeFirstSoIa64NamesDemangle) {
         for (std::string line; std::getline(lines, line);) {
             std::istringstream fields(line);
             std::string type, offset, address;
-            if (fields >> type >> offset >> address && type == "LOAD") segments.push_back(std::stoull(address, nullptr, 16));
+            if (fields >> type >> offset >> address && type == "LOAD")
+                segments.push_back(std::stoull(address, nullptr, 16));
         }
         EXPECT_EQ(segments.empty(), row.relocatable) << row.what;
         // A relocatable object has no segments: its allocatable sections,
@@ -357,7 +358,8 @@ std::uint64_t first_function(const elf_example::File& elf) {
 
 TEST_F(ElfReaderTest, DamagedFilesAreRefusedWithoutReadingOutsideThem) {
     const std::string program = dir.path() + "/program";
-    ASSERT_TRUE(ofs_test::compile_source(many_functions(20) + "int main(void) { return generated_1(2); }\n", program, "-O1"));
+    ASSERT_TRUE(
+        ofs_test::compile_source(many_functions(20) + "int main(void) { return generated_1(2); }\n", program, "-O1"));
     const std::string bytes = examples_test::read_text(program);
     elf_example::File elf;
     std::string why;
@@ -367,25 +369,49 @@ TEST_F(ElfReaderTest, DamagedFilesAreRefusedWithoutReadingOutsideThem) {
 
     const std::uint64_t huge = ~std::uint64_t(0) - 7;
     const Damage rows[] = {
-        {"program headers far outside", [](const elf_example::File&, const std::string&) { return header_field(32); }, 8, huge, false},
-        {"program header size", [](const elf_example::File&, const std::string&) { return header_field(54); }, 2, 55, false},
-        {"program header count beyond the file", [](const elf_example::File&, const std::string&) { return header_field(56); }, 2, 0xFFFE, false},
-        {"program header count in section 0, which holds none", [](const elf_example::File&, const std::string&) { return header_field(56); }, 2, 0xFFFF, true},
-        {"segment offset far outside", [](const elf_example::File& e, const std::string& b) { return first_load(e, b) + 8; }, 8, huge, false},
-        {"segment file size far outside", [](const elf_example::File& e, const std::string& b) { return first_load(e, b) + 32; }, 8, huge, false},
-        {"segment memory size huge", [](const elf_example::File& e, const std::string& b) { return first_load(e, b) + 40; }, 8, huge, true},
-        {"section headers far outside", [](const elf_example::File&, const std::string&) { return header_field(40); }, 8, huge, false},
-        {"section count beyond the file", [](const elf_example::File&, const std::string&) { return header_field(60); }, 2, 0xFFFE, false},
-        {"section name table index", [](const elf_example::File&, const std::string&) { return header_field(62); }, 2, 0xFFFE, false},
-        {"symbol table offset far outside", [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 24; }, 8, huge, false},
-        {"symbol table size far outside", [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 32; }, 8, huge, false},
-        {"symbol entry size", [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 56; }, 8, 23, false},
-        {"symbol string table index", [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 40; }, 4, 0xFFFF, false},
-        {"section name offset", [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)); }, 4, 0xFFFFFFF0, false},
-        {"symbol name offset", [](const elf_example::File& e, const std::string&) { return first_function(e); }, 4, 0xFFFFFFF0, false},
-        {"symbol section index", [](const elf_example::File& e, const std::string&) { return first_function(e) + 6; }, 2, 0xFEFF, false},
-        {"symbol address at the top", [](const elf_example::File& e, const std::string&) { return first_function(e) + 8; }, 8, huge, true},
-        {"symbol size at the top", [](const elf_example::File& e, const std::string&) { return first_function(e) + 16; }, 8, huge, true},
+        {"program headers far outside", [](const elf_example::File&, const std::string&) { return header_field(32); },
+         8, huge, false},
+        {"program header size", [](const elf_example::File&, const std::string&) { return header_field(54); }, 2, 55,
+         false},
+        {"program header count beyond the file",
+         [](const elf_example::File&, const std::string&) { return header_field(56); }, 2, 0xFFFE, false},
+        {"program header count in section 0, which holds none",
+         [](const elf_example::File&, const std::string&) { return header_field(56); }, 2, 0xFFFF, true},
+        {"segment offset far outside",
+         [](const elf_example::File& e, const std::string& b) { return first_load(e, b) + 8; }, 8, huge, false},
+        {"segment file size far outside",
+         [](const elf_example::File& e, const std::string& b) { return first_load(e, b) + 32; }, 8, huge, false},
+        {"segment memory size huge",
+         [](const elf_example::File& e, const std::string& b) { return first_load(e, b) + 40; }, 8, huge, true},
+        {"section headers far outside", [](const elf_example::File&, const std::string&) { return header_field(40); },
+         8, huge, false},
+        {"section count beyond the file", [](const elf_example::File&, const std::string&) { return header_field(60); },
+         2, 0xFFFE, false},
+        {"section name table index", [](const elf_example::File&, const std::string&) { return header_field(62); }, 2,
+         0xFFFE, false},
+        {"symbol table offset far outside",
+         [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 24; }, 8,
+         huge, false},
+        {"symbol table size far outside",
+         [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 32; }, 8,
+         huge, false},
+        {"symbol entry size",
+         [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 56; }, 8,
+         23, false},
+        {"symbol string table index",
+         [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)) + 40; }, 4,
+         0xFFFF, false},
+        {"section name offset",
+         [](const elf_example::File& e, const std::string& b) { return section_header(b, symtab_index(e)); }, 4,
+         0xFFFFFFF0, false},
+        {"symbol name offset", [](const elf_example::File& e, const std::string&) { return first_function(e); }, 4,
+         0xFFFFFFF0, false},
+        {"symbol section index", [](const elf_example::File& e, const std::string&) { return first_function(e) + 6; },
+         2, 0xFEFF, false},
+        {"symbol address at the top",
+         [](const elf_example::File& e, const std::string&) { return first_function(e) + 8; }, 8, huge, true},
+        {"symbol size at the top",
+         [](const elf_example::File& e, const std::string&) { return first_function(e) + 16; }, 8, huge, true},
     };
     for (const Damage& row : rows) {
         std::string copy = bytes;
@@ -415,10 +441,10 @@ TEST_F(ElfReaderTest, DamagedFilesAreRefusedWithoutReadingOutsideThem) {
 // program header and tables at the front, and one section of code whose
 // bytes lie far behind them.
 struct FarCodeFile {
-    std::uint16_t type;            // ET_EXEC or ET_DYN
-    std::uint32_t symbol_type;     // SHT_SYMTAB or SHT_DYNSYM
-    std::uint64_t code_offset;     // where the code section's bytes lie
-    std::uint32_t functions;       // function_00000 ... each 16 bytes of code
+    std::uint16_t type;         // ET_EXEC or ET_DYN
+    std::uint32_t symbol_type;  // SHT_SYMTAB or SHT_DYNSYM
+    std::uint64_t code_offset;  // where the code section's bytes lie
+    std::uint32_t functions;    // function_00000 ... each 16 bytes of code
 };
 
 const std::uint64_t k_code_address = 0x401000;
@@ -460,7 +486,10 @@ std::string far_code_front(const FarCodeFile& f, std::uint64_t& symtab_offset, s
     const std::uint64_t strings_offset = symtab_offset + symtab_size;
     const std::uint64_t names_offset = strings_offset + strings.size();
     std::string b(names_offset + names.size(), '\0');
-    std::memcpy(&b[0], "\x7f" "ELF\x02\x01\x01", 7);
+    std::memcpy(&b[0],
+                "\x7f"
+                "ELF\x02\x01\x01",
+                7);
     put_le(b, 16, 2, f.type);
     put_le(b, 18, 2, 62);  // EM_X86_64
     put_le(b, 20, 4, 1);
@@ -479,7 +508,8 @@ std::string far_code_front(const FarCodeFile& f, std::uint64_t& symtab_offset, s
         std::uint32_t link;
         std::uint64_t entry_size;
     } sections[] = {
-        {text_name, 1, elf_example::shf_alloc | elf_example::shf_execinstr, k_code_address, f.code_offset, k_code_size, 0, 0},
+        {text_name, 1, elf_example::shf_alloc | elf_example::shf_execinstr, k_code_address, f.code_offset, k_code_size,
+         0, 0},
         {table_name, f.symbol_type, 0, 0, symtab_offset, symtab_size, 3, 24},
         {strings_name, 3, 0, 0, strings_offset, strings.size(), 0, 0},
         {names_name, 3, 0, 0, names_offset, names.size(), 0, 0},

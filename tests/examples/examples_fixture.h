@@ -58,8 +58,7 @@ inline Run run_inspect(const ofs_test::TempDir& dir, const std::vector<std::stri
     const std::string in = dir.path() + "/inspect.in", out = dir.path() + "/inspect.out",
                       err = dir.path() + "/inspect.err";
     write_text(in, input);
-    const int raw =
-        std::system((command + " <" + quote(in) + " >" + quote(out) + " 2>" + quote(err)).c_str());
+    const int raw = std::system((command + " <" + quote(in) + " >" + quote(out) + " 2>" + quote(err)).c_str());
     Run run;
     run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = read_text(out);

@@ -63,17 +63,37 @@ TEST(InspectCommandLineTest, OptionsOperandsAndStandardInputFollowTheUsualConven
         {"an unknown short option", {"-x", object}, "", 2, {}, "unknown option '-x'\n" + usage, {"file: "}},
         {"an unknown option after the file", {object, "--bogus"}, "", 2, {}, "unknown option '--bogus'", {"file: "}},
         {"\"--\" ends the options: -h is a file", {"--", "-h"}, "", 1, {}, "-h: error 1: Could not open file", {usage}},
-        {"after \"--\" an option is a query", {object, "--", "--version", "first_entry"}, "", 0,
-         {summary, "symbol --version: not found\n", entry}, "", {version}},
+        {"after \"--\" an option is a query",
+         {object, "--", "--version", "first_entry"},
+         "",
+         0,
+         {summary, "symbol --version: not found\n", entry},
+         "",
+         {version}},
         {"\"-\" reads standard input", {object, "-"}, "first_entry\n", 0, {summary, entry}, "", {}},
         {"no query: standard input is read", {object}, "first_entry\nfirst_sum\n", 0, {summary, entry, sum}, "", {}},
         {"no query and nothing on standard input", {object}, "", 0, {summary}, "", {"symbol ", "address "}},
-        {"\"-\" where it stands among the queries", {object, "first_sum", "-", "0x0"}, "first_entry\n", 0,
-         {summary, sum, entry, "address 0x0: "}, "", {}},
-        {"blanks, carriage returns and empty lines", {object, "-"}, "  first_entry \r\n\n\t\n\tfirst_sum", 0,
-         {summary, entry, sum}, "", {"symbol : "}},
-        {"a bad address on standard input", {object}, "0x12g\nfirst_entry\n", 2, {summary, entry},
-         "bad address '0x12g'", {}},
+        {"\"-\" where it stands among the queries",
+         {object, "first_sum", "-", "0x0"},
+         "first_entry\n",
+         0,
+         {summary, sum, entry, "address 0x0: "},
+         "",
+         {}},
+        {"blanks, carriage returns and empty lines",
+         {object, "-"},
+         "  first_entry \r\n\n\t\n\tfirst_sum",
+         0,
+         {summary, entry, sum},
+         "",
+         {"symbol : "}},
+        {"a bad address on standard input",
+         {object},
+         "0x12g\nfirst_entry\n",
+         2,
+         {summary, entry},
+         "bad address '0x12g'",
+         {}},
         {"queries given: standard input is left alone", {object, "first_sum"}, "first_entry\n", 0, {sum}, "", {entry}},
     };
     for (const auto& row : rows) {
@@ -145,7 +165,8 @@ public:
     bool wait_for(const std::string& text) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (m_seen.find(text) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd p{m_from, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -225,7 +246,8 @@ std::vector<Section> allocatable_sections(const std::string& path) {
         std::istringstream fields(line.substr(close + 1));
         std::string name, type, address, offset, size, entry, flags;
         if (!(fields >> name >> type >> address >> offset >> size >> entry >> flags)) continue;
-        if (type == "NULL" || flags.find('A') == std::string::npos || !std::isalpha(static_cast<unsigned char>(flags[0])))
+        if (type == "NULL" || flags.find('A') == std::string::npos ||
+            !std::isalpha(static_cast<unsigned char>(flags[0])))
             continue;
         out.push_back(Section{name, std::stoull(address, nullptr, 16), std::stoull(size, nullptr, 16)});
     }

@@ -47,24 +47,24 @@ TEST_P(InspectAnswersTest, EveryFunctionNmListsIsFoundByNameAndAtItsFirstAndLast
     std::vector<std::string> args;
     std::string expected_file;
     switch (row.container) {
-        case Container::plain:
-            args = {second};
-            expected_file = second;
-            break;
-        case Container::ar_member: {
-            const std::string archive = dir.path() + "/libunits.a";
-            ASSERT_TRUE(examples_test::make_ar(archive, {first, second}));
-            args = {archive, "second.o"};
-            expected_file = archive + " member second.o";
-            break;
-        }
-        case Container::zip_member: {
-            const std::string archive = dir.path() + "/units.zip";
-            ASSERT_TRUE(examples_test::make_zip(archive, {{"first.o", first}, {"lib/second.o", second}}));
-            args = {archive + "!lib/second.o"};
-            expected_file = args[0];
-            break;
-        }
+    case Container::plain:
+        args = {second};
+        expected_file = second;
+        break;
+    case Container::ar_member: {
+        const std::string archive = dir.path() + "/libunits.a";
+        ASSERT_TRUE(examples_test::make_ar(archive, {first, second}));
+        args = {archive, "second.o"};
+        expected_file = archive + " member second.o";
+        break;
+    }
+    case Container::zip_member: {
+        const std::string archive = dir.path() + "/units.zip";
+        ASSERT_TRUE(examples_test::make_zip(archive, {{"first.o", first}, {"lib/second.o", second}}));
+        args = {archive + "!lib/second.o"};
+        expected_file = args[0];
+        break;
+    }
     }
     examples_test::ask_functions(args, functions);
     const examples_test::Run run = examples_test::run_inspect(dir, args);
@@ -90,9 +90,10 @@ INSTANTIATE_TEST_SUITE_P(Containers, InspectAnswersTest,
 TEST(InspectOutputTest, FunctionAnswerCarriesItsDemangledNameAndRange) {
     ofs_test::TempDir dir;
     const std::string program = dir.path() + "/program";
-    ASSERT_TRUE(ofs_test::compile_source("namespace ns { __attribute__((noinline)) int twice(int x) { return 2 * x; } }\n"
-                                         "int main(int argc, char**) { return ns::twice(argc); }\n",
-                                         program, "-O1", true));
+    ASSERT_TRUE(
+        ofs_test::compile_source("namespace ns { __attribute__((noinline)) int twice(int x) { return 2 * x; } }\n"
+                                 "int main(int argc, char**) { return ns::twice(argc); }\n",
+                                 program, "-O1", true));
     std::uint64_t address = 0, size = 0;
     for (const auto& f : ofs_test::nm_text_symbols(program))
         if (f.name == "_ZN2ns5twiceEi") address = f.address, size = f.size;

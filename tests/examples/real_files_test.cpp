@@ -51,7 +51,7 @@ const char k_exported_unit[] =
 struct Made {
     std::vector<std::string> args;  // ofs-inspect's file arguments
     std::string nm_path, nm_options;
-    char must_have = 0;             // an nm type the file must show
+    char must_have = 0;  // an nm type the file must show
 };
 
 struct Row {
@@ -120,8 +120,8 @@ TEST(InspectRealShapesTest, EveryFunctionNmListsIsFoundByNameAndAtItsFirstAndLas
             EXPECT_EQ(answers["symbol " + f.name], hex(f.address)) << row.what << ": by name " << f.name;
             for (const std::uint64_t address : {f.address, examples_test::last_byte(f)}) {
                 const std::string& answer = answers["address " + hex(address)];
-                EXPECT_TRUE(holds(address, answer)) << row.what << ": " << hex(address) << " in " << f.name
-                                                    << " answered " << answer;
+                EXPECT_TRUE(holds(address, answer))
+                    << row.what << ": " << hex(address) << " in " << f.name << " answered " << answer;
             }
         }
     }
@@ -136,9 +136,10 @@ namespace {
 TEST(InspectRealShapesTest, OneByteFunctionAnswersOnlyItsOwnByte) {
     ofs_test::TempDir dir;
     const std::string object = dir.path() + "/tiny.o";
-    ASSERT_TRUE(ofs_test::compile_source("__attribute__((noinline)) void empty_one(void) {}\n"
-                                         "int after_it(int x) { return x * 3 + 1; }\n",
-                                         object, "-O2 -fcf-protection=none -falign-functions=16 -c"));
+    ASSERT_TRUE(
+        ofs_test::compile_source("__attribute__((noinline)) void empty_one(void) {}\n"
+                                 "int after_it(int x) { return x * 3 + 1; }\n",
+                                 object, "-O2 -fcf-protection=none -falign-functions=16 -c"));
     const std::vector<ofs_test::NmSymbol> functions = nm_functions(object, "");
     std::uint64_t one = 0, size = 0, next = 0;
     for (const auto& f : functions) {

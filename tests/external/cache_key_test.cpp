@@ -30,8 +30,8 @@ TEST(ObjectFileCacheKeyTest, TextsOrderByUnsignedBytesPrefixFirstThenTimes) {
         {{"same", 7}, {"same", 7}, false, false},
     };
     for (const auto& row : rows) {
-        const std::string what = row.a.text + "@" + std::to_string(row.a.time) + " vs " + row.b.text + "@" +
-                                 std::to_string(row.b.time);
+        const std::string what =
+            row.a.text + "@" + std::to_string(row.a.time) + " vs " + row.b.text + "@" + std::to_string(row.b.time);
         EXPECT_EQ(row.a < row.b, row.a_first) << what;
         EXPECT_EQ(row.b < row.a, row.b_first) << what;
     }

@@ -58,29 +58,27 @@ TEST_P(DataBlockListTest, SectionsAndLoadSectionsBecomeBlocksWithTheirPositions)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DataBlockListTest,
-    ::testing::Values(
-        BlockRow{"three sections, a LOAD section given second",
-                 "section .a size=4 offset=1\n"
-                 "load_section seg size=8 offset=1 load=0x2000\n"
-                 "section .b size=4 offset=1\n"
-                 "section .c size=4 offset=1\n",
-                 {{".a", 0}, {".b", 1}, {".c", 2}},
-                 {{"seg", 0}}},
-        BlockRow{"no LOAD sections, the middle section not loadable",
-                 "section .a size=4 offset=1\n"
-                 "section .b size=4 offset=1 page=-1\n"
-                 "section .c size=4 offset=1\n",
-                 {{".a", 0}, {".b", 1}, {".c", 2}},
-                 {{".a", 0}, {".c", 2}}},
-        BlockRow{"no LOAD sections, empty and unloaded ones skipped",
-                 "section .empty size=0 offset=1\n"
-                 "section .off size=4 offset=1 flags=0x10\n"
-                 "section .on size=4 offset=1\n",
-                 {{".empty", 0}, {".off", 1}, {".on", 2}},
-                 {{".on", 2}}},
-        BlockRow{"nothing at all", "magic 3\n", {}, {}}));
+INSTANTIATE_TEST_SUITE_P(Files, DataBlockListTest,
+                         ::testing::Values(BlockRow{"three sections, a LOAD section given second",
+                                                    "section .a size=4 offset=1\n"
+                                                    "load_section seg size=8 offset=1 load=0x2000\n"
+                                                    "section .b size=4 offset=1\n"
+                                                    "section .c size=4 offset=1\n",
+                                                    {{".a", 0}, {".b", 1}, {".c", 2}},
+                                                    {{"seg", 0}}},
+                                           BlockRow{"no LOAD sections, the middle section not loadable",
+                                                    "section .a size=4 offset=1\n"
+                                                    "section .b size=4 offset=1 page=-1\n"
+                                                    "section .c size=4 offset=1\n",
+                                                    {{".a", 0}, {".b", 1}, {".c", 2}},
+                                                    {{".a", 0}, {".c", 2}}},
+                                           BlockRow{"no LOAD sections, empty and unloaded ones skipped",
+                                                    "section .empty size=0 offset=1\n"
+                                                    "section .off size=4 offset=1 flags=0x10\n"
+                                                    "section .on size=4 offset=1\n",
+                                                    {{".empty", 0}, {".off", 1}, {".on", 2}},
+                                                    {{".on", 2}}},
+                                           BlockRow{"nothing at all", "magic 3\n", {}, {}}));
 
 TEST(DataBlockLookupTest, LookUpsAnswerTheBlockAtTheFileInfosIndexOrNull) {
     StagedLibrary& lib = StagedLibrary::get();
@@ -125,9 +123,10 @@ TEST(DataBlockLookupTest, WithoutLoadSectionsTheLoadLookUpsFindNothing) {
 
 TEST(DataBlockTest, EveryOperationAnswersForTheBlocksOwnSection) {
     StagedLibrary& lib = StagedLibrary::get();
-    const std::string text = "OFS-SCRIPT\n"
-                             "section .text size=6 offset=2 load=0x30 run=0x40 page=2 flags=0x20\n"
-                             "section .data size=3 offset=5 load=0x70 run=0x90 page=1 flags=0x80\n";
+    const std::string text =
+        "OFS-SCRIPT\n"
+        "section .text size=6 offset=2 load=0x30 run=0x40 page=2 flags=0x20\n"
+        "section .data size=3 offset=5 load=0x70 run=0x90 page=1 flags=0x80\n";
     IObjectFile* object = lib.open(lib.write_file("forward.o", text));
     Held hold(object);
     ofs::Cofs_file_info* info = object->get_object_file_server()->get_file_info();

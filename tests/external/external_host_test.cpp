@@ -65,8 +65,8 @@ TEST_P(ExternalHostTest, FindsTheSubProgramOfEveryFunctionInsideItsCodeBlock) {
     fs::copy_file(fs::path(OFS_TEST_BIN_DIR) / "ofs_external_host", host);
     fs::permissions(host, fs::owner_all);
     std::string output;
-    ASSERT_TRUE(ofs_test::run_command("cd / && '" + host.string() + "' '" + program + "' '" + query_file + "'",
-                                      &output))
+    ASSERT_TRUE(
+        ofs_test::run_command("cd / && '" + host.string() + "' '" + program + "' '" + query_file + "'", &output))
         << output;
 
     struct Block {

@@ -42,7 +42,8 @@ TEST_P(NeutralAnswersTest, EveryQueryAnswersItsNeutralValue) {
     const char* message = nullptr;
     EXPECT_NE(server->get_ofs_error_msg(message), ofs::OFS_NO_ERROR) << row.what;
 
-    for (ofs_external::ISymbolFileDataBlocks* list : {object->get_section_blocks(), object->get_load_section_blocks()}) {
+    for (ofs_external::ISymbolFileDataBlocks* list :
+         {object->get_section_blocks(), object->get_load_section_blocks()}) {
         ASSERT_NE(list, nullptr) << row.what;
         EXPECT_EQ(list->get_num_blocks(), 0u) << row.what;
         EXPECT_EQ(list->get_block(0), nullptr) << row.what;
@@ -57,7 +58,8 @@ TEST_P(NeutralAnswersTest, EveryQueryAnswersItsNeutralValue) {
     ASSERT_NE(object->get_symbol_package(), nullptr) << row.what;
     ofs_external::ISubPrograms* programs = object->get_symbol_package()->get_sub_programs();
     ASSERT_NE(programs, nullptr) << row.what;
-    for (ofs_external::ISubProgram* found : {programs->find_sub_program(0x10), programs->find_sub_program_in_section(0x10, 1)}) {
+    for (ofs_external::ISubProgram* found :
+         {programs->find_sub_program(0x10), programs->find_sub_program_in_section(0x10, 1)}) {
         if (!row.has_database) {
             EXPECT_EQ(found, nullptr) << row.what;
             continue;
@@ -70,13 +72,12 @@ TEST_P(NeutralAnswersTest, EveryQueryAnswersItsNeutralValue) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Objects, NeutralAnswersTest,
-    ::testing::Values(NeutralRow{"a refused name, cached", "", false, false},
-                      NeutralRow{"a refused name, reserved", "", true, false},
-                      NeutralRow{"a missing refused name", "/nonexistent/dir/x.lib", false, false},
-                      NeutralRow{"a missing file", "/nonexistent/dir/x.o", false, true},
-                      NeutralRow{"a null path", nullptr, false, false},
-                      NeutralRow{"a null path, reserved", nullptr, true, false}));
+INSTANTIATE_TEST_SUITE_P(Objects, NeutralAnswersTest,
+                         ::testing::Values(NeutralRow{"a refused name, cached", "", false, false},
+                                           NeutralRow{"a refused name, reserved", "", true, false},
+                                           NeutralRow{"a missing refused name", "/nonexistent/dir/x.lib", false, false},
+                                           NeutralRow{"a missing file", "/nonexistent/dir/x.o", false, true},
+                                           NeutralRow{"a null path", nullptr, false, false},
+                                           NeutralRow{"a null path, reserved", nullptr, true, false}));
 
 }  // namespace

@@ -27,8 +27,8 @@ std::string make_archive(const StagedLibrary& lib) {
     const std::string y = lib.write_file("y.o", k_tally_file);
     const std::string archive = lib.dir() + "/members.a";
     if (!fs::exists(archive)) {
-        const std::string command = "cd '" + lib.dir() + "' && cp '" + x + "' x.o && cp '" + y +
-                                    "' y.o && ar rc members.a x.o y.o";
+        const std::string command =
+            "cd '" + lib.dir() + "' && cp '" + x + "' x.o && cp '" + y + "' y.o && ar rc members.a x.o y.o";
         EXPECT_TRUE(ofs_test::run_command(command)) << command;
     }
     return archive;

@@ -101,8 +101,8 @@ std::string many_functions_script() {
 
 // The subprogram an address answers, as "name|file"; "null" for none.
 std::string sub_program_at(ISubPrograms* programs, std::uint64_t address, int section) {
-    ISubProgram* found = section == -2 ? programs->find_sub_program(address)
-                                       : programs->find_sub_program_in_section(address, section);
+    ISubProgram* found =
+        section == -2 ? programs->find_sub_program(address) : programs->find_sub_program_in_section(address, section);
     if (found == nullptr) return "null";
     found->add_ref();
     std::string answer = std::string(found->get_name()) + "|" + found->get_file_name();

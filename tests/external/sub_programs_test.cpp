@@ -71,8 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SubProgramRow{"past every function", k_script, 0x10000, -2, "", ""},
                       SubProgramRow{"reader keeps the file name", k_renaming, 0x105, -2, "kept", "kept.c"},
                       SubProgramRow{"reader replaces the file name", k_renaming, 0x205, -2, "renamed", "better.c"},
-                      SubProgramRow{"reader gives the only file name", k_renaming, 0x305, -2, "named_late",
-                                    "late.c"}));
+                      SubProgramRow{"reader gives the only file name", k_renaming, 0x305, -2, "named_late", "late.c"}));
 
 TEST(SubProgramLifetimeTest, EveryRequestMakesAnObjectOfItsOwn) {
     StagedLibrary& lib = StagedLibrary::get();

@@ -30,8 +30,7 @@ struct SharedFile {
 // The answers a thread checks on an object it holds; false on a wrong one.
 bool blocks_are_right(IObjectFile* object, std::size_t sections) {
     ofs_external::ISymbolFileDataBlocks* blocks = object->get_section_blocks();
-    if (blocks->get_num_blocks() != sections || object->get_load_section_blocks()->get_num_blocks() != 0)
-        return false;
+    if (blocks->get_num_blocks() != sections || object->get_load_section_blocks()->get_num_blocks() != 0) return false;
     for (std::size_t i = 0; i < sections; ++i) {
         ofs_external::ISymbolFileDataBlock* block = blocks->get_block(i);
         if (block == nullptr || block->get_index() != i || block->get_name() != "s" + std::to_string(i)) return false;

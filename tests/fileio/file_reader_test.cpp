@@ -42,12 +42,12 @@ TEST_F(FileReaderTest, WholeFileReadsStayInsideTheBuffer) {
         bool fails;
     } rows[] = {
         {0, 100, false},
-        {98, 4, false},             // last byte index = size + 1
-        {96, 9, false},             // last byte index = size + 4
-        {96, 10, true},             // last byte index = size + 5
-        {0, 0, true},               // empty request at 0
+        {98, 4, false},  // last byte index = size + 1
+        {96, 9, false},  // last byte index = size + 4
+        {96, 10, true},  // last byte index = size + 5
+        {0, 0, true},    // empty request at 0
         {50, 0, false},
-        {104, 1, false},            // entirely in the slack
+        {104, 1, false},  // entirely in the slack
         {105, 1, true},
         {~std::uint64_t(0), 2, true},  // offset + size - 1 wraps to 0
         {2, ~std::uint64_t(0), true},
@@ -123,7 +123,7 @@ TEST_F(FileReaderTest, PagedReadsAcrossPageBoundariesAndPastTheEnd) {
         bool fails;
     } rows[] = {
         {0, 16, false},
-        {kPage - 10, 100, false},        // two pages
+        {kPage - 10, 100, false},           // two pages
         {kPage - 1, 2 * kPage + 2, false},  // four pages
         {size - 4, 4, false},
         {size - 4, 5, true},
@@ -198,8 +198,8 @@ TEST_F(FileReaderTest, WindowPagesGoBackAfterAReadAndComeBackWithTheirBytes) {
         ofs_platform::fail_segments_for_testing(ofs_platform::segment_failure::none);
         ASSERT_FALSE(reader->is_bad()) << row.what;
         if (row.paged) {
-            const auto& file =
-                dynamic_cast<const ofs::Cofs_paged_file_impl&>(*static_cast<PagedFileReader&>(*reader).get_paged_file());
+            const auto& file = dynamic_cast<const ofs::Cofs_paged_file_impl&>(
+                *static_cast<PagedFileReader&>(*reader).get_paged_file());
             const bool failed = row.failure != ofs_platform::segment_failure::none;
             EXPECT_EQ(file.uses_shared_memory(), std::string(row.shm) == "1" && !failed) << row.what;
             EXPECT_EQ(file.uses_private_copies(), failed) << row.what;

@@ -41,14 +41,9 @@ TEST(RegistryBudgetTest, PercentFollowsTheBudget) {
     const struct {
         std::uint64_t paged, raw, percent;
     } rows[] = {
-        {30 * kMiB, 0, 33},
-        {30 * kMiB, 8 * kMiB, 6},
-        {30 * kMiB, 12 * kMiB, 5},
-        {4 * kMiB, 0, 100},
-        {10 * kMiB, 0, 100},         // exactly the budget
-        {10 * kMiB + 1, 0, 99},
-        {6 * kMiB, 4 * kMiB, 100},
-        {1000 * kMiB, 0, 5},         // raised to the floor
+        {30 * kMiB, 0, 33},     {30 * kMiB, 8 * kMiB, 6},  {30 * kMiB, 12 * kMiB, 5},
+        {4 * kMiB, 0, 100},     {10 * kMiB, 0, 100},                             // exactly the budget
+        {10 * kMiB + 1, 0, 99}, {6 * kMiB, 4 * kMiB, 100}, {1000 * kMiB, 0, 5},  // raised to the floor
         {1, 10 * kMiB, 5},
     };
     for (const auto& row : rows)
@@ -287,8 +282,7 @@ TEST_F(RegistryTest, TwoThreadsReadOneFileThroughTwoReaders) {
                 ++*errors;
                 continue;
             }
-            if (buffer[0] != pattern_byte(offset) || buffer[length - 1] != pattern_byte(offset + length - 1))
-                ++*errors;
+            if (buffer[0] != pattern_byte(offset) || buffer[length - 1] != pattern_byte(offset + length - 1)) ++*errors;
             if (i % 200 == 0) reader->get_paged_file()->set_cache_percent(5 + i % 20);
         }
     };

@@ -29,13 +29,11 @@ std::string field(const std::string& text, std::size_t width) {
 }
 
 std::string header(const std::string& name, const std::string& size_field, const char* terminator = "`\n") {
-    return field(name, 16) + field("0", 12) + field("0", 6) + field("0", 6) + field("644", 8) +
-           field(size_field, 10) + std::string(terminator, 2);
+    return field(name, 16) + field("0", 12) + field("0", 6) + field("0", 6) + field("644", 8) + field(size_field, 10) +
+           std::string(terminator, 2);
 }
 
-std::string be32(std::uint32_t v) {
-    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-}
+std::string be32(std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 
 struct Member {
     std::string name_field;  // as stored, e.g. "a.o/"
@@ -119,8 +117,7 @@ TEST_F(LibraryReaderTest, OpenAnswersTheCodes) {
         // Opened at most once, and a recorded error stays.
         const ofslib_error_codes again = reader.open_library_file(path.c_str());
         const bool magic_accepted = row.code != ofslib_read_error || row.contents.size() > 60;
-        EXPECT_EQ(again, magic_accepted && row.code != ofslib_not_an_archive ? ofslib_already_open
-                                                                             : ofslib_read_error)
+        EXPECT_EQ(again, magic_accepted && row.code != ofslib_not_an_archive ? ofslib_already_open : ofslib_read_error)
             << row.title;
     }
     Cofs_library_reader missing;
@@ -169,7 +166,8 @@ TEST_F(LibraryReaderTest, OffsetsStayReadableWhenTheNamesAreDamaged) {
     std::string not_nul = archive({{"f", 0}, {"g", 1}}, {{"a.o/", "OBJ"}, {"b.o/", "OB"}});
     not_nul[8 + 60 + 4 + 8 + 3] = 'x';  // the name area's last byte
     const int first = 8 + 60 + 4 + 8 + 4;
-    const std::string few = "!<arch>\n" + header("/", "14") + be32(2) + be32(68) + be32(0x01020304) + std::string("a\0", 2);
+    const std::string few =
+        "!<arch>\n" + header("/", "14") + be32(2) + be32(68) + be32(0x01020304) + std::string("a\0", 2);
     const std::string no_area = "!<arch>\n" + header("/", "12") + be32(2) + be32(0x11223344) + be32(500);
     const struct {
         const char* title;
@@ -200,14 +198,14 @@ TEST_F(LibraryReaderTest, OffsetsStayReadableWhenTheNamesAreDamaged) {
 }
 
 TEST_F(LibraryReaderTest, MembersAreListedInByteOrderOnce) {
-    const std::string path = write(archive({{"f", 1}, {"g", 0}, {"f", 2}, {"h", 2}},
-                                           {{"b.o/", "BBBBB"},      // odd size: a pad byte follows
-                                            {"a.o/", "AAAA"},
-                                            {"a.o/", "second a"},   // a repeated name is ignored
-                                            {"ab.o/", "x"},
-                                            {"//", "long/names/\n"},
-                                            {"/123", "long one"},
-                                            {"noslash.o", "ns"}}));
+    const std::string path =
+        write(archive({{"f", 1}, {"g", 0}, {"f", 2}, {"h", 2}}, {{"b.o/", "BBBBB"},  // odd size: a pad byte follows
+                                                                 {"a.o/", "AAAA"},
+                                                                 {"a.o/", "second a"},  // a repeated name is ignored
+                                                                 {"ab.o/", "x"},
+                                                                 {"//", "long/names/\n"},
+                                                                 {"/123", "long one"},
+                                                                 {"noslash.o", "ns"}}));
     Cofs_library_reader reader;
     ASSERT_EQ(reader.open_library_file(path.c_str()), ofslib_ok);
     EXPECT_EQ(reader.get_num_symbols(), 4);
@@ -251,7 +249,8 @@ protected:
 };
 
 TEST_F(LibraryMemberTest, MembersReachTheServerByNameAndByOffset) {
-    const std::string path = write(archive({{"good", 1}, {"bad", 0}}, {{"other.o/", "NOTOURS"}, {"ours.o/", "OFSTEST!"}}));
+    const std::string path =
+        write(archive({{"good", 1}, {"bad", 0}}, {{"other.o/", "NOTOURS"}, {"ours.o/", "OFSTEST!"}}));
     Cofs_library_reader reader;
     ASSERT_EQ(reader.open_library_file(path.c_str()), ofslib_ok);
     {
@@ -314,8 +313,8 @@ TEST_F(LibraryMemberTest, OversizedMemberAtAnOffsetIsRefused) {
     Cofs_library_reader fresh;
     const std::string path2 = dir.write_file("lib2.a", good);
     ASSERT_EQ(fresh.open_library_file(path2.c_str()), ofslib_ok);
-    std::ofstream(path2, std::ios::app | std::ios::binary) << std::string(stray - good.size(), '\n')
-                                                           << header("big.o/", "2000000000");
+    std::ofstream(path2, std::ios::app | std::ios::binary)
+        << std::string(stray - good.size(), '\n') << header("big.o/", "2000000000");
     auto s = server();
     const char* name = nullptr;
     EXPECT_EQ(fresh.get_ofs_at_offset(int(stray), s.get(), name), ofslib_read_error);
@@ -359,9 +358,11 @@ TEST_F(LibraryReaderTest, ArchiveMadeByArFromCompiledObjects) {
     ASSERT_GE(data, 0);
     ASSERT_GE(beta, 0);
     EXPECT_EQ(reader.get_sym_value(alpha), reader.get_sym_value(data));
-    EXPECT_EQ(reader.get_sym_value(beta), 8 + 60 + int(4 + 4 * 3 + std::string("beta_fn").size() + 1 +
-                                                       std::string("alpha_fn").size() + 1 +
-                                                       std::string("alpha_data").size() + 1 + 1) / 2 * 2);
+    EXPECT_EQ(reader.get_sym_value(beta),
+              8 + 60 +
+                  int(4 + 4 * 3 + std::string("beta_fn").size() + 1 + std::string("alpha_fn").size() + 1 +
+                      std::string("alpha_data").size() + 1 + 1) /
+                      2 * 2);
     EXPECT_GT(reader.get_sym_value(alpha), reader.get_sym_value(beta)) << "beta.o was archived first";
 }
 

@@ -87,7 +87,7 @@ TEST_F(PagedFileTest, CachePercentSetsTheLimitAndEvicts) {
     const struct {
         std::uint64_t pages, percent, limit, cached_after;
     } rows[] = {
-        {19, 5, 0, 0},     // 5 % of 19 pages is no page
+        {19, 5, 0, 0},      // 5 % of 19 pages is no page
         {30, 100, 30, 10},  // nothing evicted
         {30, 10, 3, 3},
         {20, 50, 10, 10},
@@ -181,9 +181,8 @@ TEST_F(PagedFileTest, SharedMemoryFollowsTheSwitchAndTheOpener) {
         const char* env;
         bool allowed, shm;
     } rows[] = {
-        {nullptr, true, true}, {nullptr, false, false}, {"0", true, false},
-        {"0", false, false},   {"1", true, true},       {"1", false, false},
-        {"7", true, true},
+        {nullptr, true, true}, {nullptr, false, false}, {"0", true, false}, {"0", false, false},
+        {"1", true, true},     {"1", false, false},     {"7", true, true},
     };
     const std::string base = unique_name("prog");
     const std::string path = make(base, 2 * kPage + 5);
@@ -202,8 +201,8 @@ TEST_F(PagedFileTest, SharedMemoryFollowsTheSwitchAndTheOpener) {
             if (row.shm) {
                 EXPECT_EQ(name.rfind("OFS_" + base + "_", 0), 0u) << name;
                 EXPECT_TRUE(boost::filesystem::exists("/dev/shm/" + name)) << name;
-                EXPECT_EQ(boost::filesystem::status("/dev/shm/" + name).permissions(), boost::filesystem::owner_read |
-                                                                                         boost::filesystem::owner_write);
+                EXPECT_EQ(boost::filesystem::status("/dev/shm/" + name).permissions(),
+                          boost::filesystem::owner_read | boost::filesystem::owner_write);
             }
             Region page;
             file.get_page(page, 2);
@@ -484,9 +483,9 @@ TEST_F(PagedFileTest, RenamingOrLinkingTheFileLeavesItsPagesReadable) {
         {"linked", ofs_platform::segment_failure::create},
     };
     for (const auto& row : rows) {
-        const std::string label = std::string(row.change) + (row.failure == ofs_platform::segment_failure::none
-                                                                 ? ", shared memory"
-                                                                 : ", private copies");
+        const std::string label =
+            std::string(row.change) +
+            (row.failure == ofs_platform::segment_failure::none ? ", shared memory" : ", private copies");
         const std::string path = make(unique_name("moved"), size);
         ofs_test::FailingSegments failing(row.failure);
         Cofs_paged_file_impl file(nullptr, path, true);

@@ -73,11 +73,8 @@ TEST(PathComparison, SuffixesSeparatorsAndCase) {
         bool suffix;
         bool paths;
     } rows[] = {
-        {"src\\util.c", "UTIL.C", true, true},
-        {"b.c", "xb.c", true, true},
-        {"C:\\src\\a.c", "src/a.c", false, true},
-        {"/usr/src/a.c", "src/a.c", true, true},
-        {"a.c", "b.c", false, false},
+        {"src\\util.c", "UTIL.C", true, true},   {"b.c", "xb.c", true, true},  {"C:\\src\\a.c", "src/a.c", false, true},
+        {"/usr/src/a.c", "src/a.c", true, true}, {"a.c", "b.c", false, false},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(compare_path_suffix(row.a, row.b), row.suffix) << row.a << " ~ " << row.b;

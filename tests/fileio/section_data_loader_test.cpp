@@ -29,8 +29,10 @@ class LoaderTest : public ::testing::TestWithParam<bool> {
 protected:
     void open(const std::string& contents) {
         path = dir.write_file("sections.bin", contents);
-        if (GetParam()) reader.reset(new PagedFileReader(nullptr, path));
-        else reader.reset(new RawFileReader(nullptr, archive_member_path{path, ""}));
+        if (GetParam())
+            reader.reset(new PagedFileReader(nullptr, path));
+        else
+            reader.reset(new RawFileReader(nullptr, archive_member_path{path, ""}));
         ASSERT_FALSE(reader->is_bad());
     }
     boost::shared_ptr<SectionDataLoader> loader(std::uint64_t offset, std::uint64_t size) {
@@ -54,9 +56,17 @@ TEST_P(LoaderTest, RangedReadsStayInsideTheSection) {
         std::uint64_t at, length;
         bool answers;
     } rows[] = {
-        {0, 10, true},    {0, 1000, true},   {90, 100, true}, {999, 1, true}, {500, 0, true},
-        {1000, 0, false}, {1000, 1, false},  {999, 2, false}, {0, 1001, false},
-        {~std::uint64_t(0), 1, false},       {1, ~std::uint64_t(0), false},
+        {0, 10, true},
+        {0, 1000, true},
+        {90, 100, true},
+        {999, 1, true},
+        {500, 0, true},
+        {1000, 0, false},
+        {1000, 1, false},
+        {999, 2, false},
+        {0, 1001, false},
+        {~std::uint64_t(0), 1, false},
+        {1, ~std::uint64_t(0), false},
     };
     for (const auto& row : rows) {
         std::vector<unsigned char> buffer(row.length < 2000 ? row.length + 1 : 1, 0xCC);
@@ -113,13 +123,9 @@ TEST_P(LoaderTest, TextsWithAndWithoutTerminator) {
         std::uint64_t length;
         const char* text;
     } rows[] = {
-        {16, 4, "abc"},
-        {18, 2, "c"},
-        {19, 1, ""},
-        {cross - 200, 9, "crossing"},
+        {16, 4, "abc"},        {18, 2, "c"},       {19, 1, ""}, {cross - 200, 9, "crossing"},
         {size - 4, 5, "tail"},  // cut by the end of the range: one more than its bytes
-        {size - 1, 2, "l"},
-        {size, 0, nullptr},
+        {size - 1, 2, "l"},    {size, 0, nullptr},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(l->get_string_length_at(row.at), row.length) << kind() << " at " << row.at;
@@ -230,8 +236,7 @@ TEST_P(LoaderTest, LoadersKeepTheirBytesAfterTheReaderIsReleased) {
 // reads go to the file again.
 TEST_P(LoaderTest, WritableCopyOfAnImpossibleSizeIsRefused) {
     open(patterned(2 * kPage));
-    std::vector<std::uint64_t> sizes = {~std::uint64_t(0), std::uint64_t(1) << 63,
-                                        std::uint64_t(PTRDIFF_MAX) + 1};
+    std::vector<std::uint64_t> sizes = {~std::uint64_t(0), std::uint64_t(1) << 63, std::uint64_t(PTRDIFF_MAX) + 1};
 #if !defined(__SANITIZE_ADDRESS__)
     // An array may have this size, but no memory holds it; the sanitizer's
     // allocator would stop the program rather than answer null.
@@ -315,7 +320,8 @@ TEST(PagedLoaderTest, ReadAcrossPagesKeepsTheWindowItStartedIn) {
     PagedFileSectionDataLoader l(file);
     l.set_range(1, 3 * kPage - 1);
     std::vector<unsigned char> buffer(kPage + 100);
-    ASSERT_EQ(l.get_data_at(kPage - 10 - 1, buffer.data(), buffer.size()), buffer.data()) << "from page 0 through page 2";
+    ASSERT_EQ(l.get_data_at(kPage - 10 - 1, buffer.data(), buffer.size()), buffer.data())
+        << "from page 0 through page 2";
     EXPECT_EQ(buffer[kPage + 99], pattern_byte(2 * kPage + 89));
     EXPECT_EQ(file->asked, (std::vector<std::uint64_t>{0, 1, 2}));
     const unsigned char* back = l.get_data_at(kPage - 100 - 1, nullptr, 4);

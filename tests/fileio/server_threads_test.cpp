@@ -32,7 +32,9 @@ std::uint64_t checksum_of(const std::string& bytes) {
     return ofs_test::checksum(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-std::string ar_field(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); }
+std::string ar_field(const std::string& text, std::size_t width) {
+    return text + std::string(width - text.size(), ' ');
+}
 
 // An ar archive of one member, after a symbol table naming one symbol of it.
 std::string ar_archive(const std::string& member, const std::string& bytes) {
@@ -67,7 +69,8 @@ TEST_F(ServerThreadsTest, EightServersReadPlainPagedArAndZipFilesAtOnce) {
     const std::string plain = staging.write_file("unit.o", small);
     const std::string paged = staging.write_file("large.o", large);
     staging.write_file("lib.a", ar_archive("unit.o", small));
-    ASSERT_TRUE(ofs_test::run_command("cd '" + dir + "' && python3 -c \"import zipfile; "
+    ASSERT_TRUE(ofs_test::run_command("cd '" + dir +
+                                      "' && python3 -c \"import zipfile; "
                                       "zipfile.ZipFile('objs.zip', 'w', zipfile.ZIP_DEFLATED).write('unit.o')\""));
     const struct {
         const char* kind;
@@ -97,7 +100,8 @@ TEST_F(ServerThreadsTest, EightServersReadPlainPagedArAndZipFilesAtOnce) {
                 } else {
                     read = server.read_object_file(row.name.c_str()) != nullptr;
                 }
-                if (read) sums[static_cast<std::size_t>(t * kRounds + round)] = server.impl()->globals->get_reader_data();
+                if (read)
+                    sums[static_cast<std::size_t>(t * kRounds + round)] = server.impl()->globals->get_reader_data();
             }
         });
     }

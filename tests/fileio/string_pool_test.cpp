@@ -139,8 +139,16 @@ TEST(StringPool, TablesStayBetweenHalfAndThreeQuartersFull) {
 // further on.
 TEST(StringPool, InterningWithAKnownLengthSharesHandlesWithIntern) {
     Cofs_string_pool_impl pool;
-    const std::string texts[] = {"a", "ab", "abc", "abcd", "abcdefg", "abcdefgh", "abcdefghi",
-                                 "abcdefghijklmnop", "abcdefghijklmnopq", std::string(300, 'z')};
+    const std::string texts[] = {"a",
+                                 "ab",
+                                 "abc",
+                                 "abcd",
+                                 "abcdefg",
+                                 "abcdefgh",
+                                 "abcdefghi",
+                                 "abcdefghijklmnop",
+                                 "abcdefghijklmnopq",
+                                 std::string(300, 'z')};
     for (const std::string& text : texts) {
         const Cofs_string by_length = pool.intern(text.c_str(), text.size());
         ASSERT_FALSE(by_length.is_null()) << text;
@@ -182,7 +190,9 @@ TEST(StringPool, TextsDifferingInOneByteGetTheirOwnHandles) {
 // its texts are its own, and a pool still alive keeps its texts intact
 // while others come and go beside it.
 TEST(StringPool, PoolsMadeAfterOthersDiedKeepTheirOwnTexts) {
-    auto text_of = [](int pool, int i) { return "pool" + std::to_string(pool) + "/" + std::to_string(i) + std::string(90, 't'); };
+    auto text_of = [](int pool, int i) {
+        return "pool" + std::to_string(pool) + "/" + std::to_string(i) + std::string(90, 't');
+    };
     const int count = 3000;  // several blocks and a grown table
     Cofs_string_pool_impl survivor;
     std::vector<Cofs_string> kept;
@@ -209,7 +219,9 @@ TEST(StringPool, PoolsMadeAfterOthersDiedKeepTheirOwnTexts) {
 // pools made and destroyed on threads that end in turn leave the others'
 // texts alone.
 TEST(StringPool, PoolsOutliveTheThreadsThatMadeThem) {
-    auto text_of = [](int pool, int i) { return "t" + std::to_string(pool) + ":" + std::to_string(i) + std::string(120, 'u'); };
+    auto text_of = [](int pool, int i) {
+        return "t" + std::to_string(pool) + ":" + std::to_string(i) + std::string(120, 'u');
+    };
     const int count = 2000;
     std::unique_ptr<Cofs_string_pool_impl> made_elsewhere;
     std::vector<Cofs_string> handles;
@@ -223,7 +235,8 @@ TEST(StringPool, PoolsOutliveTheThreadsThatMadeThem) {
     for (int round = 3; round < 6; ++round)
         std::thread([&] {
             Cofs_string_pool_impl pool;
-            for (int i = 0; i < count; ++i) ASSERT_EQ(pool.intern(text_of(round, i).c_str()).c_str(), text_of(round, i));
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(pool.intern(text_of(round, i).c_str()).c_str(), text_of(round, i));
         }).join();
     for (int i = 0; i < count; ++i) {
         ASSERT_EQ(handles[i].c_str(), text_of(1, i));
@@ -234,7 +247,6 @@ TEST(StringPool, PoolsOutliveTheThreadsThatMadeThem) {
     for (int i = 0; i < count; ++i) ASSERT_EQ(reused.intern(text_of(6, i).c_str()).c_str(), text_of(6, i));
     EXPECT_EQ(reused.find(text_of(1, 0).c_str()), Cofs_string());
 }
-
 
 // Texts given one hash, so that every look-up meets the others: prefixes and
 // extensions of a stored text, and a text stored at the very end of its
@@ -261,8 +273,14 @@ TEST(StringPool, TextsSharingAHashAreToldApartByContentAndEnd) {
         std::string text;
         const char* expected;
     } rows[] = {
-        {"ab", ab},        {"abc", abc},       {"a", nullptr},       {"abcd", nullptr},
-        {"ba", nullptr},   {at_end, end_text}, {at_end + "e", nullptr}, {at_end.substr(1), nullptr},
+        {"ab", ab},
+        {"abc", abc},
+        {"a", nullptr},
+        {"abcd", nullptr},
+        {"ba", nullptr},
+        {at_end, end_text},
+        {at_end + "e", nullptr},
+        {at_end.substr(1), nullptr},
         {std::string(COFSStringBlock::capacity - 1, 'e'), nullptr},
     };
     for (const auto& row : rows) {
@@ -299,7 +317,7 @@ TEST(StringPool, TextsKeepTheirHandlesWhenBlocksPassTheNarrowLimit) {
             texts.push_back(std::move(text));
         };
         for (int i = 0; i < 6; ++i) add(std::to_string(i) + std::string(40000, 'L'));  // a block each
-        for (int i = 0; i < 5000; ++i) add("s" + std::to_string(i));  // the wide table grows
+        for (int i = 0; i < 5000; ++i) add("s" + std::to_string(i));                   // the wide table grows
         EXPECT_EQ(pool.has_wide_slots(), row.wide) << "limit " << row.limit;
         EXPECT_GE(pool.num_blocks(), 6u) << "limit " << row.limit;
         for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -48,11 +48,11 @@ TEST_F(ZipMemberTest, MembersThatCannotBeHadGiveNoBuffer) {
         {"methods.zip", "Mixed.o", nullptr},      // without its directory
         {"methods.zip", "stored", nullptr},       // a prefix of a name
         {"methods.zip", "missing.o", nullptr},
-        {"encrypted.zip", "secret.o", nullptr},   // no passphrase is ever given
+        {"encrypted.zip", "secret.o", nullptr},  // no passphrase is ever given
         {"badcrc.zip", "crc.o", "member data is damaged or incomplete"},
         {"short.zip", "short.o", "member data is damaged or incomplete"},
         {"make.py", "x.o", "cannot open zip file"},  // not a ZIP archive
-        {"absent.zip", "x.o", nullptr},           // the registry asks the file first
+        {"absent.zip", "x.o", nullptr},              // the registry asks the file first
         // Larger than the default bound of 1 GiB: refused before inflating.
         {"liar.zip", "big.o",
          "member of 4294901760 bytes exceeds the limit of 1073741824 bytes (QZ_WX_OFS_ZIP_MAX_SIZE)"},
@@ -72,8 +72,8 @@ TEST_F(ZipMemberTest, MembersThatCannotBeHadGiveNoBuffer) {
             continue;
         }
         ASSERT_NE(line, nullptr) << row.archive << "!" << row.member;
-        EXPECT_EQ(line->text, std::string("Exception extracting ") + row.member + " from " + at(row.archive) + ": " +
-                                  row.logged);
+        EXPECT_EQ(line->text,
+                  std::string("Exception extracting ") + row.member + " from " + at(row.archive) + ": " + row.logged);
         EXPECT_EQ(line->level, 5u);
     }
 }
@@ -113,8 +113,8 @@ TEST_F(ZipMemberTest, MembersAboveTheBoundAreRefusedWithTheWholeFileError) {
         }
         ASSERT_NE(line, nullptr) << label;
         EXPECT_EQ(line->level, 5u);
-        EXPECT_NE(line->text.find("member of 16777216 bytes exceeds the limit of " +
-                                  std::string(row.bound) + " bytes (QZ_WX_OFS_ZIP_MAX_SIZE)"),
+        EXPECT_NE(line->text.find("member of 16777216 bytes exceeds the limit of " + std::string(row.bound) +
+                                  " bytes (QZ_WX_OFS_ZIP_MAX_SIZE)"),
                   std::string::npos)
             << label << ": " << line->text;
     }

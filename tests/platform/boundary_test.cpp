@@ -35,10 +35,11 @@ TEST(Boundary, ThrowingBodyGivesTheNeutralAnswerAndLogsItsText) {
     };
     for (const auto& row : rows) {
         ofs_test::CaptureLogger logger;
-        EXPECT_EQ(ofs::at_boundary(nullptr, "find_thing", -1, [&]() -> int {
-                      row.thrower();
-                      return 7;
-                  }),
+        EXPECT_EQ(ofs::at_boundary(nullptr, "find_thing", -1,
+                                   [&]() -> int {
+                                       row.thrower();
+                                       return 7;
+                                   }),
                   -1)
             << row.what;
         EXPECT_FALSE(ofs::at_boundary(nullptr, "find_thing", [&] { row.thrower(); })) << row.what;

@@ -20,7 +20,9 @@ protected:
     ofs_test::TempDir dir;
 };
 
-std::string segment_name(const char* stem) { return std::string("OFS_test_") + stem + "_" + std::to_string(::getpid()); }
+std::string segment_name(const char* stem) {
+    return std::string("OFS_test_") + stem + "_" + std::to_string(::getpid());
+}
 
 TEST_F(SharedSegmentTest, CreatedExclusivelyOwnerOnlyAndRemovedByName) {
     const std::string name = segment_name("exclusive");
@@ -81,8 +83,11 @@ TEST_F(SharedSegmentTest, TestFailuresFailTheStepAskedFor) {
     const struct {
         segment_failure step;
         int succeeding;
-    } rows[] = {{segment_failure::create, 0}, {segment_failure::resize, 1}, {segment_failure::fill, 2},
-                {segment_failure::map, 3},    {segment_failure::none, 4}};
+    } rows[] = {{segment_failure::create, 0},
+                {segment_failure::resize, 1},
+                {segment_failure::fill, 2},
+                {segment_failure::map, 3},
+                {segment_failure::none, 4}};
     for (const auto& row : rows) {
         const segment_failure step = row.step;
         const std::string name = segment_name("failing");

@@ -37,8 +37,8 @@ public:
     void release() override { m_functions.clear(); }
     const char* get_version() override { return "rename 1"; }
 
-    bool get_func_details(std::uint64_t function, std::uint32_t, std::uint64_t, Debugger::Address*,
-                          std::uint64_t*, std::uint64_t* file, std::uint64_t*) override {
+    bool get_func_details(std::uint64_t function, std::uint32_t, std::uint64_t, Debugger::Address*, std::uint64_t*,
+                          std::uint64_t* file, std::uint64_t*) override {
         auto it = m_functions.find(function);
         if (it == m_functions.end() || it->second.detail == "-" || file == nullptr) return false;
         *file = reinterpret_cast<std::uintptr_t>(it->second.detail.c_str());
@@ -95,8 +95,7 @@ private:
                               ofs::OFS_SYMBOL_SUBCLASS_GLOBAL, location, f.low, f.high, f.low, false);
         if (!f.source.is_null()) m_globals->set_sym_source_file(f.source, ofs::Cofs_string());
         // Only a symbol with function information is asked for its details.
-        m_globals->set_func_info(0, 0, false, false, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF,
-                                 0xFFFFFFFF);
+        m_globals->set_func_info(0, 0, false, false, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
     }
 
     ofs::Cofs_globals* m_globals = nullptr;

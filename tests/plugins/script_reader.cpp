@@ -203,20 +203,11 @@ public:
         if (what == 5) return describe_line_table(static_cast<std::uint64_t*>(data));
         std::uint64_t answer = 0;
         switch (what) {
-            case 1:
-                answer = m_refills;
-                break;
-            case 2:
-                answer = m_loads;
-                break;
-            case 3:
-                answer = m_value_a;
-                break;
-            case 4:
-                answer = m_value_b;
-                break;
-            default:
-                return false;
+        case 1: answer = m_refills; break;
+        case 2: answer = m_loads; break;
+        case 3: answer = m_value_a; break;
+        case 4: answer = m_value_b; break;
+        default: return false;
         }
         std::memcpy(data, &answer, sizeof answer);
         return true;

@@ -58,7 +58,8 @@ const std::map<std::string, Operation>& operations() {
         {"mk_ptr", [](const Context& c) { c.p.mk_ptr(c.id(1), c.id(2), u32(c.arg(3)), u32(c.arg(4)), u8(c.arg(5))); }},
         {"mk_ref", [](const Context& c) { c.p.mk_ref(c.id(1), c.id(2), u32(c.arg(3)), u32(c.arg(4))); }},
         {"mk_ptm", [](const Context& c) { c.p.mk_ptm(c.id(1), c.id(2), c.id(3), u32(c.arg(4)), u32(c.arg(5))); }},
-        {"mk_array", [](const Context& c) { c.p.mk_array(c.id(1), i32(c.arg(2)), c.id(3), u32(c.arg(4)), u32(c.arg(5))); }},
+        {"mk_array",
+         [](const Context& c) { c.p.mk_array(c.id(1), i32(c.arg(2)), c.id(3), u32(c.arg(4)), u32(c.arg(5))); }},
         {"mk_enum", [](const Context& c) { c.p.mk_enum(c.id(1), c.name(2), c.id(3), u8(c.arg(4))); }},
         {"mk_func", [](const Context& c) { c.p.mk_func(c.id(1), c.id(2)); }},
         {"mk_struct", [](const Context& c) { c.p.mk_struct(c.id(1), c.name(2), i32(c.arg(3)), u8(c.arg(4))); }},
@@ -157,14 +158,14 @@ bool ScriptTypes::answer_member(const Members& members, std::uint64_t id, std::u
         p->set_enumerator(c.name(2), u32(c.arg(3)));
     } else if (d == "data_member") {
         const std::string bits = option(t, 5, "bits", "");
-        p->set_data_member(c.name(2), c.id(3), u32(option(t, 5, "value_a", "0")), u32(c.arg(4)),
-                           bits.empty() ? 0 : 1, u32(option(t, 5, "value_b", "0")), bits.empty() ? 0 : u32(bits),
+        p->set_data_member(c.name(2), c.id(3), u32(option(t, 5, "value_a", "0")), u32(c.arg(4)), bits.empty() ? 0 : 1,
+                           u32(option(t, 5, "value_b", "0")), bits.empty() ? 0 : u32(bits),
                            u8(option(t, 5, "flag_a", "0")), u32(option(t, 5, "value_c", "0")));
     } else if (d == "member_a") {
         p->set_member_a(c.id(2), u32(c.arg(3)), u32(c.arg(4)), u8(c.arg(5)));
     } else if (d == "member_b") {
-        p->set_member_b(c.name(2), c.id(3), u32(c.arg(4)), u32(c.arg(5)), u8(c.arg(6)), u8(c.arg(7)),
-                        u8(c.arg(8)), u8(c.arg(9)));
+        p->set_member_b(c.name(2), c.id(3), u32(c.arg(4)), u32(c.arg(5)), u8(c.arg(6)), u8(c.arg(7)), u8(c.arg(8)),
+                        u8(c.arg(9)));
     } else if (d == "parameter") {
         p->set_function_parameter(c.id(2), u8(c.arg(3)));
     }

@@ -81,15 +81,21 @@ TEST_F(GlobalsTest, DefaultReaderFollowsTheSizeLimitAndTheSwitches) {
         {nullptr, "100", archive + "!member.o", raw},  // members are always read whole
     };
     for (const auto& row : rows) {
-        if (row.entire) setenv("QZ_WX_OFS_USE_ENTIRE_FILE", row.entire, 1); else unsetenv("QZ_WX_OFS_USE_ENTIRE_FILE");
-        if (row.limit) setenv("QZ_WX_OFS_USE_MEM_MAX_SIZE", row.limit, 1); else unsetenv("QZ_WX_OFS_USE_MEM_MAX_SIZE");
+        if (row.entire)
+            setenv("QZ_WX_OFS_USE_ENTIRE_FILE", row.entire, 1);
+        else
+            unsetenv("QZ_WX_OFS_USE_ENTIRE_FILE");
+        if (row.limit)
+            setenv("QZ_WX_OFS_USE_MEM_MAX_SIZE", row.limit, 1);
+        else
+            unsetenv("QZ_WX_OFS_USE_MEM_MAX_SIZE");
         Cobject_file_server fresh;
         ofs_test::CaptureLogger logger;
         Cofs_globals_impl& g = *fresh.impl()->globals;
         ASSERT_TRUE(g.read_in_file(row.name.c_str()));
         g.set_file_reader(0);
-        EXPECT_TRUE(logger.has_format(row.expected_line)) << row.name << " entire=" << (row.entire ? row.entire : "-")
-                                                          << " limit=" << (row.limit ? row.limit : "-");
+        EXPECT_TRUE(logger.has_format(row.expected_line))
+            << row.name << " entire=" << (row.entire ? row.entire : "-") << " limit=" << (row.limit ? row.limit : "-");
     }
 }
 

@@ -47,7 +47,8 @@ TEST_P(PluginTrial, EndsAsTheCodesSay) {
     EXPECT_EQ(base_name(result.reader_path), c.chosen);
     for (const std::string& name : c.never_loaded)
         EXPECT_EQ(run.count_text("Attempting to load library " + staging.dir() + "/qzofr_" + name + ".dll"), 0u)
-            << name << " should not have been loaded\n" << run.raw;
+            << name << " should not have been loaded\n"
+            << run.raw;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,8 +159,8 @@ TEST(PluginTrialLog, FinderAndLoaderLinesCarryTheirCodesAndNoContext) {
         std::string text;  // empty: not checked
     };
     const Expected expected[] = {
-        {"setting target dll search path to %s ", 24, 4, 1, "null", "setting target dll search path to " +
-                                                                        staging.dir() + "/qzofr_*.dll "},
+        {"setting target dll search path to %s ", 24, 4, 1, "null",
+         "setting target dll search path to " + staging.dir() + "/qzofr_*.dll "},
         {"Found target reader candidate dll : %s", 24, 4, 1, "null", "Found target reader candidate dll : qzofr_a.dll"},
         {"No more target reader candidate  dlls left", 24, 4, 1, "null", ""},
         {"Attempting to load library %s", 24, 4, 1, "null", "Attempting to load library " + plugin},

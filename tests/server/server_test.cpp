@@ -37,10 +37,8 @@ struct NameCase {
 
 TEST(ServerNameChecks, TableOfNames) {
     const NameCase cases[] = {
-        {"", false, 1, false},
-        {"a.LIB", true, 10, false},
-        {"x.lib", true, 10, false},
-        {"/some/dir/b.lib", true, 10, false},
+        {"", false, 1, false},      {"a.LIB", true, 10, false},
+        {"x.lib", true, 10, false}, {"/some/dir/b.lib", true, 10, false},
         {".lib", true, 1, true},    // four characters: not refused as a .lib, then missing
         {"x.lib", false, 1, true},  // without enhancements only the file check applies
         {"x.lab", true, 1, true},
@@ -121,7 +119,8 @@ TEST(ServerOptions, EnhancementsVersion) {
         int version;
         bool accepted;
     } rows[] = {{-1, false}, {2, false}, {0, true}, {1, true}, {100, false}};
-    for (const auto& row : rows) EXPECT_EQ(server.specify_ofs_enhancements_version(row.version), row.accepted) << row.version;
+    for (const auto& row : rows)
+        EXPECT_EQ(server.specify_ofs_enhancements_version(row.version), row.accepted) << row.version;
     EXPECT_EQ(server.impl()->globals->get_enhancements_version(), 1u);
 }
 
@@ -157,7 +156,8 @@ TEST(ServerTestingInterface, ArmsTheHookOrLogsAnUnknownTest) {
     EXPECT_TRUE(logger.has_text("Info: testing the shortening of section 2 (1-based) to 16 bytes."));
     server.ofs_testing_interface(3, values);
     server.ofs_testing_interface(0, nullptr);
-    const ofs_test::LogLine* unknown = logger.find_format("Error: ofs_testing_interface called with an unknown test: %u");
+    const ofs_test::LogLine* unknown =
+        logger.find_format("Error: ofs_testing_interface called with an unknown test: %u");
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->text, "Error: ofs_testing_interface called with an unknown test: 3");
     EXPECT_EQ(unknown->context, ctx);

@@ -15,8 +15,8 @@ CaptureLogger::~CaptureLogger() {
     Logging::LoggerFactory::SetInstance(nullptr);
 }
 
-void CaptureLogger::log(const Logging::ILoggerContext* context, std::uint32_t code_a,
-                        std::uint32_t code_b, std::uint32_t level, const char* format, ...) {
+void CaptureLogger::log(const Logging::ILoggerContext* context, std::uint32_t code_a, std::uint32_t code_b,
+                        std::uint32_t level, const char* format, ...) {
     char buffer[4096];
     va_list args;
     va_start(args, format);

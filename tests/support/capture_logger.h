@@ -26,9 +26,8 @@ public:
     CaptureLogger();
     ~CaptureLogger() override;
 
-    void log(const Logging::ILoggerContext* context, std::uint32_t code_a, std::uint32_t code_b,
-             std::uint32_t level, const char* format, ...) override
-        __attribute__((format(printf, 6, 7)));
+    void log(const Logging::ILoggerContext* context, std::uint32_t code_a, std::uint32_t code_b, std::uint32_t level,
+             const char* format, ...) override __attribute__((format(printf, 6, 7)));
 
     std::vector<LogLine> lines() const;
     void clear();

@@ -19,8 +19,7 @@ struct NmSymbol {
 bool run_command(const std::string& command, std::string* output = nullptr);
 
 // Compiles source (C++ when cxx) with flags into output; false on failure.
-bool compile_source(const std::string& source, const std::string& output, const std::string& flags,
-                    bool cxx = false);
+bool compile_source(const std::string& source, const std::string& output, const std::string& flags, bool cxx = false);
 
 // The defined text symbols (nm types T and t) of a file, in nm's order.
 std::vector<NmSymbol> nm_text_symbols(const std::string& path);

@@ -26,8 +26,8 @@ public:
                           std::uint64_t*, std::uint64_t*) override {
         return false;
     }
-    bool get_next_file_range(std::uint64_t, const char**, const char**, std::uint32_t*, std::uint32_t*,
-                             std::uint64_t*, std::uint64_t*, std::uint32_t*) override {
+    bool get_next_file_range(std::uint64_t, const char**, const char**, std::uint32_t*, std::uint32_t*, std::uint64_t*,
+                             std::uint64_t*, std::uint32_t*) override {
         return false;
     }
     std::uint64_t get_func_value_b(std::uint64_t) override { return 0; }

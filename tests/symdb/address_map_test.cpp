@@ -49,8 +49,16 @@ TEST(AddressMapTest, ZeroSizeFunctionReachesTheNextSegmentButLosesInsideAnother)
                                              f.function("bare", 0x300, 0x300), f.function("next", 0x400, 0x480),
                                              f.function("last", 0x500, 0x500)};
     expect_functions(f, made,
-                     {{0x180, 0}, {0x181, 0}, {0x2FF, -1}, {0x300, 2}, {0x3FF, 2}, {0x400, 3}, {0x47F, 3},
-                      {0x480, -1}, {0x500, 4}, {0xFFFFFFFFFFFF0000ull, 4}},
+                     {{0x180, 0},
+                      {0x181, 0},
+                      {0x2FF, -1},
+                      {0x300, 2},
+                      {0x3FF, 2},
+                      {0x400, 3},
+                      {0x47F, 3},
+                      {0x480, -1},
+                      {0x500, 4},
+                      {0xFFFFFFFFFFFF0000ull, 4}},
                      "zero size");
 }
 
@@ -60,8 +68,7 @@ TEST(AddressMapTest, OneByteFunctionKeepsItsOneByte) {
     IndexFixture f;
     f.add_section(true);
     const std::vector<std::uint64_t> made = {f.function("ret_only", 0x100, 0x101), f.function("next", 0x110, 0x120)};
-    expect_functions(f, made, {{0x100, 0}, {0x101, -1}, {0x10F, -1}, {0x110, 1}, {0x11F, 1}, {0x120, -1}},
-                     "one byte");
+    expect_functions(f, made, {{0x100, 0}, {0x101, -1}, {0x10F, -1}, {0x110, 1}, {0x11F, 1}, {0x120, -1}}, "one byte");
 }
 
 TEST(AddressMapTest, SmallestNonZeroExtentWinsWhereSeveralCover) {
@@ -70,8 +77,18 @@ TEST(AddressMapTest, SmallestNonZeroExtentWinsWhereSeveralCover) {
     const std::vector<std::uint64_t> made = {f.function("big", 0x100, 0x400), f.function("mid", 0x180, 0x300),
                                              f.function("small", 0x200, 0x220), f.function("overlap", 0x2F0, 0x380)};
     expect_functions(f, made,
-                     {{0x17F, 0}, {0x180, 1}, {0x200, 2}, {0x21F, 2}, {0x220, 1}, {0x2EF, 1}, {0x2F0, 3},
-                      {0x2FF, 3}, {0x300, 3}, {0x37F, 3}, {0x380, 0}, {0x3FF, 0}},
+                     {{0x17F, 0},
+                      {0x180, 1},
+                      {0x200, 2},
+                      {0x21F, 2},
+                      {0x220, 1},
+                      {0x2EF, 1},
+                      {0x2F0, 3},
+                      {0x2FF, 3},
+                      {0x300, 3},
+                      {0x37F, 3},
+                      {0x380, 0},
+                      {0x3FF, 0}},
                      "overlaps");
 }
 
@@ -276,10 +293,10 @@ TEST(AddressMapTest, RunsOfSectionsKeepEachSectionsClassAndExclusion) {
         std::uint32_t symbol_class;
         int priority;  // -1: no entry
     } rows[] = {
-        {"code_fn", code, 4, 0},       {"code_obj", code, 1, 0},     {"code_plain", code, 0, 1},
-        {"data_fn", data, 4, 1},       {"data_plain", data, 0, 0},   {"hidden_fn", hidden, 4, -1},
-        {"hidden_obj", hidden, 1, -1}, {"code_again", code, 4, 0},   {"no_number", 0, 4, -1},
-        {"missing_fn", missing, 4, 1}, {"missing_plain", missing, 0, 1}, {"data_obj", data, 1, 1},
+        {"code_fn", code, 4, 0},         {"code_obj", code, 1, 0},         {"code_plain", code, 0, 1},
+        {"data_fn", data, 4, 1},         {"data_plain", data, 0, 0},       {"hidden_fn", hidden, 4, -1},
+        {"hidden_obj", hidden, 1, -1},   {"code_again", code, 4, 0},       {"no_number", 0, 4, -1},
+        {"missing_fn", missing, 4, 1},   {"missing_plain", missing, 0, 1}, {"data_obj", data, 1, 1},
         {"hidden_again", hidden, 0, -1}, {"data_again", data, 0, 0},
     };
     std::uint64_t at = 0x1000;
@@ -349,7 +366,8 @@ TEST(AddressMapTest, ManySymbolsSortByStartClassEndAndIndexInAnyCommitOrder) {
             });
         }
         auto group_start = [&row](std::uint32_t group) { return 0x400000 + std::uint64_t(group) * row.step; };
-        using Want = std::tuple<std::uint64_t, std::uint32_t, std::uint64_t, std::uint32_t>;  // start, class, end, index
+        using Want =
+            std::tuple<std::uint64_t, std::uint32_t, std::uint64_t, std::uint32_t>;  // start, class, end, index
         std::vector<Want> want;
         std::uint32_t index = 0;
         auto added = [&](std::uint64_t handle, std::uint64_t start, std::uint32_t priority, std::uint64_t end) {
@@ -359,9 +377,7 @@ TEST(AddressMapTest, ManySymbolsSortByStartClassEndAndIndexInAnyCommitOrder) {
         for (std::uint32_t slot : slots) {
             const std::uint64_t at = group_start(slot / 5);
             switch (slot % 5) {
-            case 0:
-                added(f.function("long", at, at + 0x40, code), at, 0, at + 0x40);
-                break;
+            case 0: added(f.function("long", at, at + 0x40, code), at, 0, at + 0x40); break;
             case 1:
             case 4:
                 if (slot % 5 == 1 || slot / 5 % 10 == 0)
@@ -376,9 +392,7 @@ TEST(AddressMapTest, ManySymbolsSortByStartClassEndAndIndexInAnyCommitOrder) {
                 added(f.add(label), at, 2, at);
                 break;
             }
-            default:
-                added(f.function("short", at, at + 0x20, code), at, 0, at + 0x20);
-                break;
+            default: added(f.function("short", at, at + 0x20, code), at, 0, at + 0x20); break;
             }
         }
         // Of two class-1 entries alike in start and end the lower index
@@ -462,12 +476,9 @@ TEST(AddressEntryTest, PackedEntryKeepsEveryFieldAtItsLimits) {
         std::uint32_t index, priority;
         bool function, ends_before_start;
     } rows[] = {
-        {0x100, 0x200, 0, 0, true, false},
-        {0x100, 0x100, 7, 1, false, false},
-        {0x200, 0x100, 9, 2, true, true},
-        {~0ull, 0, 0xFFFFFFFEu, 2, false, true},
-        {0, ~0ull, 0xFFFFFFFFu, 1, true, false},
-        {~0ull, ~0ull, 1, 0, false, false},
+        {0x100, 0x200, 0, 0, true, false},       {0x100, 0x100, 7, 1, false, false},
+        {0x200, 0x100, 9, 2, true, true},        {~0ull, 0, 0xFFFFFFFEu, 2, false, true},
+        {0, ~0ull, 0xFFFFFFFFu, 1, true, false}, {~0ull, ~0ull, 1, 0, false, false},
     };
     for (const Row& row : rows) {
         const Cofs_address_entry e = make_address_entry(row.start, row.end, row.index, row.priority, row.function);
@@ -543,7 +554,8 @@ TEST(AddressMapTest, FunctionsWithoutNestedFunctionsAreRememberedPerSegmentAndFo
             std::uint64_t address, handle;
         } parts[] = {{0x150, outer}, {0x350, outer}, {0x1050, second}, {0x820, second}};
         for (const auto& part : parts) {
-            ASSERT_EQ(map.find_function(part.address).handle, part.handle) << what << std::hex << " at " << part.address;
+            ASSERT_EQ(map.find_function(part.address).handle, part.handle)
+                << what << std::hex << " at " << part.address;
             EXPECT_FALSE(map.find_function(part.address).without_nested) << what << " nothing known after a build";
         }
         map.remember_without_nested(0x150, outer);

@@ -17,7 +17,8 @@ namespace {
 std::vector<Cofs_address_key> keys_of(const std::vector<std::uint64_t>& starts) {
     std::vector<Cofs_address_key> keys;
     for (std::size_t i = 0; i < starts.size(); ++i)
-        keys.push_back({starts[i], starts[i] ^ 0x5555, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i * 7)});
+        keys.push_back(
+            {starts[i], starts[i] ^ 0x5555, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i * 7)});
     return keys;
 }
 
@@ -41,7 +42,9 @@ TEST(AddressKeySortTest, OrdersByStartAndKeepsPositionOrderWithinAStart) {
         {"many ties in a wide span", 20000, [](std::mt19937_64& g, std::size_t) { return (g() % 900) << 20; }},
         {"text-like addresses", 90000, [](std::mt19937_64& g, std::size_t) { return 0x401000 + (g() % (1 << 24)); }},
         {"whole 64-bit range", 6000,
-         [](std::mt19937_64& g, std::size_t i) { return i % 5 == 0 ? ~0ull : i % 7 == 0 ? 0ull : g(); }},
+         [](std::mt19937_64& g, std::size_t i) { return i % 5 == 0   ? ~0ull
+                                                        : i % 7 == 0 ? 0ull
+                                                                     : g(); }},
         {"top bit only differs", 3000, [](std::mt19937_64& g, std::size_t) { return (g() & 1) << 63; }},
     };
     for (const SortRow& row : rows) {
@@ -73,12 +76,9 @@ TEST(AddressKeySortTest, PackedKeysSortStablyThroughAnyRoom) {
         std::size_t room_before;  // elements the room holds before the sort
         unsigned start_bits;
     } rows[] = {
-        {"few, compared, no room", 300, 0, 10},
-        {"radix, no room", 5000, 0, 22},
-        {"radix, smaller room", 5000, 100, 22},
-        {"radix, larger room", 5000, 9000, 22},
-        {"radix, one start", 5000, 0, 1},
-        {"radix, wide starts", 20000, 10, 40},
+        {"few, compared, no room", 300, 0, 10}, {"radix, no room", 5000, 0, 22},
+        {"radix, smaller room", 5000, 100, 22}, {"radix, larger room", 5000, 9000, 22},
+        {"radix, one start", 5000, 0, 1},       {"radix, wide starts", 20000, 10, 40},
     };
     constexpr unsigned shift = 16;
     for (const auto& row : rows) {

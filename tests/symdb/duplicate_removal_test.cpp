@@ -18,9 +18,9 @@ TEST(NumericSuffixTest, NamesMatchUpToADotAndDigits) {
         const char* a;
         const char* b;
         bool match;
-    } rows[] = {{"foo", "foo", true},     {"foo", "foo.12", true},  {"foo.12", "foo", true}, {"foo", "foo.", true},
-                {"foo", "foo.1a", false}, {"foo.1", "foo.2", false}, {"foo", "fo", false},   {"foo", "foox1", false},
-                {nullptr, "", true},      {nullptr, ".1", true},     {"", "x", false},       {"foo", "Foo", false}};
+    } rows[] = {{"foo", "foo", true},     {"foo", "foo.12", true},   {"foo.12", "foo", true}, {"foo", "foo.", true},
+                {"foo", "foo.1a", false}, {"foo.1", "foo.2", false}, {"foo", "fo", false},    {"foo", "foox1", false},
+                {nullptr, "", true},      {nullptr, ".1", true},     {"", "x", false},        {"foo", "Foo", false}};
     for (const auto& row : rows)
         EXPECT_EQ(Cofs_symbol_manager::names_match_ignoring_numeric_suffix(row.a, row.b), row.match)
             << (row.a ? row.a : "(null)") << " / " << row.b;
@@ -91,9 +91,7 @@ std::vector<std::uint64_t> add_group(IndexFixture& f, const std::vector<Member>&
 
 TEST(DuplicateRemovalTest, GroupsSharingAnAddress) {
     const GroupRow rows[] = {
-        {"two same-named functions: every one would go, so none does",
-         {{FUNCTION, "foo"}, {FUNCTION, "foo"}},
-         {0, 1}},
+        {"two same-named functions: every one would go, so none does", {{FUNCTION, "foo"}, {FUNCTION, "foo"}}, {0, 1}},
         {"class-5 symbol before a same-named function: the class-5 copy goes",
          {{CLASS5, "foo", true}, {FUNCTION, "foo", true}},
          {1}},
@@ -118,18 +116,14 @@ TEST(DuplicateRemovalTest, GroupsSharingAnAddress) {
         {"same mangled name under a numbered name goes",
          {{FUNCTION, "foo", false, "_Z3foov"}, {FUNCTION, "foo.1", false, "_Z3foov"}, {OBJECT, "var"}},
          {0, 2}},
-        {"void-typed class-1 symbol beside any other symbol goes",
-         {{FUNCTION, "main"}, {VOID_OBJECT, "label"}},
-         {0}},
+        {"void-typed class-1 symbol beside any other symbol goes", {{FUNCTION, "main"}, {VOID_OBJECT, "label"}}, {0}},
         {"a $...$ name blocks the whole group",
          {{FUNCTION, "foo"}, {FUNCTION, "foo"}, {OBJECT, "var"}, {PLAIN, "$t$"}},
          {0, 1, 2, 3}},
         {"names that are never removed stay",
          {{FUNCTION, ".text"}, {FUNCTION, ".text"}, {OBJECT, "___x__"}, {OBJECT, "___x__"}, {PLAIN, "keep"}},
          {0, 1, 2, 3, 4}},
-        {"\"$b\" does not block",
-         {{FUNCTION, "foo"}, {FUNCTION, "foo"}, {PLAIN, "$b"}},
-         {0, 2}},
+        {"\"$b\" does not block", {{FUNCTION, "foo"}, {FUNCTION, "foo"}, {PLAIN, "$b"}}, {0, 2}},
     };
     // Small groups compare pairs, large ones hash their names: both ways.
     for (std::size_t threshold : {duplicate_group_hash_threshold, std::size_t(1)}) {
@@ -145,8 +139,7 @@ TEST(DuplicateRemovalTest, GroupsSharingAnAddress) {
             for (int i : row.survivors) want.push_back(made[static_cast<std::size_t>(i)]);
             EXPECT_EQ(sorted(f.handles()), sorted(want)) << row.what << (threshold == 1 ? " (hashed)" : "");
             EXPECT_EQ(f.manager->get_state(), 2u) << row.what;
-            for (std::uint64_t h : want)
-                EXPECT_NE(f.manager->find_record(h), nullptr) << row.what << " handle " << h;
+            for (std::uint64_t h : want) EXPECT_NE(f.manager->find_record(h), nullptr) << row.what << " handle " << h;
         }
     }
 }
@@ -184,7 +177,7 @@ TEST(DuplicateRemovalTest, LargeGroupKeepsOneOfEachSetOfCopies) {
     f.manager->sort_and_remove_duplicates();
     std::vector<std::uint64_t> want = {made[0]};
     for (int k = 0; k < 40; ++k) want.push_back(made[1 + static_cast<std::size_t>(k)]);  // the originals
-    want.push_back(made.back());                                                        // "lonely"
+    want.push_back(made.back());                                                         // "lonely"
     EXPECT_EQ(sorted(f.handles()), sorted(want));
 }
 

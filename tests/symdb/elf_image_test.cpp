@@ -92,7 +92,8 @@ TEST_F(ElfImageTest, SurvivesDamagedHeaderFields) {
     };
     for (const auto& row : rows) {
         std::vector<unsigned char> copy = bytes;
-        for (unsigned i = 0; i < row.width; ++i) copy[row.offset + i] = static_cast<unsigned char>(row.value >> (8 * i));
+        for (unsigned i = 0; i < row.width; ++i)
+            copy[row.offset + i] = static_cast<unsigned char>(row.value >> (8 * i));
         elf_fixture::Image image;
         std::string why;
         EXPECT_FALSE(elf_fixture::parse(copy, image, why)) << row.what;

@@ -70,7 +70,8 @@ TEST(FileInfoHost, SectionsAreCutWhereTheHostSays) {
         host->cut_number = row.cut_number;
         host->cut_size = row.cut_size;
         ofs::Cofs_file_info_impl info(std::move(host));
-        for (std::size_t i = 0; i < row.expected.size(); ++i) ASSERT_EQ(info.add_section(section_of_size(0x100)), int(i));
+        for (std::size_t i = 0; i < row.expected.size(); ++i)
+            ASSERT_EQ(info.add_section(section_of_size(0x100)), int(i));
         for (std::size_t i = 0; i < row.expected.size(); ++i)
             EXPECT_EQ(info.get_section(static_cast<std::uint32_t>(i))->get_size(), row.expected[i])
                 << row.what << ", section " << i;

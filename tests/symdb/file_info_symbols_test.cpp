@@ -53,7 +53,8 @@ TEST_F(FileInfoSymbols, AddressEntryAccessorsAnswerNeutrallyPastTheEnd) {
     const std::uint32_t n = info().get_num_address_entries();
     ASSERT_EQ(n, 7u);
     for (std::uint32_t p = 1; p < n; ++p)
-        EXPECT_EQ(info().get_sym_class_at_address_index(p), rows[p - 1].expected_class) << "flags " << rows[p - 1].flags;
+        EXPECT_EQ(info().get_sym_class_at_address_index(p), rows[p - 1].expected_class)
+            << "flags " << rows[p - 1].flags;
     EXPECT_EQ(info().get_sym_class_at_address_index(n), 0u);
     EXPECT_EQ(info().get_section_number_at_address_index(0), code);
     EXPECT_EQ(info().get_section_number_at_address_index(n), 0xFFFFFFFFu);
@@ -126,7 +127,8 @@ TEST_F(FileInfoSymbols, LocationAtPrefersARangeOtherThanTheWholeSpace) {
 }
 
 TEST_F(FileInfoSymbols, FunctionWithoutSourceFileAnswersItsOwnFile) {
-    function(10, "main", 0x100, 0x110, [&](ofs::ofs_sym) { globals().set_sym_own_file(intern("src/a.c"), intern("")); });
+    function(10, "main", 0x100, 0x110,
+             [&](ofs::ofs_sym) { globals().set_sym_own_file(intern("src/a.c"), intern("")); });
     EXPECT_STREQ(info().get_sym_file_name(10), "a.c");
     const char* file = nullptr;
     const char* dir = nullptr;
@@ -136,9 +138,8 @@ TEST_F(FileInfoSymbols, FunctionWithoutSourceFileAnswersItsOwnFile) {
 }
 
 TEST_F(FileInfoSymbols, DefaultAttributesAndMissingFunctionInformation) {
-    function(10, "main", 0x100, 0x110, [&](ofs::ofs_sym) {
-        globals().set_func_info(9, 9, false, true, 1, 2, 0, 0, 0, 0, 0);
-    });
+    function(10, "main", 0x100, 0x110,
+             [&](ofs::ofs_sym) { globals().set_func_info(9, 9, false, true, 1, 2, 0, 0, 0, 0, 0); });
     Sym plain{"var", 1, 0x20000, 0x20000, data};
     add_symbol(11, plain);
     EXPECT_EQ(info().get_func_attr1(10), 4u);
@@ -232,7 +233,7 @@ TEST_F(FileInfoSymbols, NestedFunctionSearchDescendsAndEndsOnACycle) {
     function(12, "H", 0x200, 0x300, nests(0));
     function(20, "A", 0x1000, 0x1400, nests(21));
     function(21, "B", 0x1000, 0x1400, nests(20));  // back up the chain
-    manager().sort_and_remove_duplicates();  // the containment test needs the sorted records
+    manager().sort_and_remove_duplicates();        // the containment test needs the sorted records
     EXPECT_EQ(info().find_func_list_value_b(10, 0x250), 12u);
     EXPECT_EQ(info().find_func_list_value_b(10, 0x150), 11u) << "H does not contain 0x150";
     EXPECT_EQ(info().find_func_list_value_b(10, 0x900), 0u);

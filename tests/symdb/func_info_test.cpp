@@ -154,7 +154,8 @@ TEST(FuncInfo, AdditionsWithoutOwnerChangeNothingAndDeleteObjects) {
     EXPECT_EQ(deaths, 4);
     expect_reset_values(f, "ownerless after additions");
     EXPECT_EQ(f.register_location.get(), nullptr);
-    EXPECT_FALSE(f.refresh_frame_block(0x100, [](void*, Debugger::Address) { return true; }, nullptr));
+    EXPECT_FALSE(f.refresh_frame_block(
+        0x100, [](void*, Debugger::Address) { return true; }, nullptr));
     EXPECT_EQ(f.cached_address, ~std::uint64_t(0));
 }
 

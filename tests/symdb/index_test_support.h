@@ -119,7 +119,8 @@ public:
     // Handles of the surviving records, in global index order.
     std::vector<std::uint64_t> handles() const {
         std::vector<std::uint64_t> out;
-        for (std::uint32_t i = 0; i < manager->get_num_records(); ++i) out.push_back(manager->record_at_index(i)->handle);
+        for (std::uint32_t i = 0; i < manager->get_num_records(); ++i)
+            out.push_back(manager->record_at_index(i)->handle);
         return out;
     }
 

@@ -102,9 +102,25 @@ std::vector<Hostile_case> hostile_cases() {
         {"a large set of C++-like names built from shared parts",
          [](Text_set& set) {
              std::mt19937 random(4);
-             const char* parts[] = {"_ZN", "_ZNK", "2v8", "8internal", "8compiler", "4node", "St7__cxx11",
-                                    "12basic_string", "IcSt11char_traitsIcE", "E", "Ev", "EPKc", "C2", "D0",
-                                    "Compiler",       "RKS3_", ".isra.0", ".constprop.0", "\xc3\xa9"};
+             const char* parts[] = {"_ZN",
+                                    "_ZNK",
+                                    "2v8",
+                                    "8internal",
+                                    "8compiler",
+                                    "4node",
+                                    "St7__cxx11",
+                                    "12basic_string",
+                                    "IcSt11char_traitsIcE",
+                                    "E",
+                                    "Ev",
+                                    "EPKc",
+                                    "C2",
+                                    "D0",
+                                    "Compiler",
+                                    "RKS3_",
+                                    ".isra.0",
+                                    ".constprop.0",
+                                    "\xc3\xa9"};
              std::uniform_int_distribution<int> count(1, 14);
              std::uniform_int_distribution<std::size_t> part(0, sizeof parts / sizeof *parts - 1);
              for (int i = 0; i < 60000; ++i) {
@@ -203,18 +219,19 @@ TEST(TextSortTest, EveryHostileSetSortsAsTheStableSortByTheFullComparison) {
             const std::vector<std::uint32_t> expected = stable_order(n, compare);
 
             std::vector<Cofs_text_sort_entry> by_text(n);
-            sort_by_text(by_text.data(), n, row.letters, [&texts](std::uint32_t p) { return texts[p]; }, compare);
+            sort_by_text(
+                by_text.data(), n, row.letters, [&texts](std::uint32_t p) { return texts[p]; }, compare);
             const std::vector<std::uint32_t> got = positions_of(by_text);
-            EXPECT_TRUE(got == expected) << c.what << ", " << row.what << ", sort_by_text: "
-                                         << first_difference(got, expected, texts);
+            EXPECT_TRUE(got == expected) << c.what << ", " << row.what
+                                         << ", sort_by_text: " << first_difference(got, expected, texts);
 
             // The sort over keys alone gives the same order.
             std::vector<Cofs_key_sort_entry> by_key(n);
             for (std::uint32_t i = 0; i < n; ++i) by_key[i] = key_sort_entry(row.key(texts[i]), i);
             sort_by_key(by_key.data(), n, compare);
             const std::vector<std::uint32_t> got_by_key = positions_of(by_key);
-            EXPECT_TRUE(got_by_key == expected) << c.what << ", " << row.what << ", sort_by_key: "
-                                                << first_difference(got_by_key, expected, texts);
+            EXPECT_TRUE(got_by_key == expected)
+                << c.what << ", " << row.what << ", sort_by_key: " << first_difference(got_by_key, expected, texts);
         }
     }
 }
@@ -247,8 +264,9 @@ TEST(TextSortTest, RandomTablesOfEverySizeSortAsTheStableSort) {
                 };
                 const std::vector<std::uint32_t> expected = stable_order(n, compare);
                 std::vector<Cofs_text_sort_entry> entries(n);
-                sort_by_text(entries.data(), static_cast<std::uint32_t>(n), row.letters,
-                             [&texts](std::uint32_t p) { return texts[p]; }, compare);
+                sort_by_text(
+                    entries.data(), static_cast<std::uint32_t>(n), row.letters,
+                    [&texts](std::uint32_t p) { return texts[p]; }, compare);
                 const std::vector<std::uint32_t> got = positions_of(entries);
                 ASSERT_TRUE(got == expected) << n << " texts, round " << round << ", " << row.what << ": "
                                              << first_difference(got, expected, texts);
@@ -275,7 +293,8 @@ TEST(TextSortTest, TheFullComparisonOnlySeesTextsEqualInTheOrder) {
                 return row.compare(texts[a], texts[b]);
             };
             std::vector<Cofs_text_sort_entry> entries(n);
-            sort_by_text(entries.data(), n, row.letters, [&texts](std::uint32_t p) { return texts[p]; }, compare);
+            sort_by_text(
+                entries.data(), n, row.letters, [&texts](std::uint32_t p) { return texts[p]; }, compare);
             EXPECT_EQ(unequal, 0u) << c.what << ", " << row.what << ": " << unequal << " of " << calls
                                    << " comparisons between texts the order tells apart";
         }
@@ -332,8 +351,10 @@ TEST(TextSortTest, TablesOfNoneOrOneAreLeftAlone) {
     Cofs_symbol_record only;
     only.name = "only";
     std::vector<Cofs_symbol_record*> empty, one{&only};
-    sort_by_folded_text(empty, [](const Cofs_symbol_record* r) { return r->name; }, category_compare);
-    sort_by_folded_text(one, [](const Cofs_symbol_record* r) { return r->name; }, category_compare);
+    sort_by_folded_text(
+        empty, [](const Cofs_symbol_record* r) { return r->name; }, category_compare);
+    sort_by_folded_text(
+        one, [](const Cofs_symbol_record* r) { return r->name; }, category_compare);
     EXPECT_TRUE(empty.empty());
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0], &only);

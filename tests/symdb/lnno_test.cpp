@@ -43,33 +43,102 @@ struct MergeRow {
 };
 
 const MergeRow merge_rows[] = {
-    {"mode: a later line at one address refines the entry", true, false,
-     {{10, 0x100, 1}, {12, 0x100, 1}}, {{12, 0x100}}, 10, 12, 1},
-    {"mode: another file at that address is dropped", true, false,
-     {{10, 0x100, 1}, {12, 0x100, 1}, {20, 0x100, 2}}, {{12, 0x100}}, 10, 12, 1},
-    {"mode: a lower line at one address does not lower the end", true, false,
-     {{10, 0x100, 1}, {8, 0x100, 1}}, {{8, 0x100}}, 10, 10, 1},
-    {"mode: a repeat at another address is dropped", true, false,
-     {{10, 0x100, 1}, {10, 0x104, 1}}, {{10, 0x100}}, 10, 10, 1},
-    {"no mode: a repeat at another address is kept", false, false,
-     {{10, 0x100, 1}, {10, 0x104, 1}}, {{10, 0x100}, {10, 0x104}}, 10, 10, 1},
-    {"no mode: one address twice is kept twice", false, false,
-     {{10, 0x100, 1}, {12, 0x100, 2}}, {{10, 0x100}, {12, 0x100}}, 10, 10, 2},
-    {"a second file moves neither bound", false, false,
+    {"mode: a later line at one address refines the entry",
+     true,
+     false,
+     {{10, 0x100, 1}, {12, 0x100, 1}},
+     {{12, 0x100}},
+     10,
+     12,
+     1},
+    {"mode: another file at that address is dropped",
+     true,
+     false,
+     {{10, 0x100, 1}, {12, 0x100, 1}, {20, 0x100, 2}},
+     {{12, 0x100}},
+     10,
+     12,
+     1},
+    {"mode: a lower line at one address does not lower the end",
+     true,
+     false,
+     {{10, 0x100, 1}, {8, 0x100, 1}},
+     {{8, 0x100}},
+     10,
+     10,
+     1},
+    {"mode: a repeat at another address is dropped",
+     true,
+     false,
+     {{10, 0x100, 1}, {10, 0x104, 1}},
+     {{10, 0x100}},
+     10,
+     10,
+     1},
+    {"no mode: a repeat at another address is kept",
+     false,
+     false,
+     {{10, 0x100, 1}, {10, 0x104, 1}},
+     {{10, 0x100}, {10, 0x104}},
+     10,
+     10,
+     1},
+    {"no mode: one address twice is kept twice",
+     false,
+     false,
+     {{10, 0x100, 1}, {12, 0x100, 2}},
+     {{10, 0x100}, {12, 0x100}},
+     10,
+     10,
+     2},
+    {"a second file moves neither bound",
+     false,
+     false,
      {{10, 0x100, 1}, {5, 0x104, 2}, {30, 0x108, 2}, {11, 0x10C, 1}},
-     {{10, 0x100}, {5, 0x104}, {30, 0x108}, {11, 0x10C}}, 10, 11, 2},
-    {"a lower line of the first file lowers the start", false, false,
-     {{10, 0x100, 1}, {5, 0x104, 1}}, {{10, 0x100}, {5, 0x104}}, 5, 10, 1},
-    {"first line must be lowest: the start stays, the end rises", false, true,
-     {{10, 0x100, 1}, {5, 0x104, 1}, {15, 0x108, 1}}, {{10, 0x100}, {5, 0x104}, {15, 0x108}}, 10, 15,
+     {{10, 0x100}, {5, 0x104}, {30, 0x108}, {11, 0x10C}},
+     10,
+     11,
+     2},
+    {"a lower line of the first file lowers the start",
+     false,
+     false,
+     {{10, 0x100, 1}, {5, 0x104, 1}},
+     {{10, 0x100}, {5, 0x104}},
+     5,
+     10,
+     1},
+    {"first line must be lowest: the start stays, the end rises",
+     false,
+     true,
+     {{10, 0x100, 1}, {5, 0x104, 1}, {15, 0x108, 1}},
+     {{10, 0x100}, {5, 0x104}, {15, 0x108}},
+     10,
+     15,
      1},
     {"after a first entry without file, the entry that lowers the start names the first file",
-     false, false, {{10, 0x100, 0}, {5, 0x104, 2}, {20, 0x108, 1}, {25, 0x10C, 2}},
-     {{10, 0x100}, {5, 0x104}, {20, 0x108}, {25, 0x10C}}, 5, 25, 2},
-    {"names compare by text, not by handle", false, false,
-     {{10, 0x100, 1}, {12, 0x104, 3}}, {{10, 0x100}, {12, 0x104}}, 10, 12, 1},
-    {"mode: same text from another pool refines too", true, false,
-     {{10, 0x100, 1}, {14, 0x100, 3}}, {{14, 0x100}}, 10, 14, 1},
+     false,
+     false,
+     {{10, 0x100, 0}, {5, 0x104, 2}, {20, 0x108, 1}, {25, 0x10C, 2}},
+     {{10, 0x100}, {5, 0x104}, {20, 0x108}, {25, 0x10C}},
+     5,
+     25,
+     2},
+    {"names compare by text, not by handle",
+     false,
+     false,
+     {{10, 0x100, 1}, {12, 0x104, 3}},
+     {{10, 0x100}, {12, 0x104}},
+     10,
+     12,
+     1},
+    {"mode: same text from another pool refines too",
+     true,
+     false,
+     {{10, 0x100, 1}, {14, 0x100, 3}},
+     {{14, 0x100}},
+     10,
+     14,
+     1},
 };
 
 TEST_F(LnnoTest, EntriesMergeAndBoundsFollowTheFirstFile) {
@@ -79,10 +148,8 @@ TEST_F(LnnoTest, EntriesMergeAndBoundsFollowTheFirstFile) {
     for (const MergeRow& row : merge_rows) {
         Clnno table;
         table.set_mode(row.mode);
-        if (row.first_line_must_be_lowest)
-            table.set_first_line_must_be_lowest();
-        for (const Add& add : row.adds)
-            table.add_lnno(add.line, add.address, 0, files[add.source], dirs[add.source]);
+        if (row.first_line_must_be_lowest) table.set_first_line_must_be_lowest();
+        for (const Add& add : row.adds) table.add_lnno(add.line, add.address, 0, files[add.source], dirs[add.source]);
 
         ASSERT_EQ(table.get_num_lnnos(), static_cast<int>(row.kept.size())) << row.name;
         for (std::size_t i = 0; i < row.kept.size(); ++i) {
@@ -278,11 +345,9 @@ TEST_F(LnnoTest, FileNamePartOfAPath) {
         const char* path;
         const char* name;
     } rows[] = {
-        {"C:\\src/sub\\a.c", "a.c"}, {"/usr/src\\x/b.c", "b.c"}, {"a.c", "a.c"},
-        {"dir/", ""},                {"\\a.c", "a.c"},
+        {"C:\\src/sub\\a.c", "a.c"}, {"/usr/src\\x/b.c", "b.c"}, {"a.c", "a.c"}, {"dir/", ""}, {"\\a.c", "a.c"},
     };
-    for (const auto& row : rows)
-        EXPECT_STREQ(ofs::remove_file_name_path(s(row.path)), row.name) << row.path;
+    for (const auto& row : rows) EXPECT_STREQ(ofs::remove_file_name_path(s(row.path)), row.name) << row.path;
     EXPECT_STREQ(ofs::remove_file_name_path(Cofs_string()), "");
 }
 

@@ -23,10 +23,8 @@ Cofs_priv_location* make_location(Cofs_location::Type type) {
     switch (type) {
     case Cofs_location::LOC_COMPOSITE:
         return new Cofs_priv_location(0x10, 0x20, static_cast<ofs::Cofs_location_composite_inf*>(nullptr));
-    case Cofs_location::LOC_CONST:
-        return new Cofs_priv_location(0x10, 0x20, std::uint64_t{42});
-    default:
-        return new Cofs_priv_location(0x10, 0x20, type, 7, 9, 1);
+    case Cofs_location::LOC_CONST: return new Cofs_priv_location(0x10, 0x20, std::uint64_t{42});
+    default: return new Cofs_priv_location(0x10, 0x20, type, 7, 9, 1);
     }
 }
 
@@ -61,14 +59,10 @@ TEST(LocationTest, EachKindAnswersOnlyItsOwnViews) {
         EXPECT_EQ(views_of(*location), expected) << "const views, kind " << row.type;
         Cofs_location& mutable_location = *location;
         const std::vector<bool> mutable_views = {
-            mutable_location.get_address_inf() != nullptr,
-            mutable_location.get_register_inf() != nullptr,
-            mutable_location.get_offset_inf() != nullptr,
-            mutable_location.get_indirect_inf() != nullptr,
-            mutable_location.get_const_inf() != nullptr,
-            location->get_composite_inf_factory() != nullptr,
-            mutable_location.get_CFA_based_inf() != nullptr,
-            mutable_location.get_frame_based_inf() != nullptr};
+            mutable_location.get_address_inf() != nullptr,   mutable_location.get_register_inf() != nullptr,
+            mutable_location.get_offset_inf() != nullptr,    mutable_location.get_indirect_inf() != nullptr,
+            mutable_location.get_const_inf() != nullptr,     location->get_composite_inf_factory() != nullptr,
+            mutable_location.get_CFA_based_inf() != nullptr, mutable_location.get_frame_based_inf() != nullptr};
         EXPECT_EQ(mutable_views, expected) << "non-const views, kind " << row.type;
     }
 }
@@ -222,8 +216,7 @@ public:
 
 class FakeComposite : public ofs::Cofs_location_composite_inf {
 public:
-    FakeComposite(CompositeProbe* probe, std::vector<std::uint32_t> sizes)
-        : probe(probe), pieces(sizes.size()) {
+    FakeComposite(CompositeProbe* probe, std::vector<std::uint32_t> sizes) : probe(probe), pieces(sizes.size()) {
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             std::memset(&pieces[i], 0xAB, sizeof pieces[i]);
             pieces[i].size = sizes[i];
@@ -232,10 +225,8 @@ public:
     ~FakeComposite() override { ++probe->destroyed; }
 
     Cofs_location_composite_inf* clone() const override {
-        if (probe->clone_throws)
-            throw std::runtime_error("plug-in failure");
-        if (probe->clone_gives_null)
-            return nullptr;
+        if (probe->clone_throws) throw std::runtime_error("plug-in failure");
+        if (probe->clone_gives_null) return nullptr;
         ++probe->clones_made;
         auto* copy = new FakeComposite(*this);
         copy->valid = true;
@@ -243,8 +234,7 @@ public:
     }
     // Reads 8 bytes at 0x1000 and forwards the answer to the caller's listener
     // through its own listener, as a plug-in would.
-    void evaluate(Brenvik::TargetAccessor* accessor,
-                  Brenvik::TargetAccessor::Listener* listener) override {
+    void evaluate(Brenvik::TargetAccessor* accessor, Brenvik::TargetAccessor::Listener* listener) override {
         ++probe->evaluations;
         own_listener.outer = listener;
         accessor->read_memory(0x1000, 8, &own_listener);
@@ -260,13 +250,11 @@ public:
     struct ForwardingListener : Brenvik::TargetAccessor::Listener {
         void on_value(std::uint64_t value, bool flag) override {
             ++received;
-            if (outer)
-                outer->on_value(value, flag);
+            if (outer) outer->on_value(value, flag);
         }
         void report_error(const char* message) override {
             ++received;
-            if (outer)
-                outer->report_error(message);
+            if (outer) outer->report_error(message);
         }
         Brenvik::TargetAccessor::Listener* outer = nullptr;
         int received = 0;
@@ -491,16 +479,20 @@ TEST(LocationTest, InterfaceOperationsKeepTheirSlots) {
         {"register get_register", vtable_slot(&ofs::Cofs_location_register_inf::get_register), 0},
         {"offset get_offset", vtable_slot(&ofs::Cofs_location_offset_inf::get_offset), 1},
         {"const get_buffer_inf", vtable_slot(static_cast<C::Buffer_inf* (C::*)()>(&C::get_buffer_inf)), 0},
-        {"const get_buffer_inf const", vtable_slot(static_cast<const C::Buffer_inf* (C::*)() const>(&C::get_buffer_inf)), 1},
+        {"const get_buffer_inf const",
+         vtable_slot(static_cast<const C::Buffer_inf* (C::*)() const>(&C::get_buffer_inf)), 1},
         {"const get_string_inf", vtable_slot(static_cast<C::String_inf* (C::*)()>(&C::get_string_inf)), 2},
-        {"const get_string_inf const", vtable_slot(static_cast<const C::String_inf* (C::*)() const>(&C::get_string_inf)), 3},
+        {"const get_string_inf const",
+         vtable_slot(static_cast<const C::String_inf* (C::*)() const>(&C::get_string_inf)), 3},
         {"const get_value_inf", vtable_slot(static_cast<C::Value_inf* (C::*)()>(&C::get_value_inf)), 4},
-        {"const get_value_inf const", vtable_slot(static_cast<const C::Value_inf* (C::*)() const>(&C::get_value_inf)), 5},
+        {"const get_value_inf const", vtable_slot(static_cast<const C::Value_inf* (C::*)() const>(&C::get_value_inf)),
+         5},
         {"buffer get_size", vtable_slot(&C::Buffer_inf::get_size), 0},
         {"buffer get_data", vtable_slot(&C::Buffer_inf::get_data), 1},
         {"string get_string", vtable_slot(&C::String_inf::get_string), 0},
         {"value get_value", vtable_slot(&C::Value_inf::get_value), 0},
-        {"factory create_composite_inf", vtable_slot(&ofs::Cofs_location_composite_inf_factory::create_composite_inf), 2},
+        {"factory create_composite_inf", vtable_slot(&ofs::Cofs_location_composite_inf_factory::create_composite_inf),
+         2},
         {"composite clone", vtable_slot(&ofs::Cofs_location_composite_inf::clone), 2},
         {"composite evaluate", vtable_slot(&ofs::Cofs_location_composite_inf::evaluate), 3},
         {"composite get_num_pieces", vtable_slot(&ofs::Cofs_location_composite_inf::get_num_pieces), 4},
@@ -515,8 +507,7 @@ TEST(LocationTest, InterfaceOperationsKeepTheirSlots) {
         {"listener on_value", vtable_slot(&Brenvik::TargetAccessor::Listener::on_value), 0},
         {"listener report_error", vtable_slot(&Brenvik::TargetAccessor::Listener::report_error), 1},
     };
-    for (const Row& row : rows)
-        EXPECT_EQ(row.slot, row.expected) << row.name;
+    for (const Row& row : rows) EXPECT_EQ(row.slot, row.expected) << row.name;
 }
 
 }  // namespace

@@ -106,7 +106,10 @@ TEST(ElfFixtureTrialTest, RefusesWhatIsNotAWholeElfFileWithoutFailingTheRead) {
         std::string contents;
     } rows[] = {
         {"text", "just some text, long enough to be looked at by a reader plug-in\n"},
-        {"ELF magic only", std::string("\x7f" "ELF", 4) + std::string(60, '\0')},
+        {"ELF magic only", std::string("\x7f"
+                                       "ELF",
+                                       4) +
+                               std::string(60, '\0')},
         {"first half", bytes.substr(0, bytes.size() / 2)},
         {"all but the last byte", bytes.substr(0, bytes.size() - 1)},
         {"header only", bytes.substr(0, 64)},
@@ -139,7 +142,8 @@ TEST(ElfFixtureTrialTest, DuplicateRemovalReportsOnlyWithTheEnhancements) {
         ASSERT_EQ(run.results.size(), 1u) << run.raw;
         EXPECT_TRUE(run.results[0].info);
         std::size_t reports = 0;
-        for (const std::string& line : run.other_lines) reports += line == "STATUS|sorting and removing duplicate symbols";
+        for (const std::string& line : run.other_lines)
+            reports += line == "STATUS|sorting and removing duplicate symbols";
         EXPECT_EQ(reports, row.reports) << run.raw;
     }
 }

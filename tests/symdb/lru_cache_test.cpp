@@ -26,8 +26,7 @@ TEST(LruCache, HitMovesToMostRecentContainsDoesNot) {
     int deaths = 0;
     Cache cache;
     cache.capacity = 3;
-    for (int k = 1; k <= 3; ++k)
-        cache.insert(k, new Counted(k, &deaths));
+    for (int k = 1; k <= 3; ++k) cache.insert(k, new Counted(k, &deaths));
     EXPECT_EQ(order_of_use(cache), (std::vector<std::uint64_t>{1, 2, 3}));
     EXPECT_TRUE(cache.contains(1));
     EXPECT_EQ(order_of_use(cache), (std::vector<std::uint64_t>{1, 2, 3}));
@@ -60,8 +59,7 @@ TEST(LruCache, ClearAndDestructionDeleteOwnedValues) {
     {
         Cache cache;
         cache.capacity = 10;
-        for (int k = 0; k < 4; ++k)
-            cache.insert(k, new Counted(k, &deaths));
+        for (int k = 0; k < 4; ++k) cache.insert(k, new Counted(k, &deaths));
         cache.clear();
         EXPECT_EQ(deaths, 4);
         EXPECT_EQ(cache.size(), 0u);

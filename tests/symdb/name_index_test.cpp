@@ -24,7 +24,8 @@ constexpr std::uint32_t k_category_2 = Cofs_symbol_categories::CATEGORY_2;
 std::vector<std::string> names_of(IndexFixture& f, std::uint32_t category) {
     std::vector<std::string> out;
     Cofs_symbol_categories& tables = f.manager->categories();
-    for (std::uint32_t i = 0; i < tables.size(category); ++i) out.push_back(text_of(tables.record_at(category, i)->name));
+    for (std::uint32_t i = 0; i < tables.size(category); ++i)
+        out.push_back(text_of(tables.record_at(category, i)->name));
     return out;
 }
 
@@ -35,7 +36,7 @@ TEST(NameOrderTest, ComparisonsTreatNullAsEmptyAndCaseFirst) {
         int ci_then_exact;  // sign
         bool name_less;
     } rows[] = {
-        {nullptr, "", 0, false}, {nullptr, "a", -1, true}, {"A", "a", -1, true},  {"a", "B", -1, false},
+        {nullptr, "", 0, false}, {nullptr, "a", -1, true}, {"A", "a", -1, true},    {"a", "B", -1, false},
         {"B", "a", 1, true},     {"ab", "AB", 1, false},   {"\xe9", "z", 1, false}, {"abc", "abd", -1, true},
     };
     for (const auto& row : rows) {
@@ -46,12 +47,35 @@ TEST(NameOrderTest, ComparisonsTreatNullAsEmptyAndCaseFirst) {
 }
 
 TEST(NameOrderTest, FoldedPrefixKeysOrderAsTheCaseInsensitiveComparison) {
-    const char* const names[] = {nullptr,      "",           "a",           "A",          "ab",
-                                 "aB",         "abcdefgh",   "ABCDEFGH",    "abcdefghi",  "abcdefgh\xe9",
-                                 "\xe9",      "z",          "Z_",          "_",          "abcdefgH1",
-                                 "abcdefgh0",  "abcdefg",    "abcdefg\x7f", "[",         "`",
-                                 "abcdefghijklmnop", "ABCDEFGHIJKLMNOPq", "abcdefghijklmnoP", "abcdefghijklmno",
-                                 "abcdefghIJKLMNOz", "abcdefgh\xff", "abcdefghijkL", "abcdefghijkm", "abcdefghijk"};
+    const char* const names[] = {nullptr,
+                                 "",
+                                 "a",
+                                 "A",
+                                 "ab",
+                                 "aB",
+                                 "abcdefgh",
+                                 "ABCDEFGH",
+                                 "abcdefghi",
+                                 "abcdefgh\xe9",
+                                 "\xe9",
+                                 "z",
+                                 "Z_",
+                                 "_",
+                                 "abcdefgH1",
+                                 "abcdefgh0",
+                                 "abcdefg",
+                                 "abcdefg\x7f",
+                                 "[",
+                                 "`",
+                                 "abcdefghijklmnop",
+                                 "ABCDEFGHIJKLMNOPq",
+                                 "abcdefghijklmnoP",
+                                 "abcdefghijklmno",
+                                 "abcdefghIJKLMNOz",
+                                 "abcdefgh\xff",
+                                 "abcdefghijkL",
+                                 "abcdefghijkm",
+                                 "abcdefghijk"};
     for (const char* a : names)
         for (const char* b : names) {
             const Cofs_folded_key ka = folded_prefix_key(a);
@@ -68,7 +92,7 @@ TEST(NameOrderTest, BaseNameTakesTheLaterSeparator) {
     const struct {
         const char* path;
         const char* base;
-    } rows[] = {{nullptr, ""}, {"a.c", "a.c"}, {"/src/a.c", "a.c"}, {"c:\\x\\y.c", "y.c"},
+    } rows[] = {{nullptr, ""},       {"a.c", "a.c"},      {"/src/a.c", "a.c"}, {"c:\\x\\y.c", "y.c"},
                 {"a\\b/c.c", "c.c"}, {"a/b\\c.c", "c.c"}, {"dir/", ""}};
     for (const auto& row : rows) EXPECT_STREQ(file_base_name(row.path), row.base) << text_of(row.path);
 }
@@ -120,10 +144,24 @@ TEST(NameIndexTest, CategoriesSplitRecordsByKind) {
 TEST(NameIndexTest, CategoryTablesKeepTheCaseInsensitiveOrderWithExactTies) {
     IndexFixture f;
     f.add_section(true);
-    const char* const names[] = {"Beta",      "beta",      "alpha",       "ALPHA",        "alphabetical_b",
-                                 "Alphabetical_a", "alphabet", "alphabetical_b", "b",         "\xe9t\xe9",
-                                 "_start",    "[x]",       "alphabeticAL_a", nullptr,       "Beta",
-                                 "namespace_prefix::long_b", "Namespace_Prefix::long_a", "namespace_prefix::long_a",
+    const char* const names[] = {"Beta",
+                                 "beta",
+                                 "alpha",
+                                 "ALPHA",
+                                 "alphabetical_b",
+                                 "Alphabetical_a",
+                                 "alphabet",
+                                 "alphabetical_b",
+                                 "b",
+                                 "\xe9t\xe9",
+                                 "_start",
+                                 "[x]",
+                                 "alphabeticAL_a",
+                                 nullptr,
+                                 "Beta",
+                                 "namespace_prefix::long_b",
+                                 "Namespace_Prefix::long_a",
+                                 "namespace_prefix::long_a",
                                  "namespace_prefix::"};
     std::uint64_t at = 0x100;
     for (const char* name : names) {
@@ -142,7 +180,8 @@ TEST(NameIndexTest, CategoryTablesKeepTheCaseInsensitiveOrderWithExactTies) {
     Cofs_symbol_categories& tables = f.manager->categories();
     ASSERT_EQ(tables.size(k_functions), expected.size());
     for (std::uint32_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(tables.record_at(k_functions, i), expected[i]) << "position " << i << ": " << text_of(expected[i]->name);
+        EXPECT_EQ(tables.record_at(k_functions, i), expected[i])
+            << "position " << i << ": " << text_of(expected[i]->name);
 }
 
 // Enough names for the tables' sort to split them by their bytes: shared
@@ -154,8 +193,17 @@ TEST(NameIndexTest, CategoryTablesKeepTheCaseInsensitiveOrderWithExactTies) {
 void add_many_names(IndexFixture& f) {
     f.add_section(true);
     f.add_section(false);
-    const std::string prefixes[] = {"", "a", "fn_", "_Z5fn_", "Namespace::", "namespace::f", "NAMESPACE::fo",
-                                    "long_shared_prefix_of_twenty", "Prefix_8", "prefix_9_", "prefix_10_"};
+    const std::string prefixes[] = {"",
+                                    "a",
+                                    "fn_",
+                                    "_Z5fn_",
+                                    "Namespace::",
+                                    "namespace::f",
+                                    "NAMESPACE::fo",
+                                    "long_shared_prefix_of_twenty",
+                                    "Prefix_8",
+                                    "prefix_9_",
+                                    "prefix_10_"};
     const std::string tails[] = {"", "0", "1", "10", "A", "a", "B", "[", "_", "`", "\xe9", "\xff", "Zz", "zZ", "ab"};
     std::vector<std::string> names;
     for (const std::string& prefix : prefixes)
@@ -245,8 +293,10 @@ TEST(NameIndexTest, FindNameAtAddressPicksTheSymbolWhoseFirstAddressMatches) {
         const char* name;
         std::uint64_t address;
         std::uint32_t expected;
-    } rows[] = {{"aaa", 0x50, 0},  {"dup", 0x100, 1},         {"dup", 0x200, 2},       {"dup", 0x300, 0xFFFFFFFFu},
-                {"zzz", 0x300, 3}, {"none", 0x100, 0xFFFFFFFFu}, {"", 0x50, 0xFFFFFFFFu}, {nullptr, 0x50, 0xFFFFFFFFu}};
+    } rows[] = {{"aaa", 0x50, 0},        {"dup", 0x100, 1},
+                {"dup", 0x200, 2},       {"dup", 0x300, 0xFFFFFFFFu},
+                {"zzz", 0x300, 3},       {"none", 0x100, 0xFFFFFFFFu},
+                {"", 0x50, 0xFFFFFFFFu}, {nullptr, 0x50, 0xFFFFFFFFu}};
     for (const auto& row : rows)
         EXPECT_EQ(f.manager->name_index().find_at_address(row.name, row.address), row.expected)
             << text_of(row.name) << " at " << row.address;
@@ -270,9 +320,14 @@ TEST(NameIndexTest, FindInCategoryNeedsExactNameAndMangledName) {
         const char* name;
         const char* mangled;
         std::uint64_t handle;
-    } rows[] = {{"foo", nullptr, int_version}, {"foo", "_Z3foov", void_version}, {"foo", "_Z3fooi", int_version},
-                {"foo", "_Z3foo", 0},           {"FOO", nullptr, 0},              {"Foo", nullptr, 3},
-                {"", nullptr, 0},               {nullptr, nullptr, 0}};
+    } rows[] = {{"foo", nullptr, int_version},
+                {"foo", "_Z3foov", void_version},
+                {"foo", "_Z3fooi", int_version},
+                {"foo", "_Z3foo", 0},
+                {"FOO", nullptr, 0},
+                {"Foo", nullptr, 3},
+                {"", nullptr, 0},
+                {nullptr, nullptr, 0}};
     for (const auto& row : rows) {
         std::uint64_t out = 0;
         const std::uint32_t position = f.manager->categories().find(k_functions, row.name, row.mangled, out);
@@ -293,8 +348,8 @@ TEST(NameIndexTest, PrefixRangeIgnoresCaseAndLeavesUnknownCategoriesAlone) {
         std::uint32_t category;
         const char* prefix;
         std::uint32_t first, count;
-    } rows[] = {{0, "ma", 2, 3}, {0, "MA", 2, 3}, {0, "m", 1, 4}, {0, "x", 5, 0}, {0, "", 0, 5},
-                {0, nullptr, 0, 5}, {1, "ma", 0, 0}, {9, "ma", 77, 88}};
+    } rows[] = {{0, "ma", 2, 3}, {0, "MA", 2, 3},    {0, "m", 1, 4},  {0, "x", 5, 0},
+                {0, "", 0, 5},   {0, nullptr, 0, 5}, {1, "ma", 0, 0}, {9, "ma", 77, 88}};
     for (const auto& row : rows) {
         std::uint32_t first = 77, count = 88;
         if (row.category == 3)

@@ -21,9 +21,9 @@ TEST(RecordSource, SectionNumbersPassByTheLoadSectionRule) {
         std::uint32_t number;
         bool passes;
     } rows[] = {
-        {false, 0, false},     {false, 1, true},      {false, 65279, true},  {false, 65280, true},
-        {false, 65533, true},  {false, 65534, false}, {true, 65279, true},   {true, 65280, false},
-        {true, 0xFFFFFFFFu, false},
+        {false, 0, false},    {false, 1, true},     {false, 65279, true},
+        {false, 65280, true}, {false, 65533, true}, {false, 65534, false},
+        {true, 65279, true},  {true, 65280, false}, {true, 0xFFFFFFFFu, false},
     };
     for (const auto& row : rows) {
         test::FakeHost host;

@@ -34,8 +34,7 @@ TEST(RegisterMap, NumbersListInAscendingOrderAndNullNameIsAKey) {
     map.add_register(2, Cofs_string());
     map.add_register(4, Cofs_string(x));
     std::vector<std::uint64_t> order;
-    for (const auto& e : map.names_by_number)
-        order.push_back(e.first);
+    for (const auto& e : map.names_by_number) order.push_back(e.first);
     EXPECT_EQ(order, (std::vector<std::uint64_t>{2, 4, 9}));
     EXPECT_EQ(map.numbers_by_name.at(Cofs_string()), 2u);
     EXPECT_EQ(map.numbers_by_name.at(Cofs_string(x)), 4u);

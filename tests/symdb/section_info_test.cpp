@@ -24,16 +24,12 @@ using ofs::Cofs_section_info_impl;
 // whole-file reader does, and counts how often it is asked.
 class FileBytes : public ofs::SectionDataLoaderFactory {
 public:
-    explicit FileBytes(std::size_t size, bool gives_loaders = true)
-        : bytes(size), gives_loaders(gives_loaders) {
-        for (std::size_t i = 0; i < size; ++i)
-            bytes[i] = static_cast<unsigned char>(i);
+    explicit FileBytes(std::size_t size, bool gives_loaders = true) : bytes(size), gives_loaders(gives_loaders) {
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(i);
     }
-    void create_data_loader(boost::shared_ptr<ofs::SectionDataLoader>& out,
-                            Cofs_section_info*) override {
+    void create_data_loader(boost::shared_ptr<ofs::SectionDataLoader>& out, Cofs_section_info*) override {
         ++loaders_made;
-        if (gives_loaders)
-            out.reset(new ofs::RawPointerDataLoader(nullptr, bytes.data(), bytes.size()));
+        if (gives_loaders) out.reset(new ofs::RawPointerDataLoader(nullptr, bytes.data(), bytes.size()));
     }
     std::vector<unsigned char> bytes;
     bool gives_loaders;
@@ -124,10 +120,8 @@ TEST(SectionInfoTest, PredicatesFollowFlagsOverridesAndData) {
         s.set_flags(row.flags);
         s.set_file_offset(row.file_offset);
         s.set_size(row.size);
-        if (row.install_bytes)
-            s.set_data(installed, true);
-        if (row.loaded >= 0)
-            s.set_loaded(row.loaded != 0);
+        if (row.install_bytes) s.set_data(installed, true);
+        if (row.loaded >= 0) s.set_loaded(row.loaded != 0);
         s.set_memory_page(row.memory_page);
         s.set_attr_0(row.attr_0);
         if (row.data_memory == 1)
@@ -165,7 +159,9 @@ struct BindingRow {
 };
 
 const unsigned char* none(const std::vector<unsigned char>&, const unsigned char*) { return nullptr; }
-const unsigned char* at_0x20(const std::vector<unsigned char>& file, const unsigned char*) { return file.data() + 0x20; }
+const unsigned char* at_0x20(const std::vector<unsigned char>& file, const unsigned char*) {
+    return file.data() + 0x20;
+}
 const unsigned char* installed_bytes(const std::vector<unsigned char>&, const unsigned char* b) { return b; }
 
 const BindingRow binding_rows[] = {
@@ -187,8 +183,7 @@ TEST(SectionInfoTest, DataBindingTable) {
                                                    : boost::shared_ptr<ofs::SectionDataLoaderFactory>());
         section.set_file_offset(row.offset);
         section.set_size(row.size);
-        if (row.install)
-            section.set_data(installed, false);
+        if (row.install) section.set_data(installed, false);
         EXPECT_EQ(section.has_data(), row.has_data) << row.name;
         EXPECT_EQ(bytes_of(section), row.expected(file->bytes, installed)) << row.name;
         EXPECT_EQ(file->loaders_made, row.loaders_made) << row.name;
@@ -256,8 +251,7 @@ TEST(SectionInfoTest, ContainsAddressWithoutOverflow) {
     };
     for (const auto& row : rows) {
         f.section.set_range_base(row.base);
-        EXPECT_EQ(f.section.contains_address(row.address), row.inside)
-            << std::hex << row.base << " " << row.address;
+        EXPECT_EQ(f.section.contains_address(row.address), row.inside) << std::hex << row.base << " " << row.address;
     }
 }
 

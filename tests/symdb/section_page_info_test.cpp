@@ -60,17 +60,27 @@ TEST_F(PageInfoTable, EntriesSetStringsAndValueByVersion) {
     };
     const Row rows[] = {
         {"version 1 sets string 1 only", one_page(1, {"RAM", ""}, 9), false, {3, "RAM", nullptr, nullptr, k_no_value}},
-        {"version 1 sets both strings", one_page(1, {"RAM", "data"}, 9), false,
+        {"version 1 sets both strings",
+         one_page(1, {"RAM", "data"}, 9),
+         false,
          {3, "RAM", "data", nullptr, k_no_value}},
-        {"version 2 sets all three and the value", one_page(2, {"RAM", "data", "x"}, 9), false,
+        {"version 2 sets all three and the value",
+         one_page(2, {"RAM", "data", "x"}, 9),
+         false,
          {3, "RAM", "data", "x", 9}},
-        {"version 2 with an empty string 3 still sets the value", one_page(2, {"", "", ""}, 0x1234), false,
+        {"version 2 with an empty string 3 still sets the value",
+         one_page(2, {"", "", ""}, 0x1234),
+         false,
          {3, nullptr, nullptr, nullptr, 0x1234}},
         {"version 7 reads as version 2", one_page(7, {"a", "b", "c"}, 1), false, {3, "a", "b", "c", 1}},
-        {"negative version reads as version 1", one_page(-2, {"a", "b", "c"}, 1), false,
+        {"negative version reads as version 1",
+         one_page(-2, {"a", "b", "c"}, 1),
+         false,
          {3, "a", "b", nullptr, k_no_value}},
         {"swapped fields", one_page(2, {"ROM", "", ""}, 0x1234, true), true, {3, "ROM", nullptr, nullptr, 0x1234}},
-        {"a page value is 16 bits, zero-extended", one_page(2, {"", "", ""}, 0xFFFF), false,
+        {"a page value is 16 bits, zero-extended",
+         one_page(2, {"", "", ""}, 0xFFFF),
+         false,
          {3, nullptr, nullptr, nullptr, 0xFFFF}},
     };
     for (const Row& r : rows) {
@@ -82,9 +92,22 @@ TEST_F(PageInfoTable, EntriesSetStringsAndValueByVersion) {
 
 TEST_F(PageInfoTable, PageKeepsTheFirstValueItReceives) {
     info().set_page_string1(3, "ROM");
-    const Bytes table = TableBytes().u16(2).u16(0).u32(2).u16(3).u32(20).u16(3).u32(30)
-                            .text("RAM").text("b").text("c").u16(5)   // at 20
-                            .text("X").text("Y").text("Z").u16(6)     // at 30
+    const Bytes table = TableBytes()
+                            .u16(2)
+                            .u16(0)
+                            .u32(2)
+                            .u16(3)
+                            .u32(20)
+                            .u16(3)
+                            .u32(30)
+                            .text("RAM")
+                            .text("b")
+                            .text("c")
+                            .u16(5)  // at 20
+                            .text("X")
+                            .text("Y")
+                            .text("Z")
+                            .u16(6)  // at 30
                             .get();
     ofs::apply_page_info(view(table), false, info());
     expect_page({3, "ROM", "b", "c", 5}, "two entries for one page");
@@ -114,8 +137,8 @@ TEST_F(PageInfoTable, HostilePageTablesSetNothingOutsideTheTable) {
         {"negative count", with_count(0x80000000), untouched},
         {"count -1", with_count(0xFFFFFFFF), untouched},
         {"count 0x7FFFFFFF: entries past the end are skipped", with_count(0x7FFFFFFF), {3, "RAM", "b", "c", 7}},
-        {"string offset past the end",
-         TableBytes().u16(2).u16(0).u32(1).u16(3).u32(0xFFFFFFF0).text("RAM").get(), untouched},
+        {"string offset past the end", TableBytes().u16(2).u16(0).u32(1).u16(3).u32(0xFFFFFFF0).text("RAM").get(),
+         untouched},
         {"string offset just at the end", TableBytes().u16(2).u16(0).u32(1).u16(3).u32(14).get(), untouched},
     };
     for (const Row& r : rows) {
@@ -163,8 +186,7 @@ protected:
 const Attrs k_plain = {{0, 0, 0}, 0, 0, false, {}};
 
 // One entry for the given 1-based section number, record at offset 16.
-Bytes one_record(int version, std::uint32_t number, bool big = false, std::uint32_t flag = 1,
-                 std::uint32_t pairs = 2) {
+Bytes one_record(int version, std::uint32_t number, bool big = false, std::uint32_t flag = 1, std::uint32_t pairs = 2) {
     TableBytes t(big);
     t.u16(version).u16(0).u32(1).u32(number).u32(16);
     t.u16(1).u16(2).u16(3).u16(0xFFFF).u16(5);
@@ -188,7 +210,10 @@ TEST_F(SectionInfoTable, RecordsSetAttributesOfTheNumberedSection) {
     const Row rows[] = {
         {"version 1, section 2", one_record(1, 2), false, 1, v1},
         {"version 2 adds flag and pairs", one_record(2, 3), false, 2, v2},
-        {"version 2, flag other than 1 is false", one_record(2, 1, false, 2), false, 0,
+        {"version 2, flag other than 1 is false",
+         one_record(2, 1, false, 2),
+         false,
+         0,
          {{1, 2, 3}, 0xFFFF, 5, false, v2.pairs}},
         {"version 2 with no pairs", one_record(2, 1, false, 1, 0), false, 0, {{1, 2, 3}, 0xFFFF, 5, true, {}}},
         {"swapped fields", one_record(2, 3, true), true, 2, v2},
@@ -207,9 +232,7 @@ TEST_F(SectionInfoTable, HostileSectionTablesChangeNoSectionWrongly) {
     };
     const Bytes good = one_record(2, 1);
     auto cut = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + n); };
-    auto with_count = [](std::uint32_t count) {
-        return TableBytes().u16(1).u16(0).u32(count).u32(1).u32(0).get();
-    };
+    auto with_count = [](std::uint32_t count) { return TableBytes().u16(1).u16(0).u32(count).u32(1).u32(0).get(); };
     const Row rows[] = {
         {"section number 0", one_record(2, 0)},
         {"section number past the last", one_record(2, 4)},
@@ -218,8 +241,8 @@ TEST_F(SectionInfoTable, HostileSectionTablesChangeNoSectionWrongly) {
         {"entry cut", cut(12)},
         {"version-2 record cut before its pair count", cut(28)},
         {"pairs cut", cut(16 + 13 + 6 + 3)},
-        {"pair count past the end", TableBytes().u16(2).u16(0).u32(1).u32(1).u32(16)
-                                        .u16(1).u16(2).u16(3).u16(4).u16(5).u8(1).u16(0xFFFF).get()},
+        {"pair count past the end",
+         TableBytes().u16(2).u16(0).u32(1).u32(1).u32(16).u16(1).u16(2).u16(3).u16(4).u16(5).u8(1).u16(0xFFFF).get()},
         {"record offset past the end", TableBytes().u16(1).u16(0).u32(1).u32(1).u32(0xFFFFFFFF).get()},
         {"negative count", with_count(0x80000000)},
         {"count -1", with_count(0xFFFFFFFF)},
@@ -234,8 +257,20 @@ TEST_F(SectionInfoTable, HostileSectionTablesChangeNoSectionWrongly) {
 TEST_F(SectionInfoTable, CountPastTheEntriesAppliesTheOnesThere) {
     // Two entries, a count of 0x7FFFFFFF; the record at 24 is read as part of
     // the table like any bytes, the entries after the second are not there.
-    const Bytes table = TableBytes().u16(1).u16(0).u32(0x7FFFFFFF).u32(1).u32(24).u32(2).u32(24)
-                            .u16(1).u16(2).u16(3).u16(4).u16(5).get();
+    const Bytes table = TableBytes()
+                            .u16(1)
+                            .u16(0)
+                            .u32(0x7FFFFFFF)
+                            .u32(1)
+                            .u32(24)
+                            .u32(2)
+                            .u32(24)
+                            .u16(1)
+                            .u16(2)
+                            .u16(3)
+                            .u16(4)
+                            .u16(5)
+                            .get();
     ofs::apply_section_info(view(table), false, info());
     const Attrs applied = {{1, 2, 3}, 4, 5, false, {}};
     expect_attrs(0, applied, "entry 1");

@@ -47,18 +47,36 @@ std::string page_table(bool big) {
 
 std::string section_table(bool big) {
     // Entries for sections 0 (none), 1 and 9 (past the last).
-    return TableBytes(big).u16(2).u16(0).u32(3).u32(0).u32(32).u32(1).u32(32).u32(9).u32(32)
-        .u16(7).u16(8).u16(9).u16(2).u16(11).u8(1).u16(1).u16(0x30).u32(0x40000)
+    return TableBytes(big)
+        .u16(2)
+        .u16(0)
+        .u32(3)
+        .u32(0)
+        .u32(32)
+        .u32(1)
+        .u32(32)
+        .u32(9)
+        .u32(32)
+        .u16(7)
+        .u16(8)
+        .u16(9)
+        .u16(2)
+        .u16(11)
+        .u8(1)
+        .u16(1)
+        .u16(0x30)
+        .u32(0x40000)
         .hex();
 }
 
 TEST_F(SpecialSectionsRead, TablesSetPageStringsAndSectionAttributes) {
     for (bool big : {false, true}) {
         const std::string endian = big ? "1" : "0";
-        ofs::Cofs_file_info* info = read("reader_number 1\nendian " + endian +
-                                         "\nsection .text size=0x10\n"
-                                         "section ___page_info__ data=" + page_table(big) +
-                                         "\nsection ___section_info__ data=" + section_table(big) + "\n");
+        ofs::Cofs_file_info* info =
+            read("reader_number 1\nendian " + endian +
+                 "\nsection .text size=0x10\n"
+                 "section ___page_info__ data=" +
+                 page_table(big) + "\nsection ___section_info__ data=" + section_table(big) + "\n");
         ASSERT_NE(info, nullptr) << "big-endian " << big;
         EXPECT_STREQ(info->get_page_string1(4), "RAM") << "big-endian " << big;
         EXPECT_EQ(info->get_page_string2(4), nullptr) << "big-endian " << big;
@@ -78,9 +96,10 @@ TEST_F(SpecialSectionsRead, TablesSetPageStringsAndSectionAttributes) {
 }
 
 TEST_F(SpecialSectionsRead, TablesOfAnotherReaderNumberAreLeftAlone) {
-    ofs::Cofs_file_info* info = read("reader_number 2\nsection .text size=0x10\n"
-                                     "section ___page_info__ data=" + page_table(false) +
-                                     "\nsection ___section_info__ data=" + section_table(false) + "\n");
+    ofs::Cofs_file_info* info = read(
+        "reader_number 2\nsection .text size=0x10\n"
+        "section ___page_info__ data=" +
+        page_table(false) + "\nsection ___section_info__ data=" + section_table(false) + "\n");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->get_page_string1(4), nullptr);
     EXPECT_EQ(info->get_section(0)->get_attr_0(), 0u);
@@ -89,9 +108,15 @@ TEST_F(SpecialSectionsRead, TablesOfAnotherReaderNumberAreLeftAlone) {
 // Magic 151, W = 4: 8 bytes at 0x1000, 4 more right after them, 4 at 0x2000.
 std::string example_table(bool big) {
     return TableBytes(big)
-        .u32(8).u32(0x1000).bytes({1, 2, 3, 4, 5, 6, 7, 8})
-        .u32(4).u32(0x1008).bytes({9, 10, 11, 12})
-        .u32(4).u32(0x2000).bytes({0xA1, 0xA2, 0xA3, 0xA4})
+        .u32(8)
+        .u32(0x1000)
+        .bytes({1, 2, 3, 4, 5, 6, 7, 8})
+        .u32(4)
+        .u32(0x1008)
+        .bytes({9, 10, 11, 12})
+        .u32(4)
+        .u32(0x2000)
+        .bytes({0xA1, 0xA2, 0xA3, 0xA4})
         .u32(0)
         .hex();
 }
@@ -116,26 +141,30 @@ TEST_F(SpecialSectionsRead, CinitBecomesIdataSectionsByTarget) {
     const std::vector<unsigned char> first = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     const std::vector<unsigned char> second = {0xA1, 0xA2, 0xA3, 0xA4};
     const Row rows[] = {
-        {"151: the two blocks of the example", "magic 151\n" + bss + cinit(example_table(false)),
+        {"151: the two blocks of the example",
+         "magic 151\n" + bss + cinit(example_table(false)),
          {{".idata0", 0x1000, first, 5, 0x240}, {".idata1", 0x2000, second, 5, 0x240}}},
-        {"151 big-endian", "magic 151\nendian 1\n" + bss + cinit(example_table(true)),
+        {"151 big-endian",
+         "magic 151\nendian 1\n" + bss + cinit(example_table(true)),
          {{".idata0", 0x1000, first, 5, 0x240}, {".idata1", 0x2000, second, 5, 0x240}}},
-        {"152: 3 words at word address 0x800", "magic 152\n" + bss +
-             cinit(TableBytes().u16(3).u16(0x800).bytes({1, 2, 3, 4, 5, 6}).u16(0).hex()),
+        {"152: 3 words at word address 0x800",
+         "magic 152\n" + bss + cinit(TableBytes().u16(3).u16(0x800).bytes({1, 2, 3, 4, 5, 6}).u16(0).hex()),
          {{".idata0", 0x800, {1, 2, 3, 4, 5, 6}, 5, 0x140}}},
-        {"157: a far record takes the page of .ebss", "magic 157\n" + bss + ebss +
-             cinit(TableBytes().u16(0xFFFE).u32(0x12000).bytes({1, 2, 3, 4}).hex()),
+        {"157: a far record takes the page of .ebss",
+         "magic 157\n" + bss + ebss + cinit(TableBytes().u16(0xFFFE).u32(0x12000).bytes({1, 2, 3, 4}).hex()),
          {{".idata0", 0x12000, {1, 2, 3, 4}, 9, 0x140}}},
-        {"156: extra byte, page 1", "magic 156\n" + bss +
-             cinit(TableBytes().u16(2).field(0x400, 3).u8(0xEE).bytes({1, 2, 3, 4}).u16(0).hex()),
+        {"156: extra byte, page 1",
+         "magic 156\n" + bss + cinit(TableBytes().u16(2).field(0x400, 3).u8(0xEE).bytes({1, 2, 3, 4}).u16(0).hex()),
          {{".idata0", 0x400, {1, 2, 3, 4}, 1, 0x140}}},
-        {"161 with file flag 3: byte addresses, page 3", "flag3 1\nmagic 161\n" + bss +
-             cinit(TableBytes().u16(2).field(0x400, 3).u8(0xEE).bytes({1, 2}).u16(0).hex()),
+        {"161 with file flag 3: byte addresses, page 3",
+         "flag3 1\nmagic 161\n" + bss + cinit(TableBytes().u16(2).field(0x400, 3).u8(0xEE).bytes({1, 2}).u16(0).hex()),
          {{".idata0", 0x400, {1, 2}, 3, 0x140}}},
-        {"146: doubled lengths", "magic 146\n" + bss +
+        {"146: doubled lengths",
+         "magic 146\n" + bss +
              cinit(TableBytes().u16(1).u16(0x100).bytes({1, 2}).u16(1).u16(0x101).bytes({3, 4}).u16(0).hex()),
          {{".idata0", 0x100, {1, 2, 3, 4}, 5, 0x140}}},
-        {"151: a relocation adds the run address of .bss", "magic 151\n" + bss +
+        {"151: a relocation adds the run address of .bss",
+         "magic 151\n" + bss +
              cinit(TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0xFFFFFFFC).u32(0x1000).u32(0).hex()),
          {{".idata0", 0x1000, {0x10, 0x80, 0, 0}, 5, 0x240}}},
     };
@@ -191,10 +220,11 @@ TEST_F(SpecialSectionsRead, CinitIsLeftAloneUnlessEveryConditionHolds) {
 
 TEST_F(SpecialSectionsRead, RelocationOutsideTheDataIsLoggedAndTheReadGoesOn) {
     ofs_test::CaptureLogger logger;
-    const std::string table =
-        TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0xFFFFFFFC).u32(0x1004).u32(0).hex();
-    ofs::Cofs_file_info* info = read("reader_number 1\nmagic 151\nsection .bss size=0x10 run=0x8000\n"
-                                     "section .cinit flags=0x10 data=" + table + "\n");
+    const std::string table = TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0xFFFFFFFC).u32(0x1004).u32(0).hex();
+    ofs::Cofs_file_info* info = read(
+        "reader_number 1\nmagic 151\nsection .bss size=0x10 run=0x8000\n"
+        "section .cinit flags=0x10 data=" +
+        table + "\n");
     ASSERT_NE(info, nullptr);
     ofs::Cofs_section_info* s = info->get_section_by_name(".idata0");
     ASSERT_NE(s, nullptr);

@@ -88,8 +88,7 @@ TEST(SymbolInfoWrapper, RefillForAnotherSymbolStartsOverAsANewWrapper) {
         {"counted", w.counted, 0},
         {"flag_c", w.flag_c, 0},
     };
-    for (const Field& f : fields)
-        EXPECT_EQ(f.got, f.expected) << f.name;
+    for (const Field& f : fields) EXPECT_EQ(f.got, f.expected) << f.name;
 }
 
 TEST(SymbolInfoWrapper, RefillForSameSymbolAndBiasKeepsRangesAndFunctionInformation) {
@@ -163,8 +162,7 @@ TEST(SymbolInfoWrapper, FirstAddressByKindOfFirstLocation) {
         int deaths = 0;
         Cofs_location* loc = r.has_location ? new CountingLocation(r.type, 0x1234, &deaths) : nullptr;
         Cofs_symbol_info_wrapper w(describe(1), range_of(0, 4, loc), 0);
-        if (!r.has_range)
-            w.clear_locations();
+        if (!r.has_range) w.clear_locations();
         std::uint64_t out = 77;
         EXPECT_EQ(w.first_address(out), r.ok) << r.what;
         if (r.ok) {
@@ -250,11 +248,10 @@ TEST(SymbolInfoCacheMulti, OtherTypeHitRefillsKeepingRangesAndFunctionInformatio
 TEST(SymbolInfoCacheMulti, FullCacheReusesLeastRecentlyUsedWrapper) {
     int deaths = 0;
     Cofs_symbol_info_cache_multi cache;
-    for (std::uint64_t h = 1; h <= 1000; ++h)
-        cache.fill(describe(h), range_of(0, 4, address_location(h, &deaths)), 0);
+    for (std::uint64_t h = 1; h <= 1000; ++h) cache.fill(describe(h), range_of(0, 4, address_location(h, &deaths)), 0);
     EXPECT_EQ(cache.size(), 1000u);
     EXPECT_TRUE(cache.contains(1));  // does not make 1 recent
-    cache.get(2);  // makes 2 the most recent
+    cache.get(2);                    // makes 2 the most recent
     const Cofs_symbol_info_wrapper* oldest = cache.get(1);
     cache.get(2);
     cache.get(3);

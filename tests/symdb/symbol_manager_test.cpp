@@ -184,8 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CommitFlagRow>& info) {
         std::string n = info.param.what;
         for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
 
@@ -319,14 +318,12 @@ protected:
                                    range_of(start, end, address_location(start, &deaths)));
         ASSERT_NE(manager->commit_symbol(handle), 0xFFFFFFFFu);
     }
-    void sort() {
-        manager->mark_sorted();
-    }
+    void sort() { manager->mark_sorted(); }
 };
 
 TEST_F(SymbolManagerSorted, ContainsAddressByExtentOpenEndAndExtraRanges) {
     commit(1, 0x100, 0x200, 1);
-    commit(2, 0x300, 0x300, 1);  // no extent
+    commit(2, 0x300, 0x300, 1);     // no extent
     commit(3, 0x400, kAllOnes, 1);  // no extent
     commit(4, 0x500, 0x510, 1);
     manager->add_extra_address_range(4, 0x900, 0x910);
@@ -335,9 +332,9 @@ TEST_F(SymbolManagerSorted, ContainsAddressByExtentOpenEndAndExtraRanges) {
     struct Row {
         std::uint64_t handle, address;
         bool in;
-    } rows[] = {{1, 0xFF, false},   {1, 0x100, true},  {1, 0x1FF, true},  {1, 0x200, false},
-                {2, 0x2FF, false},  {2, 0x300, true},  {2, 0xFFFFF, true}, {3, 0x400, true},
-                {4, 0x905, true},   {4, 0x910, false}, {4, 0x600, false}, {99, 0x100, false}};
+    } rows[] = {{1, 0xFF, false},  {1, 0x100, true},  {1, 0x1FF, true},   {1, 0x200, false},
+                {2, 0x2FF, false}, {2, 0x300, true},  {2, 0xFFFFF, true}, {3, 0x400, true},
+                {4, 0x905, true},  {4, 0x910, false}, {4, 0x600, false},  {99, 0x100, false}};
     for (const Row& r : rows)
         EXPECT_EQ(manager->symbol_contains_address(r.handle, r.address), r.in) << r.handle << " " << r.address;
 }
@@ -446,8 +443,7 @@ TEST_F(SymbolManagerSorted, ParentAndNestedWalksStopOnLoops) {
         // a relink replaces it outright.
         w->func_info.reset(new Cofs_symbol_func_info(some_owner()));
         w->func_info->parent = parent;
-        for (std::uint64_t n : nested)
-            w->func_info->add_nested_function(n);
+        for (std::uint64_t n : nested) w->func_info->add_nested_function(n);
     };
     // Parents 1 -> 2 -> 3 -> 1; nested 1 -> 2 -> 3 -> 1.
     link(1, 2, {2});

@@ -105,8 +105,8 @@ protected:
     // Adds the symbol as the reader does, then commits it.
     ofs::ofs_sym add_symbol(ofs::ofs_sym h, const Sym& s) {
         ofs::Cofs_location* location = info().create_address_location(s.low, s.low, s.high);
-        globals().add_symbol(h, intern(s.name), intern(s.mangled), 0, s.section, s.symbol_class, s.subclass,
-                             location, s.low, s.high, s.low, false);
+        globals().add_symbol(h, intern(s.name), intern(s.mangled), 0, s.section, s.symbol_class, s.subclass, location,
+                             s.low, s.high, s.low, false);
         if (s.describe) s.describe(h);
         info().commit_sym(h);
         return h;
@@ -125,8 +125,8 @@ protected:
     // Function information with the given parent and source lines.
     void func_info(std::uint64_t parent = 0, std::uint32_t first_line = 0xFFFFFFFFu,
                    std::uint32_t last_line = 0xFFFFFFFFu, bool default_attrs = false) {
-        globals().set_func_info(0, 0, false, default_attrs, first_line, last_line, 0, parent, 0xFFFFFFFFu,
-                                0xFFFFFFFFu, 0xFFFFFFFFu);
+        globals().set_func_info(0, 0, false, default_attrs, first_line, last_line, 0, parent, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                0xFFFFFFFFu);
     }
 
     ofs::Cofs_symbol_manager& manager() { return *info().get_symbol_manager(); }

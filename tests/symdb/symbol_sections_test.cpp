@@ -15,8 +15,7 @@ using ofs::Cofs_symbol_sections;
 class CountedSection : public ofs::Cofs_section_info_impl {
 public:
     CountedSection(const char* name, int* destroyed)
-        : Cofs_section_info_impl(boost::shared_ptr<ofs::SectionDataLoaderFactory>()),
-          destroyed(destroyed) {
+        : Cofs_section_info_impl(boost::shared_ptr<ofs::SectionDataLoaderFactory>()), destroyed(destroyed) {
         set_name(name);
     }
     ~CountedSection() override { ++*destroyed; }
@@ -26,8 +25,7 @@ public:
 class SymbolSectionsTest : public ::testing::Test {
 protected:
     void add(const std::vector<const char*>& names) {
-        for (const char* name : names)
-            list.add(new CountedSection(name, &destroyed));
+        for (const char* name : names) list.add(new CountedSection(name, &destroyed));
     }
     std::vector<unsigned> select(const char* pattern) const {
         std::vector<unsigned> out;
@@ -70,13 +68,13 @@ TEST_F(SymbolSectionsTest, PatternsSelectByTheirRules) {
         const char* pattern;
         std::vector<unsigned> selected;
     } rows[] = {
-        {".text", {0}},                      // an exact name: its first section only
-        {".text:*", {1, 3, 4}},              // the name and a colon, then anything
-        {".text*", {}},                      // a star without the colon before it
+        {".text", {0}},          // an exact name: its first section only
+        {".text:*", {1, 3, 4}},  // the name and a colon, then anything
+        {".text*", {}},          // a star without the colon before it
         {".tex*", {}},
-        {"", {}},                            // even though a section has an empty name
-        {"*", {7}},                          // a single star is a plain name
-        {"x:*y*", {8}},                      // ":*" anywhere before the last star
+        {"", {}},        // even though a section has an empty name
+        {"*", {7}},      // a single star is a plain name
+        {"x:*y*", {8}},  // ":*" anywhere before the last star
         {".nothing", {}},
         {nullptr, {}},
     };

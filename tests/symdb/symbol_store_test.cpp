@@ -26,16 +26,14 @@ Cofs_symbol_record make_record(std::uint64_t handle) {
 
 // Handles 1..n in order of adding.
 void fill(Cofs_symbol_bundle& bundle, std::uint64_t n) {
-    for (std::uint64_t h = 1; h <= n; ++h)
-        bundle.add_record(make_record(h));
+    for (std::uint64_t h = 1; h <= n; ++h) bundle.add_record(make_record(h));
 }
 
 // The position rule written out as the walk over the chunks.
 const Cofs_symbol_record* walk_position(const Cofs_symbol_bundle& bundle, std::uint64_t position) {
     for (std::size_t i = 0; i < bundle.get_num_chunks(); ++i) {
         const auto& chunk = bundle.get_chunk(i);
-        if (position < chunk.high_water)
-            return &chunk.records[position];
+        if (position < chunk.high_water) return &chunk.records[position];
         position -= chunk.high_water;
     }
     return nullptr;
@@ -43,13 +41,11 @@ const Cofs_symbol_record* walk_position(const Cofs_symbol_bundle& bundle, std::u
 
 void expect_positions_match_walk(const Cofs_symbol_bundle& bundle, const std::string& what) {
     std::uint64_t total = 0;
-    for (std::size_t i = 0; i < bundle.get_num_chunks(); ++i)
-        total += bundle.get_chunk(i).high_water;
+    for (std::size_t i = 0; i < bundle.get_num_chunks(); ++i) total += bundle.get_chunk(i).high_water;
     for (std::uint64_t p = 0; p <= total + 2; ++p) {
         const Cofs_symbol_record* walked = walk_position(bundle, p);
         const Cofs_symbol_record* got = p < bundle.get_count() ? bundle.record_at(p) : nullptr;
-        if (p >= bundle.get_count())
-            walked = nullptr;
+        if (p >= bundle.get_count()) walked = nullptr;
         ASSERT_EQ(walked, got) << what << " position " << p;
         std::uint64_t slot = p;
         auto* chunk = bundle.find_chunk(slot);
@@ -80,8 +76,7 @@ void expect_rebuilt(const Cofs_symbol_bundle& bundle, const std::set<std::uint64
         EXPECT_EQ(bundle.find_record(r->handle), r) << what << " handle " << r->handle;
     }
     EXPECT_EQ(seen, survivors) << what;
-    for (std::uint64_t h : removed)
-        EXPECT_EQ(bundle.find_record(h), nullptr) << what << " removed handle " << h;
+    for (std::uint64_t h : removed) EXPECT_EQ(bundle.find_record(h), nullptr) << what << " removed handle " << h;
     for (std::size_t i = 0; i < bundle.get_num_chunks(); ++i) {
         EXPECT_EQ(bundle.get_chunk(i).free_count, 0u) << what;
         EXPECT_EQ(bundle.get_chunk(i).free_head, N) << what;
@@ -138,8 +133,7 @@ TEST(SymbolStore, RebuildWithoutRemovalsKeepsEveryPosition) {
     Cofs_symbol_bundle bundle;
     fill(bundle, 2 * N + 17);
     std::vector<const Cofs_symbol_record*> before;
-    for (std::uint64_t p = 0; p < bundle.get_count(); ++p)
-        before.push_back(bundle.record_at(p));
+    for (std::uint64_t p = 0; p < bundle.get_count(); ++p) before.push_back(bundle.record_at(p));
     bundle.rebuild_index();
     EXPECT_EQ(bundle.get_handle_index_size(), 2 * N + 17);
     for (std::uint64_t p = 0; p < bundle.get_count(); ++p) {
@@ -157,8 +151,7 @@ struct RebuildCase {
 
 std::vector<std::uint64_t> range_of(std::uint64_t from, std::uint64_t to) {
     std::vector<std::uint64_t> v;
-    for (std::uint64_t p = from; p < to; ++p)
-        v.push_back(p);
+    for (std::uint64_t p = from; p < to; ++p) v.push_back(p);
     return v;
 }
 
@@ -174,8 +167,7 @@ TEST_P(SymbolStoreRebuild, ClosesHolesAndDropsSpareChunks) {
     Cofs_symbol_bundle bundle;
     fill(bundle, c.records);
     std::set<std::uint64_t> survivors, removed;
-    for (std::uint64_t h = 1; h <= c.records; ++h)
-        survivors.insert(h);
+    for (std::uint64_t h = 1; h <= c.records; ++h) survivors.insert(h);
     for (std::uint64_t p : c.removed_positions) {
         std::uint64_t h = bundle.remove_record(p);
         ASSERT_EQ(h, p + 1) << c.name;
@@ -190,24 +182,23 @@ TEST_P(SymbolStoreRebuild, ClosesHolesAndDropsSpareChunks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SymbolStoreRebuild,
-    ::testing::Values(
-        RebuildCase{"last chunk emptied, others full", 3 * N, range_of(2 * N, 3 * N), 2},
-        RebuildCase{"last chunk emptied from the top down", 2 * N + 40, range_of(2 * N, 2 * N + 40), 2},
-        RebuildCase{"two half chunks fit into one", 2 * N,
-                    concat(range_of(0, N / 2 + 1), range_of(N, N + N / 2 + 1)), 1},
-        RebuildCase{"first chunk emptied", 2 * N, range_of(0, N), 1},
-        RebuildCase{"middle chunk emptied", 3 * N + 5, range_of(N, 2 * N), 3},
-        RebuildCase{"everything removed", N + 3, range_of(0, N + 3), 0},
-        RebuildCase{"one hole per chunk", 3 * N, {5, N + 5, 2 * N + 5}, 3},
-        RebuildCase{"holes at the very top", N + 10, {N + 9, N + 8, N}, 2},
-        RebuildCase{"victim is the emptiest chunk", 4 * N,
-                    concat(concat(range_of(N, N + 300), range_of(2 * N, 2 * N + 1200)), range_of(3 * N, 3 * N + 700)),
-                    3}),
+    ::testing::Values(RebuildCase{"last chunk emptied, others full", 3 * N, range_of(2 * N, 3 * N), 2},
+                      RebuildCase{"last chunk emptied from the top down", 2 * N + 40, range_of(2 * N, 2 * N + 40), 2},
+                      RebuildCase{"two half chunks fit into one", 2 * N,
+                                  concat(range_of(0, N / 2 + 1), range_of(N, N + N / 2 + 1)), 1},
+                      RebuildCase{"first chunk emptied", 2 * N, range_of(0, N), 1},
+                      RebuildCase{"middle chunk emptied", 3 * N + 5, range_of(N, 2 * N), 3},
+                      RebuildCase{"everything removed", N + 3, range_of(0, N + 3), 0},
+                      RebuildCase{"one hole per chunk", 3 * N, {5, N + 5, 2 * N + 5}, 3},
+                      RebuildCase{"holes at the very top", N + 10, {N + 9, N + 8, N}, 2},
+                      RebuildCase{"victim is the emptiest chunk", 4 * N,
+                                  concat(concat(range_of(N, N + 300), range_of(2 * N, 2 * N + 1200)),
+                                         range_of(3 * N, 3 * N + 700)),
+                                  3}),
     [](const ::testing::TestParamInfo<RebuildCase>& info) {
         std::string n = info.param.name;
         for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
 
@@ -227,8 +218,7 @@ TEST(SymbolStore, RandomRemovalsMatchReferenceModel) {
             std::shuffle(order.begin(), order.end(), rng);
             std::size_t k = static_cast<std::size_t>(fraction * static_cast<double>(size));
             std::set<std::uint64_t> survivors, removed;
-            for (std::uint64_t h = 1; h <= size; ++h)
-                survivors.insert(h);
+            for (std::uint64_t h = 1; h <= size; ++h) survivors.insert(h);
             for (std::size_t i = 0; i < k; ++i) {
                 std::uint64_t h = bundle.remove_record(order[i]);
                 ASSERT_EQ(h, order[i] + 1) << what;
@@ -259,14 +249,12 @@ TEST(SymbolStore, AddingAfterARebuildWithShortChunkKeepsPositions) {
     // chunks still needed), the first chunk ends short of N.
     Cofs_symbol_bundle bundle;
     fill(bundle, 2 * N);
-    for (std::uint64_t p = 0; p < 100; ++p)
-        bundle.remove_record(p);
+    for (std::uint64_t p = 0; p < 100; ++p) bundle.remove_record(p);
     bundle.rebuild_index();
     ASSERT_EQ(bundle.get_num_chunks(), 2u);
     EXPECT_EQ(bundle.get_chunk(0).high_water, N - 100);
     expect_positions_match_walk(bundle, "short first chunk");
-    for (std::uint64_t h = 2 * N + 1; h <= 2 * N + 10; ++h)
-        bundle.add_record(make_record(h));
+    for (std::uint64_t h = 2 * N + 1; h <= 2 * N + 10; ++h) bundle.add_record(make_record(h));
     EXPECT_EQ(bundle.get_count(), 2 * N - 100 + 10);
     EXPECT_EQ(bundle.record_at(bundle.get_count() - 1)->handle, 2 * N + 10);
     expect_positions_match_walk(bundle, "short first chunk, grown");
@@ -298,8 +286,7 @@ TEST(SymbolStore, ClosingHolesMovesTopRecordsIntoFreeListOrder) {
     bundle.remove_record(3);  // free list: 3, then 1; top records 8, then 7
     bundle.rebuild_index();
     std::vector<std::uint64_t> handles;
-    for (std::uint64_t p = 0; p < bundle.get_count(); ++p)
-        handles.push_back(bundle.record_at(p)->handle);
+    for (std::uint64_t p = 0; p < bundle.get_count(); ++p) handles.push_back(bundle.record_at(p)->handle);
     EXPECT_EQ(handles, (std::vector<std::uint64_t>{1, 7, 3, 8, 5, 6}));
 }
 

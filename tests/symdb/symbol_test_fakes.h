@@ -31,8 +31,7 @@ public:
     CountingLocation(Type type, std::uint64_t address, int* deaths, std::uint64_t low = 0, std::uint64_t high = 0)
         : Cofs_location(type, low, high), address(address), deaths(deaths) {}
     ~CountingLocation() override {
-        if (deaths)
-            ++*deaths;
+        if (deaths) ++*deaths;
     }
     void add_indirection() override {}
     std::uint32_t get_num_indirections() const override { return 0; }
@@ -86,10 +85,8 @@ public:
     }
     void release_location(Cofs_location* location) override {
         released.push_back(location);
-        if (on_release)
-            on_release(location);
-        if (release_counter)
-            ++*release_counter;
+        if (on_release) on_release(location);
+        if (release_counter) ++*release_counter;
         delete location;
     }
     const Logging::ILoggerContext* logger_context() override { return nullptr; }
@@ -115,8 +112,7 @@ public:
     bool load_symbol(std::uint64_t symbol) override {
         ++load_calls[symbol];
         auto it = answers.find(symbol);
-        if (it == answers.end())
-            return false;
+        if (it == answers.end()) return false;
         return it->second();
     }
 
@@ -124,8 +120,8 @@ public:
     std::map<std::uint64_t, int> load_calls;
 };
 
-inline Cofs_symbol_description describe(std::uint64_t handle, std::uint32_t symbol_class = 0,
-                                        std::uint64_t type_id = 0, std::uint32_t section = 1) {
+inline Cofs_symbol_description describe(std::uint64_t handle, std::uint32_t symbol_class = 0, std::uint64_t type_id = 0,
+                                        std::uint32_t section = 1) {
     Cofs_symbol_description d;
     d.handle = handle;
     d.name = "sym";

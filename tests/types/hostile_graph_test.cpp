@@ -184,7 +184,8 @@ TEST(HostileTypes, TypesBuiltOverTwoCopiesOfTheNextEndWithinTheBudget) {
     const std::uint64_t first = 0x100, levels = 21, pointer = first + levels, chain = 0x100000;
     PackageMaker maker;
     for (std::uint64_t i = 0; i < levels; ++i)
-        maker.on(first + i, [i, first](ofs::TYPE_PKG& p) { p.mk_ptm(first + i, first + i + 1, first + i + 1, 32, 32); });
+        maker.on(first + i,
+                 [i, first](ofs::TYPE_PKG& p) { p.mk_ptm(first + i, first + i + 1, first + i + 1, 32, 32); });
     maker.on(pointer, [chain](ofs::TYPE_PKG& p) { p.mk_ptr(pointer, chain, 32, 32, 0); });
     typedef_chain(maker, chain, 20000);
     auto package = maker.make(ofs::OFS_TARGET_151);

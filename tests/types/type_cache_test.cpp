@@ -66,15 +66,31 @@ TEST(TypeCache, ReaderAnswersDecideWhatAnIdMeans) {
     PackageMaker maker;
     const ofs::Cofs_string s_name;
     const Row rows[] = {
-        {"builds the id", [](ofs::TYPE_PKG& p) { p.mk_struct(0x100, ofs::Cofs_string(), 64, 0); return true; },
+        {"builds the id",
+         [](ofs::TYPE_PKG& p) {
+             p.mk_struct(0x100, ofs::Cofs_string(), 64, 0);
+             return true;
+         },
          ofs::TK_STRUCT, 64},
-        {"builds another id", [](ofs::TYPE_PKG& p) { p.mk_union(0x201, ofs::Cofs_string(), 24, 0); return true; },
+        {"builds another id",
+         [](ofs::TYPE_PKG& p) {
+             p.mk_union(0x201, ofs::Cofs_string(), 24, 0);
+             return true;
+         },
          ofs::TK_UNION, 24},
         {"builds, then answers false",
-         [](ofs::TYPE_PKG& p) { p.mk_class(0x100, ofs::Cofs_string(), 8, 0); return false; }, ofs::TK_CLASS, 8},
+         [](ofs::TYPE_PKG& p) {
+             p.mk_class(0x100, ofs::Cofs_string(), 8, 0);
+             return false;
+         },
+         ofs::TK_CLASS, 8},
         {"answers false", [](ofs::TYPE_PKG&) { return false; }, ofs::TK_ERROR, 0},
         {"builds another, answers false",
-         [](ofs::TYPE_PKG& p) { p.mk_union(0x202, ofs::Cofs_string(), 24, 0); return false; }, ofs::TK_ERROR, 0},
+         [](ofs::TYPE_PKG& p) {
+             p.mk_union(0x202, ofs::Cofs_string(), 24, 0);
+             return false;
+         },
+         ofs::TK_ERROR, 0},
         // True without building: the type fetched last answers (here int).
         {"answers true only", [](ofs::TYPE_PKG&) { return true; }, ofs::TK_INTEGER, 32},
     };
@@ -209,9 +225,8 @@ TEST(TypeCache, ArraySizeLandsInTheArrayAfterTheCacheTurnedOver) {
     auto package = maker.make(ofs::OFS_TARGET_151);
     EXPECT_EQ(package->type_size(0x50), 96u);
     std::size_t sized_typedefs = 0;
-    package->cache().for_each_in_order_of_use([&](std::uint64_t, ofs::Csingle_type* r) {
-        sized_typedefs += r->kind == ofs::TK_TYPEDEF && r->size != 0;
-    });
+    package->cache().for_each_in_order_of_use(
+        [&](std::uint64_t, ofs::Csingle_type* r) { sized_typedefs += r->kind == ofs::TK_TYPEDEF && r->size != 0; });
     EXPECT_EQ(sized_typedefs, 0u) << "the array's size went into another type's record";
     EXPECT_EQ(package->type_kind(0x50), ofs::TK_ARRAY);
     // The typedefs whose records the walk reused still are typedefs.

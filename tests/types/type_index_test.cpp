@@ -73,19 +73,18 @@ TEST(TypeIndex, IncompleteTypesResolveToACompleteOneOfTheSameName) {
     ofs::OFSTypePkgImpl& p = *package;
     const ofs::Cofs_string s = maker.name("S");
     const ofs::Cofs_string e = maker.name("E");
-    p.mk_struct(0x500, s, 0, 1);           // declared only
-    p.mk_struct(0x510, s, 0, 1);           // declared only
-    p.mk_union(0x520, s, 16, 1);           // same name, other kind
-    p.mk_struct(0x530, s, 32, 1);          // the definition
-    p.mk_enum(0x600, e, 0, 1);             // underlying 0: incomplete
+    p.mk_struct(0x500, s, 0, 1);   // declared only
+    p.mk_struct(0x510, s, 0, 1);   // declared only
+    p.mk_union(0x520, s, 16, 1);   // same name, other kind
+    p.mk_struct(0x530, s, 32, 1);  // the definition
+    p.mk_enum(0x600, e, 0, 1);     // underlying 0: incomplete
     p.mk_enum(0x610, e, 4, 1);
     p.mk_class(0x700, maker.name("Lonely"), 0, 1);
     p.mk_typedef(0x800, 0, maker.name("S"), 1);  // a typedef is never incomplete
     p.finalize_type_index();
     const Row rows[] = {
-        {0x500, true, 0x530}, {0x510, true, 0x530}, {0x530, false, 0x530}, {0x520, false, 0x520},
-        {0x600, true, 0x610}, {0x610, false, 0x610}, {0x700, true, 0x700}, {0x800, false, 0x800},
-        {0x999, false, 0x999},
+        {0x500, true, 0x530},  {0x510, true, 0x530}, {0x530, false, 0x530}, {0x520, false, 0x520}, {0x600, true, 0x610},
+        {0x610, false, 0x610}, {0x700, true, 0x700}, {0x800, false, 0x800}, {0x999, false, 0x999},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(p.is_incomplete_type(row.id), row.incomplete) << std::hex << row.id;

@@ -85,7 +85,7 @@ TEST(TypeNames, BuiltFromTheTypesReferredTo) {
         {0x109, "Done<int>"},
         {0x10A, "int*"},
         {0x10B, "unknown"},
-        {0x10C, "int*"},  // a typedef takes its type's name, with no sign added
+        {0x10C, "int*"},            // a typedef takes its type's name, with no sign added
         {0x10D, "Self<unknown >"},  // an instance as last argument takes a blank
         {0x10E, "unknown**"},
         {0x111, "Callback<int (*)(int,char)*>"},
@@ -154,11 +154,11 @@ TEST(TypeMembers, AnswerFlagsDecideWhatAQueryGives) {
     EXPECT_EQ(flag_a, 1);
     EXPECT_EQ(value_c, 44u);
     offset = 99;
-    EXPECT_FALSE(p.type_data_member(0x100, 1, &name, &type, &offset, &value_a, &is_bitfield, &value_b, &bits, &flag_a,
-                                    &value_c))
+    EXPECT_FALSE(
+        p.type_data_member(0x100, 1, &name, &type, &offset, &value_a, &is_bitfield, &value_b, &bits, &flag_a, &value_c))
         << "a member of type 0 is no member";
-    EXPECT_FALSE(p.type_data_member(0x100, 2, &name, &type, &offset, &value_a, &is_bitfield, &value_b, &bits, &flag_a,
-                                    &value_c))
+    EXPECT_FALSE(
+        p.type_data_member(0x100, 2, &name, &type, &offset, &value_a, &is_bitfield, &value_b, &bits, &flag_a, &value_c))
         << "an answer of an earlier ask does not count";
     EXPECT_FALSE(p.type_data_member(0x100, 3, &name, &type, &offset, &value_a, &is_bitfield, &value_b, &bits, &flag_a,
                                     &value_c));

@@ -34,14 +34,16 @@ void describe(PackageMaker& maker) {
              [](ofs::TYPE_PKG& p) { p.mk_typedef(TYPEDEF_OF_CONST_INT, CONST_INT, ofs::Cofs_string(), 0); });
     maker.on(ARRAY_OF_CONST_INT, [](ofs::TYPE_PKG& p) { p.mk_array(ARRAY_OF_CONST_INT, 4, CONST_INT, 0, 0); });
     maker.on(VOLATILE_INT, [](ofs::TYPE_PKG& p) { p.mk_qual(VOLATILE_INT, ofs::QUAL_VOLATILE, 7); });
-    maker.on(CONST_VOLATILE_INT, [](ofs::TYPE_PKG& p) { p.mk_qual(CONST_VOLATILE_INT, ofs::QUAL_CONST, VOLATILE_INT); });
+    maker.on(CONST_VOLATILE_INT,
+             [](ofs::TYPE_PKG& p) { p.mk_qual(CONST_VOLATILE_INT, ofs::QUAL_CONST, VOLATILE_INT); });
     maker.on(UNSET_ARRAY, [](ofs::TYPE_PKG& p) { p.mk_array(UNSET_ARRAY, 5, 14, 0xFFFFFFFF, 0xFFFFFFFF); });
     maker.on(TYPEDEF_OF_INT, [](ofs::TYPE_PKG& p) { p.mk_typedef(TYPEDEF_OF_INT, 7, ofs::Cofs_string(), 0); });
     maker.on(TYPEDEF_OF_ARRAY,
              [](ofs::TYPE_PKG& p) { p.mk_typedef(TYPEDEF_OF_ARRAY, ARRAY_OF_CONST_INT, ofs::Cofs_string(), 0); });
     maker.on(FAR_UCHAR, [](ofs::TYPE_PKG& p) { p.mk_qual(FAR_UCHAR, ofs::QUAL_FAR | ofs::QUAL_NEAR, 3); });
     maker.on(PACKED_RESTRICT_DOUBLE, [](ofs::TYPE_PKG& p) {
-        p.mk_qual(PACKED_RESTRICT_DOUBLE, ofs::QUAL_PACKED | ofs::QUAL_RESTRICT | ofs::QUAL_ONCHIP | ofs::QUAL_IOPORT, 14);
+        p.mk_qual(PACKED_RESTRICT_DOUBLE, ofs::QUAL_PACKED | ofs::QUAL_RESTRICT | ofs::QUAL_ONCHIP | ofs::QUAL_IOPORT,
+                  14);
     });
     maker.on(STRUCT_S, [](ofs::TYPE_PKG& p) { p.mk_struct(STRUCT_S, ofs::Cofs_string(), 96, 0); });
     maker.on(ENUM_E, [](ofs::TYPE_PKG& p) { p.mk_enum(ENUM_E, ofs::Cofs_string(), 5, 0); });
@@ -54,27 +56,48 @@ std::string holding(ofs::TYPE_PKG& p, std::uint64_t id) {
         bool (ofs::TYPE_PKG::*test)(std::uint64_t);
     };
     static const Predicate predicates[] = {
-        {"void", &ofs::TYPE_PKG::is_void},        {"forward", &ofs::TYPE_PKG::is_forward_reference},
-        {"integer", &ofs::TYPE_PKG::is_integer},  {"floating", &ofs::TYPE_PKG::is_floating},
-        {"pointer", &ofs::TYPE_PKG::is_pointer},  {"reference", &ofs::TYPE_PKG::is_reference},
-        {"typedef", &ofs::TYPE_PKG::is_typedef},  {"array", &ofs::TYPE_PKG::is_array},
-        {"ptm", &ofs::TYPE_PKG::is_ptm},          {"function", &ofs::TYPE_PKG::is_function},
-        {"enum", &ofs::TYPE_PKG::is_enum},        {"class", &ofs::TYPE_PKG::is_class},
-        {"struct", &ofs::TYPE_PKG::is_struct},    {"union", &ofs::TYPE_PKG::is_union},
-        {"qualified", &ofs::TYPE_PKG::is_qualified}, {"bool", &ofs::TYPE_PKG::is_bool},
-        {"char", &ofs::TYPE_PKG::is_char},        {"uchar", &ofs::TYPE_PKG::is_unsigned_char},
-        {"wchar", &ofs::TYPE_PKG::is_wchar_t},    {"short", &ofs::TYPE_PKG::is_short},
-        {"ushort", &ofs::TYPE_PKG::is_unsigned_short}, {"int", &ofs::TYPE_PKG::is_int},
-        {"uint", &ofs::TYPE_PKG::is_unsigned_int}, {"long", &ofs::TYPE_PKG::is_long},
-        {"ulong", &ofs::TYPE_PKG::is_unsigned_long}, {"llong", &ofs::TYPE_PKG::is_long_long},
-        {"ullong", &ofs::TYPE_PKG::is_unsigned_long_long}, {"float", &ofs::TYPE_PKG::is_float},
-        {"double", &ofs::TYPE_PKG::is_double},    {"ldouble", &ofs::TYPE_PKG::is_long_double},
-        {"const", &ofs::TYPE_PKG::is_const},      {"packed", &ofs::TYPE_PKG::is_packed},
-        {"volatile", &ofs::TYPE_PKG::is_volatile}, {"ioport", &ofs::TYPE_PKG::is_ioport},
-        {"near", &ofs::TYPE_PKG::is_near},        {"far", &ofs::TYPE_PKG::is_far},
-        {"restrict", &ofs::TYPE_PKG::is_restrict}, {"onchip", &ofs::TYPE_PKG::is_onchip},
-        {"class_like", &ofs::TYPE_PKG::is_class_like}, {"tagged", &ofs::TYPE_PKG::is_tagged},
-        {"vector", &ofs::TYPE_PKG::is_vector},    {"named_scalar", &ofs::TYPE_PKG::is_named_scalar},
+        {"void", &ofs::TYPE_PKG::is_void},
+        {"forward", &ofs::TYPE_PKG::is_forward_reference},
+        {"integer", &ofs::TYPE_PKG::is_integer},
+        {"floating", &ofs::TYPE_PKG::is_floating},
+        {"pointer", &ofs::TYPE_PKG::is_pointer},
+        {"reference", &ofs::TYPE_PKG::is_reference},
+        {"typedef", &ofs::TYPE_PKG::is_typedef},
+        {"array", &ofs::TYPE_PKG::is_array},
+        {"ptm", &ofs::TYPE_PKG::is_ptm},
+        {"function", &ofs::TYPE_PKG::is_function},
+        {"enum", &ofs::TYPE_PKG::is_enum},
+        {"class", &ofs::TYPE_PKG::is_class},
+        {"struct", &ofs::TYPE_PKG::is_struct},
+        {"union", &ofs::TYPE_PKG::is_union},
+        {"qualified", &ofs::TYPE_PKG::is_qualified},
+        {"bool", &ofs::TYPE_PKG::is_bool},
+        {"char", &ofs::TYPE_PKG::is_char},
+        {"uchar", &ofs::TYPE_PKG::is_unsigned_char},
+        {"wchar", &ofs::TYPE_PKG::is_wchar_t},
+        {"short", &ofs::TYPE_PKG::is_short},
+        {"ushort", &ofs::TYPE_PKG::is_unsigned_short},
+        {"int", &ofs::TYPE_PKG::is_int},
+        {"uint", &ofs::TYPE_PKG::is_unsigned_int},
+        {"long", &ofs::TYPE_PKG::is_long},
+        {"ulong", &ofs::TYPE_PKG::is_unsigned_long},
+        {"llong", &ofs::TYPE_PKG::is_long_long},
+        {"ullong", &ofs::TYPE_PKG::is_unsigned_long_long},
+        {"float", &ofs::TYPE_PKG::is_float},
+        {"double", &ofs::TYPE_PKG::is_double},
+        {"ldouble", &ofs::TYPE_PKG::is_long_double},
+        {"const", &ofs::TYPE_PKG::is_const},
+        {"packed", &ofs::TYPE_PKG::is_packed},
+        {"volatile", &ofs::TYPE_PKG::is_volatile},
+        {"ioport", &ofs::TYPE_PKG::is_ioport},
+        {"near", &ofs::TYPE_PKG::is_near},
+        {"far", &ofs::TYPE_PKG::is_far},
+        {"restrict", &ofs::TYPE_PKG::is_restrict},
+        {"onchip", &ofs::TYPE_PKG::is_onchip},
+        {"class_like", &ofs::TYPE_PKG::is_class_like},
+        {"tagged", &ofs::TYPE_PKG::is_tagged},
+        {"vector", &ofs::TYPE_PKG::is_vector},
+        {"named_scalar", &ofs::TYPE_PKG::is_named_scalar},
         {"cl_vector", &ofs::TYPE_PKG::is_cl_vector},
     };
     std::string out;
@@ -87,8 +110,8 @@ TEST(TypeQueries, PredicatesLookThroughTypedefsQualifiersAndArrays) {
     struct Row {
         std::uint64_t id;
         const char* holding;
-        std::uint8_t qualifiers;         // through arrays
-        std::uint8_t qualifiers_here;    // not through arrays
+        std::uint8_t qualifiers;       // through arrays
+        std::uint8_t qualifiers_here;  // not through arrays
     };
     const Row rows[] = {
         {7, "integer int", 0, 0},
@@ -169,11 +192,9 @@ TEST(TypeQueries, SizesAndAlignments) {
     };
     const Row rows[] = {
         {TYPEDEF_OF_INT, 32, 0},  // a typedef has no alignment of its own
-        {CONST_INT, 32, 0},
-        {ARRAY_OF_CONST_INT, 128, 0},
-        {UNSET_ARRAY, 320, 32},   // worked out from the element (double: 64/32)
-        {STRUCT_S, 96, 0},
-        {ENUM_E, 16, 0},          // the underlying short's size
+        {CONST_INT, 32, 0},      {ARRAY_OF_CONST_INT, 128, 0},
+        {UNSET_ARRAY, 320, 32},                    // worked out from the element (double: 64/32)
+        {STRUCT_S, 96, 0},       {ENUM_E, 16, 0},  // the underlying short's size
         {MISSING, 0, 0},
     };
     PackageMaker maker;
@@ -287,7 +308,9 @@ TEST(TypeQueries, CyclesOfAnyLengthEnd) {
         EXPECT_EQ(package->type_alignment(a), row.alignment);
         EXPECT_EQ(package->type_qualifiers(a, 1), 0);
         EXPECT_EQ(package->type_qualifiers(a, 0), 0);
-        EXPECT_EQ(holding(*package, a), package->is_typedef(a) ? "typedef" : package->is_qualified(a) ? "qualified" : "array");
+        EXPECT_EQ(holding(*package, a), package->is_typedef(a)     ? "typedef"
+                                        : package->is_qualified(a) ? "qualified"
+                                                                   : "array");
     }
 }
 

@@ -8,7 +8,6 @@
 #include "types/type_host.h"
 #include "types/type_pkg_impl.h"
 
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -98,8 +97,7 @@ struct PackageMaker {
         h->flag1 = flag1;
         h->flag3 = flag3;
         host = h.get();
-        std::unique_ptr<ofs::OFSTypePkgImpl> package(
-            new ofs::OFSTypePkgImpl(magic, enhanced ? 1 : 0, std::move(h)));
+        std::unique_ptr<ofs::OFSTypePkgImpl> package(new ofs::OFSTypePkgImpl(magic, enhanced ? 1 : 0, std::move(h)));
         reader.package = package.get();
         return package;
     }

@@ -72,7 +72,8 @@ finalize_type_index
 std::vector<std::string> type_lines(const ofs_test::ProbeRun& run) {
     std::vector<std::string> out;
     for (const std::string& line : run.other_lines)
-        if (line.compare(0, 5, "TYPE|") == 0 || line.compare(0, 6, "PRINT|") == 0 || line.compare(0, 8, "MEMBERS|") == 0 || line.compare(0, 8, "GLOBALS|") == 0 ||
+        if (line.compare(0, 5, "TYPE|") == 0 || line.compare(0, 6, "PRINT|") == 0 ||
+            line.compare(0, 8, "MEMBERS|") == 0 || line.compare(0, 8, "GLOBALS|") == 0 ||
             line.compare(0, 9, "TYPEDEFS|") == 0 || line == "NOTYPES")
             out.push_back(line);
     return out;
@@ -82,7 +83,8 @@ TEST(TypeTrial, EveryDescribedTypeAnswersThroughTheRealTrial) {
     ofs_test::Staging staging({"script"});
     const std::string file = staging.write_file("types.ofs", k_description);
     const std::string queries = staging.write_file(
-        "queries.txt", "0x100\n0x101\n0x102\n0x103\n0x104\n0x105\n0x106\n0x108\n0x109\n0x10a\n7\n0x200\n0x300\n0x301\n0x302\n0x303\n");
+        "queries.txt",
+        "0x100\n0x101\n0x102\n0x103\n0x104\n0x105\n0x106\n0x108\n0x109\n0x10a\n7\n0x200\n0x300\n0x301\n0x302\n0x303\n");
     const ofs_test::ProbeRun run = staging.run(file, {"--types=" + queries});
     ASSERT_EQ(run.exit_status, 0) << run.raw;
     ASSERT_EQ(run.results.size(), 1u) << run.raw;
@@ -129,7 +131,8 @@ TEST(TypeTrial, EveryDescribedTypeAnswersThroughTheRealTrial) {
         "PRINT|200|ERROR|ERROR",
         "MEMBERS|200|||||",
         "TYPE|300|13|64|0|Point|0|struct|300|300|0",
-        "PRINT|300|struct Point|struct Point \\n   x               off:  0  (int)\\n   y               off:  4 bitfld( 3)  (int)",
+        "PRINT|300|struct Point|struct Point \\n   x               off:  0  (int)\\n   y               off:  4 bitfld( "
+        "3)  (int)",
         "MEMBERS|300||x@0:7,y@4:7/3||7:1:2|base:104",
         "TYPE|301|11|32|0|Color|0|enum|301|301|0",
         "PRINT|301|enum Color|enum Color \\n    Red = 0\\n    Blue = -1",
@@ -156,11 +159,8 @@ TEST(TypeTrial, BeforeAnIndexTheReaderListsGlobalTypes) {
     const ofs_test::ProbeRun run = staging.run(file, {"--types=" + queries});
     ASSERT_EQ(run.exit_status, 0) << run.raw;
     const std::vector<std::string> expected = {
-        "TYPE|9|2|32|32|long|0|integer|9|9|0",
-        "PRINT|9|long|long",
-        "MEMBERS|9|||||",
-        "GLOBALS|300:(null),301:(null)",
-        "TYPEDEFS|400:(null)",
+        "TYPE|9|2|32|32|long|0|integer|9|9|0", "PRINT|9|long|long",   "MEMBERS|9|||||",
+        "GLOBALS|300:(null),301:(null)",       "TYPEDEFS|400:(null)",
     };
     EXPECT_EQ(type_lines(run), expected) << run.raw;
 }

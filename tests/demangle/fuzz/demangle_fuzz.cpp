@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::size_t required = 0;
             ofs::decode_ia64_name(work.data(), out.data(), out_size, &error, overflow, &required, full_decode);
             if (*overflow != 0 && error == 0) std::abort();
-            if (out_size != 0 && (error == 0 || *overflow != 0)) text->assign(out.data(), strnlen(out.data(), out_size));
+            if (out_size != 0 && (error == 0 || *overflow != 0))
+                text->assign(out.data(), strnlen(out.data(), out_size));
             return error == 0 ? required : (*overflow != 0 ? required : 0);
         };
         std::string whole, exact, cut;

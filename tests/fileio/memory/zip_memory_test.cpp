@@ -68,8 +68,8 @@ TEST_F(ZipMemoryTest, PeakMemoryFollowsTheRealDataNotTheClaimedSize) {
         const char* archive;
         bool read;
     } rows[] = {
-        {"big.zip", true},     // honest: the member is read
-        {"liar.zip", false},   // claims 0xFFFF0000 bytes: falls short and is refused
+        {"big.zip", true},    // honest: the member is read
+        {"liar.zip", false},  // claims 0xFFFF0000 bytes: falls short and is refused
     };
     for (const auto& row : rows) {
         const std::size_t before = g_live.load();

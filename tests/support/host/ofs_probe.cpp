@@ -84,8 +84,7 @@ void print_result(ofs::Cobject_file_server& server, ofs::Cofs_file_info* info) {
     const ofs::ofs_error_codes code = server.get_ofs_error_msg(message);
     std::printf("RESULT|%d|%d|", info != nullptr ? 1 : 0, static_cast<int>(code));
     print_escaped(message ? message : "(null)");
-    std::printf("|%s|%s\n", server.get_name_of_target_specific_reader(),
-                server.get_target_specific_reader_version());
+    std::printf("|%s|%s\n", server.get_name_of_target_specific_reader(), server.get_target_specific_reader_version());
 }
 
 const char* name_or_none(ofs::Cofs_file_info& info, ofs::ofs_sym sym) {
@@ -151,16 +150,26 @@ void answer_types(ofs::TYPE_PKG& p, const char* queries) {
         bool (ofs::TYPE_PKG::*test)(std::uint64_t);
     };
     static const Predicate predicates[] = {
-        {"void", &ofs::TYPE_PKG::is_void},          {"integer", &ofs::TYPE_PKG::is_integer},
-        {"floating", &ofs::TYPE_PKG::is_floating},  {"pointer", &ofs::TYPE_PKG::is_pointer},
-        {"reference", &ofs::TYPE_PKG::is_reference}, {"typedef", &ofs::TYPE_PKG::is_typedef},
-        {"array", &ofs::TYPE_PKG::is_array},        {"ptm", &ofs::TYPE_PKG::is_ptm},
-        {"function", &ofs::TYPE_PKG::is_function},  {"enum", &ofs::TYPE_PKG::is_enum},
-        {"struct", &ofs::TYPE_PKG::is_struct},      {"union", &ofs::TYPE_PKG::is_union},
-        {"class", &ofs::TYPE_PKG::is_class},        {"qualified", &ofs::TYPE_PKG::is_qualified},
-        {"int", &ofs::TYPE_PKG::is_int},            {"char", &ofs::TYPE_PKG::is_char},
-        {"double", &ofs::TYPE_PKG::is_double},      {"const", &ofs::TYPE_PKG::is_const},
-        {"volatile", &ofs::TYPE_PKG::is_volatile},  {"cl_vector", &ofs::TYPE_PKG::is_cl_vector},
+        {"void", &ofs::TYPE_PKG::is_void},
+        {"integer", &ofs::TYPE_PKG::is_integer},
+        {"floating", &ofs::TYPE_PKG::is_floating},
+        {"pointer", &ofs::TYPE_PKG::is_pointer},
+        {"reference", &ofs::TYPE_PKG::is_reference},
+        {"typedef", &ofs::TYPE_PKG::is_typedef},
+        {"array", &ofs::TYPE_PKG::is_array},
+        {"ptm", &ofs::TYPE_PKG::is_ptm},
+        {"function", &ofs::TYPE_PKG::is_function},
+        {"enum", &ofs::TYPE_PKG::is_enum},
+        {"struct", &ofs::TYPE_PKG::is_struct},
+        {"union", &ofs::TYPE_PKG::is_union},
+        {"class", &ofs::TYPE_PKG::is_class},
+        {"qualified", &ofs::TYPE_PKG::is_qualified},
+        {"int", &ofs::TYPE_PKG::is_int},
+        {"char", &ofs::TYPE_PKG::is_char},
+        {"double", &ofs::TYPE_PKG::is_double},
+        {"const", &ofs::TYPE_PKG::is_const},
+        {"volatile", &ofs::TYPE_PKG::is_volatile},
+        {"cl_vector", &ofs::TYPE_PKG::is_cl_vector},
         {"named_scalar", &ofs::TYPE_PKG::is_named_scalar},
     };
     std::ifstream in(queries);
@@ -170,8 +179,8 @@ void answer_types(ofs::TYPE_PKG& p, const char* queries) {
         std::string holding;
         for (const Predicate& predicate : predicates)
             if ((p.*predicate.test)(id)) holding += std::string(holding.empty() ? "" : " ") + predicate.name;
-        std::printf("TYPE|%llx|%u|%u|%u|%s|%u|%s|%llx|%llx|%d\n", static_cast<unsigned long long>(id),
-                    p.type_kind(id), p.type_size(id), p.type_alignment(id), text_or_null(p.type_name(id)),
+        std::printf("TYPE|%llx|%u|%u|%u|%s|%u|%s|%llx|%llx|%d\n", static_cast<unsigned long long>(id), p.type_kind(id),
+                    p.type_size(id), p.type_alignment(id), text_or_null(p.type_name(id)),
                     static_cast<unsigned>(p.type_qualifiers(id, 1)), holding.c_str(),
                     static_cast<unsigned long long>(p.strip_typedefs_and_qualifiers(id)),
                     static_cast<unsigned long long>(p.find_complete_type(id)), p.is_incomplete_type(id) ? 1 : 0);
@@ -217,8 +226,8 @@ int main(int argc, char** argv) {
         ofs::Cobject_file_server server(g_context);
         if (enhance) server.do_optional_quillmark_enhancements();
         CountingListener counting;
-        ofs::Cofs_file_info* info = listener ? server.read_object_file_interactive(argv[1], &counting)
-                                             : server.read_object_file(argv[1]);
+        ofs::Cofs_file_info* info =
+            listener ? server.read_object_file_interactive(argv[1], &counting) : server.read_object_file(argv[1]);
         print_result(server, info);
         if (info != nullptr && queries != nullptr) answer_lookups(*info, queries);
         if (info != nullptr && type_queries != nullptr) {

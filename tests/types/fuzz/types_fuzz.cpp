@@ -42,14 +42,41 @@ const std::uint32_t k_magics[] = {
     ofs::OFS_TARGET_151, ofs::OFS_TARGET_146, ofs::OFS_TARGET_147, ofs::OFS_TARGET_152,   ofs::OFS_TARGET_153,
     ofs::OFS_TARGET_156, ofs::OFS_TARGET_157, ofs::OFS_TARGET_160, ofs::OFS_TARGET_161,   ofs::OFS_TARGET_162,
     ofs::OFS_TARGET_397, ofs::OFS_TARGET_400, ofs::OFS_TARGET_401, ofs::OFS_TARGET_51222, 1};
-const char* const k_names[] = {nullptr, "S", "T", "Foo", "Bar<int>", "a_name_of_sixteen", "x",
-                               "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"};
+const char* const k_names[] = {
+    nullptr,    "S",
+    "T",        "Foo",
+    "Bar<int>", "a_name_of_sixteen",
+    "x",        "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"};
 
 enum Op : std::uint8_t {
-    OP_PTR, OP_REF, OP_PTM, OP_ARRAY, OP_ENUM, OP_FUNC, OP_TAGGED, OP_TYPEDEF, OP_QUAL, OP_BASIC, OP_CL_VECTOR,
-    OP_SET_ALIGNMENT, OP_TEMPLATE_TYPE, OP_TEMPLATE_NAME, OP_TEMPLATE_TYPED_VALUE, OP_TEMPLATE_VALUE,
-    OP_FUNCTION_PARAMETER, OP_BASIC_BY_INDEX, OP_ANSWER_FALSE, OP_DATA_MEMBER, OP_ENUMERATOR, OP_PARAMETER,
-    OP_MEMBER_A_B, OP_CHAIN, OP_ENDLESS, OP_MARK_NAME, OP_QUERY_WHILE_LOADING, OP_COUNT
+    OP_PTR,
+    OP_REF,
+    OP_PTM,
+    OP_ARRAY,
+    OP_ENUM,
+    OP_FUNC,
+    OP_TAGGED,
+    OP_TYPEDEF,
+    OP_QUAL,
+    OP_BASIC,
+    OP_CL_VECTOR,
+    OP_SET_ALIGNMENT,
+    OP_TEMPLATE_TYPE,
+    OP_TEMPLATE_NAME,
+    OP_TEMPLATE_TYPED_VALUE,
+    OP_TEMPLATE_VALUE,
+    OP_FUNCTION_PARAMETER,
+    OP_BASIC_BY_INDEX,
+    OP_ANSWER_FALSE,
+    OP_DATA_MEMBER,
+    OP_ENUMERATOR,
+    OP_PARAMETER,
+    OP_MEMBER_A_B,
+    OP_CHAIN,
+    OP_ENDLESS,
+    OP_MARK_NAME,
+    OP_QUERY_WHILE_LOADING,
+    OP_COUNT
 };
 
 std::uint64_t chain_first(unsigned chain) { return 0x100000ull * (1 + chain % 4); }
@@ -107,32 +134,35 @@ public:
         ofs::OFSTypePkgImpl& p = *package;
         const std::uint64_t id = type_id(r.a);
         switch (r.op % OP_COUNT) {
-            case OP_PTR: p.mk_ptr(id, type_id(r.b), bits(r.c), bits(r.d), r.e & 1); break;
-            case OP_REF: p.mk_ref(id, type_id(r.b), bits(r.c), bits(r.d)); break;
-            case OP_PTM: p.mk_ptm(id, type_id(r.b), type_id(r.c), bits(r.d), bits(r.e)); break;
-            case OP_ARRAY: p.mk_array(id, static_cast<std::int8_t>(r.e), type_id(r.b), bits(r.c), bits(r.d)); break;
-            case OP_ENUM: p.mk_enum(id, name(r.c), type_id(r.b), r.d & 1); break;
-            case OP_FUNC: p.mk_func(id, type_id(r.b)); break;
-            case OP_TAGGED: {
-                const int size = static_cast<int>(r.e) * 8;
-                if (r.c % 3 == 0) p.mk_struct(id, name(r.d), size, r.b & 1);
-                else if (r.c % 3 == 1) p.mk_union(id, name(r.d), size, r.b & 1);
-                else p.mk_class(id, name(r.d), size, r.b & 1);
-                break;
-            }
-            case OP_TYPEDEF: p.mk_typedef(id, type_id(r.b), name(r.c), r.d & 1); break;
-            case OP_QUAL: p.mk_qual(id, r.c, type_id(r.b)); break;
-            case OP_BASIC: p.mk_basic_type(static_cast<std::int8_t>(r.d) % 30, id, name(r.c)); break;
-            case OP_CL_VECTOR: p.mk_cl_vector(id, type_id(r.b), r.c); break;
-            case OP_SET_ALIGNMENT: p.set_alignment(bits(r.b)); break;
-            case OP_TEMPLATE_TYPE: p.add_template_type_arg(id, type_id(r.b)); break;
-            case OP_TEMPLATE_NAME: p.add_template_type_name_arg(id, name(r.b)); break;
-            case OP_TEMPLATE_TYPED_VALUE: p.add_template_typed_value_arg(id, type_id(r.b), r.c | r.d << 8); break;
-            case OP_TEMPLATE_VALUE: p.add_template_value_arg(id, r.c | r.d << 24); break;
-            case OP_FUNCTION_PARAMETER: p.add_function_parameter(id, type_id(r.b)); break;
-            case OP_BASIC_BY_INDEX: p.mk_basic_type_by_index(r.b % 30); break;
-            case OP_QUERY_WHILE_LOADING: query(type_id(r.c), r.b); break;
-            default: break;
+        case OP_PTR: p.mk_ptr(id, type_id(r.b), bits(r.c), bits(r.d), r.e & 1); break;
+        case OP_REF: p.mk_ref(id, type_id(r.b), bits(r.c), bits(r.d)); break;
+        case OP_PTM: p.mk_ptm(id, type_id(r.b), type_id(r.c), bits(r.d), bits(r.e)); break;
+        case OP_ARRAY: p.mk_array(id, static_cast<std::int8_t>(r.e), type_id(r.b), bits(r.c), bits(r.d)); break;
+        case OP_ENUM: p.mk_enum(id, name(r.c), type_id(r.b), r.d & 1); break;
+        case OP_FUNC: p.mk_func(id, type_id(r.b)); break;
+        case OP_TAGGED: {
+            const int size = static_cast<int>(r.e) * 8;
+            if (r.c % 3 == 0)
+                p.mk_struct(id, name(r.d), size, r.b & 1);
+            else if (r.c % 3 == 1)
+                p.mk_union(id, name(r.d), size, r.b & 1);
+            else
+                p.mk_class(id, name(r.d), size, r.b & 1);
+            break;
+        }
+        case OP_TYPEDEF: p.mk_typedef(id, type_id(r.b), name(r.c), r.d & 1); break;
+        case OP_QUAL: p.mk_qual(id, r.c, type_id(r.b)); break;
+        case OP_BASIC: p.mk_basic_type(static_cast<std::int8_t>(r.d) % 30, id, name(r.c)); break;
+        case OP_CL_VECTOR: p.mk_cl_vector(id, type_id(r.b), r.c); break;
+        case OP_SET_ALIGNMENT: p.set_alignment(bits(r.b)); break;
+        case OP_TEMPLATE_TYPE: p.add_template_type_arg(id, type_id(r.b)); break;
+        case OP_TEMPLATE_NAME: p.add_template_type_name_arg(id, name(r.b)); break;
+        case OP_TEMPLATE_TYPED_VALUE: p.add_template_typed_value_arg(id, type_id(r.b), r.c | r.d << 8); break;
+        case OP_TEMPLATE_VALUE: p.add_template_value_arg(id, r.c | r.d << 24); break;
+        case OP_FUNCTION_PARAMETER: p.add_function_parameter(id, type_id(r.b)); break;
+        case OP_BASIC_BY_INDEX: p.mk_basic_type_by_index(r.b % 30); break;
+        case OP_QUERY_WHILE_LOADING: query(type_id(r.c), r.b); break;
+        default: break;
         }
     }
 
@@ -140,12 +170,12 @@ public:
     void query(std::uint64_t id, std::uint8_t which) {
         ofs::OFSTypePkgImpl& p = *package;
         switch (which % 6) {
-            case 0: p.type_size(id); break;
-            case 1: p.type_alignment(id); break;
-            case 2: p.print(id, which & 8); break;
-            case 3: p.type_name(id); break;
-            case 4: p.strip_typedefs_and_qualifiers(id); break;
-            default: p.is_function(id); break;
+        case 0: p.type_size(id); break;
+        case 1: p.type_alignment(id); break;
+        case 2: p.print(id, which & 8); break;
+        case 3: p.type_name(id); break;
+        case 4: p.strip_typedefs_and_qualifiers(id); break;
+        default: p.is_function(id); break;
         }
     }
 
@@ -155,11 +185,11 @@ public:
             const std::uint64_t next = id + 1 == chain.first + chain.length ? chain.last_refers_to : id + 1;
             ofs::OFSTypePkgImpl& p = *package;
             switch ((chain.kind & 0x7F) % 5) {
-                case 0: p.mk_typedef(id, next, ofs::Cofs_string(), 0); break;
-                case 1: p.mk_qual(id, ofs::QUAL_CONST, next); break;
-                case 2: p.mk_array(id, 1, next, 0xFFFFFFFF, 0xFFFFFFFF); break;
-                case 3: p.mk_ptr(id, next, 32, 32, 0); break;
-                default: p.mk_ptm(id, next, next, 32, 32); break;
+            case 0: p.mk_typedef(id, next, ofs::Cofs_string(), 0); break;
+            case 1: p.mk_qual(id, ofs::QUAL_CONST, next); break;
+            case 2: p.mk_array(id, 1, next, 0xFFFFFFFF, 0xFFFFFFFF); break;
+            case 3: p.mk_ptr(id, next, 32, 32, 0); break;
+            default: p.mk_ptm(id, next, next, 32, 32); break;
             }
             return true;
         }
@@ -297,28 +327,50 @@ void every_query(ofs::OFSTypePkgImpl& p, std::uint64_t id) {
     });
     using Predicate = bool (ofs::OFSTypePkgImpl::*)(std::uint64_t);
     static const Predicate predicates[] = {
-        &ofs::OFSTypePkgImpl::is_void, &ofs::OFSTypePkgImpl::is_forward_reference,
-        &ofs::OFSTypePkgImpl::is_integer, &ofs::OFSTypePkgImpl::is_floating,
-        &ofs::OFSTypePkgImpl::is_pointer, &ofs::OFSTypePkgImpl::is_reference,
-        &ofs::OFSTypePkgImpl::is_typedef, &ofs::OFSTypePkgImpl::is_array,
-        &ofs::OFSTypePkgImpl::is_ptm, &ofs::OFSTypePkgImpl::is_function,
-        &ofs::OFSTypePkgImpl::is_enum, &ofs::OFSTypePkgImpl::is_class,
-        &ofs::OFSTypePkgImpl::is_struct, &ofs::OFSTypePkgImpl::is_union,
-        &ofs::OFSTypePkgImpl::is_qualified, &ofs::OFSTypePkgImpl::is_bool,
-        &ofs::OFSTypePkgImpl::is_char, &ofs::OFSTypePkgImpl::is_unsigned_char,
-        &ofs::OFSTypePkgImpl::is_wchar_t, &ofs::OFSTypePkgImpl::is_short,
-        &ofs::OFSTypePkgImpl::is_unsigned_short, &ofs::OFSTypePkgImpl::is_int,
-        &ofs::OFSTypePkgImpl::is_unsigned_int, &ofs::OFSTypePkgImpl::is_long,
-        &ofs::OFSTypePkgImpl::is_unsigned_long, &ofs::OFSTypePkgImpl::is_long_long,
-        &ofs::OFSTypePkgImpl::is_unsigned_long_long, &ofs::OFSTypePkgImpl::is_float,
-        &ofs::OFSTypePkgImpl::is_double, &ofs::OFSTypePkgImpl::is_long_double,
-        &ofs::OFSTypePkgImpl::is_const, &ofs::OFSTypePkgImpl::is_packed,
-        &ofs::OFSTypePkgImpl::is_volatile, &ofs::OFSTypePkgImpl::is_ioport,
-        &ofs::OFSTypePkgImpl::is_near, &ofs::OFSTypePkgImpl::is_far,
-        &ofs::OFSTypePkgImpl::is_restrict, &ofs::OFSTypePkgImpl::is_onchip,
-        &ofs::OFSTypePkgImpl::is_class_like, &ofs::OFSTypePkgImpl::is_tagged,
-        &ofs::OFSTypePkgImpl::is_vector, &ofs::OFSTypePkgImpl::is_named_scalar,
-        &ofs::OFSTypePkgImpl::is_cl_vector, &ofs::OFSTypePkgImpl::is_basic_id,
+        &ofs::OFSTypePkgImpl::is_void,
+        &ofs::OFSTypePkgImpl::is_forward_reference,
+        &ofs::OFSTypePkgImpl::is_integer,
+        &ofs::OFSTypePkgImpl::is_floating,
+        &ofs::OFSTypePkgImpl::is_pointer,
+        &ofs::OFSTypePkgImpl::is_reference,
+        &ofs::OFSTypePkgImpl::is_typedef,
+        &ofs::OFSTypePkgImpl::is_array,
+        &ofs::OFSTypePkgImpl::is_ptm,
+        &ofs::OFSTypePkgImpl::is_function,
+        &ofs::OFSTypePkgImpl::is_enum,
+        &ofs::OFSTypePkgImpl::is_class,
+        &ofs::OFSTypePkgImpl::is_struct,
+        &ofs::OFSTypePkgImpl::is_union,
+        &ofs::OFSTypePkgImpl::is_qualified,
+        &ofs::OFSTypePkgImpl::is_bool,
+        &ofs::OFSTypePkgImpl::is_char,
+        &ofs::OFSTypePkgImpl::is_unsigned_char,
+        &ofs::OFSTypePkgImpl::is_wchar_t,
+        &ofs::OFSTypePkgImpl::is_short,
+        &ofs::OFSTypePkgImpl::is_unsigned_short,
+        &ofs::OFSTypePkgImpl::is_int,
+        &ofs::OFSTypePkgImpl::is_unsigned_int,
+        &ofs::OFSTypePkgImpl::is_long,
+        &ofs::OFSTypePkgImpl::is_unsigned_long,
+        &ofs::OFSTypePkgImpl::is_long_long,
+        &ofs::OFSTypePkgImpl::is_unsigned_long_long,
+        &ofs::OFSTypePkgImpl::is_float,
+        &ofs::OFSTypePkgImpl::is_double,
+        &ofs::OFSTypePkgImpl::is_long_double,
+        &ofs::OFSTypePkgImpl::is_const,
+        &ofs::OFSTypePkgImpl::is_packed,
+        &ofs::OFSTypePkgImpl::is_volatile,
+        &ofs::OFSTypePkgImpl::is_ioport,
+        &ofs::OFSTypePkgImpl::is_near,
+        &ofs::OFSTypePkgImpl::is_far,
+        &ofs::OFSTypePkgImpl::is_restrict,
+        &ofs::OFSTypePkgImpl::is_onchip,
+        &ofs::OFSTypePkgImpl::is_class_like,
+        &ofs::OFSTypePkgImpl::is_tagged,
+        &ofs::OFSTypePkgImpl::is_vector,
+        &ofs::OFSTypePkgImpl::is_named_scalar,
+        &ofs::OFSTypePkgImpl::is_cl_vector,
+        &ofs::OFSTypePkgImpl::is_basic_id,
     };
     for (Predicate predicate : predicates) timed("predicate", id, [&] { (p.*predicate)(id); });
     timed("strip_typedefs", id, [&] { p.strip_typedefs(id); });
@@ -358,7 +410,7 @@ void run_input(const Input& input) {
     std::vector<Record> index_records;
     std::set<std::uint64_t> ids;
     for (std::size_t at = 1; at + 6 <= input.size; at += 6) {
-        const Record r{input.data[at], input.data[at + 1], input.data[at + 2],
+        const Record r{input.data[at],     input.data[at + 1], input.data[at + 2],
                        input.data[at + 3], input.data[at + 4], input.data[at + 5]};
         const std::uint8_t op = r.op & 0x1F;
         const std::uint64_t owner = type_id(static_cast<std::uint8_t>(r.a + (r.op >> 5)));
@@ -366,41 +418,47 @@ void run_input(const Input& input) {
         ids.insert(type_id(r.a));
         if (op >= OP_COUNT) continue;
         switch (op) {
-            case OP_ANSWER_FALSE: reader.answers_false.insert(type_id(r.a)); break;
-            case OP_DATA_MEMBER: reader.data_members[type_id(r.a)].push_back(plain); break;
-            case OP_ENUMERATOR: reader.enumerators[type_id(r.a)].push_back(plain); break;
-            case OP_PARAMETER: reader.parameters[type_id(r.a)].push_back(plain); break;
-            case OP_MEMBER_A_B: reader.members_ab[type_id(r.a)].push_back(plain); break;
-            case OP_ENDLESS: reader.endless[type_id(r.a)] = plain; break;
-            case OP_MARK_NAME: index_records.push_back(plain); break;
-            case OP_CHAIN: {
-                // Long chains (up to 2^16 types) only when asked for: most
-                // inputs stay quick.
-                const std::uint64_t length = r.d & 0x80 ? (std::uint64_t(r.b) << 8 | r.c) + 1 : r.c + 1u;
-                const Chain chain{chain_first(r.a), length, r.d, type_id(r.e)};
-                reader.chains.push_back(chain);
-                ids.insert(chain.first);
-                ids.insert(chain.first + chain.length / 2);
-                break;
-            }
-            case OP_ENUM:
-            case OP_TYPEDEF:
-                if (r.d & 1) index_records.push_back(plain);
-                else reader.loaders[owner].push_back(plain);
-                break;
-            case OP_TAGGED:
-                if (r.b & 1) index_records.push_back(plain);
-                else reader.loaders[owner].push_back(plain);
-                break;
-            default: reader.loaders[owner].push_back(plain); break;
+        case OP_ANSWER_FALSE: reader.answers_false.insert(type_id(r.a)); break;
+        case OP_DATA_MEMBER: reader.data_members[type_id(r.a)].push_back(plain); break;
+        case OP_ENUMERATOR: reader.enumerators[type_id(r.a)].push_back(plain); break;
+        case OP_PARAMETER: reader.parameters[type_id(r.a)].push_back(plain); break;
+        case OP_MEMBER_A_B: reader.members_ab[type_id(r.a)].push_back(plain); break;
+        case OP_ENDLESS: reader.endless[type_id(r.a)] = plain; break;
+        case OP_MARK_NAME: index_records.push_back(plain); break;
+        case OP_CHAIN: {
+            // Long chains (up to 2^16 types) only when asked for: most
+            // inputs stay quick.
+            const std::uint64_t length = r.d & 0x80 ? (std::uint64_t(r.b) << 8 | r.c) + 1 : r.c + 1u;
+            const Chain chain{chain_first(r.a), length, r.d, type_id(r.e)};
+            reader.chains.push_back(chain);
+            ids.insert(chain.first);
+            ids.insert(chain.first + chain.length / 2);
+            break;
+        }
+        case OP_ENUM:
+        case OP_TYPEDEF:
+            if (r.d & 1)
+                index_records.push_back(plain);
+            else
+                reader.loaders[owner].push_back(plain);
+            break;
+        case OP_TAGGED:
+            if (r.b & 1)
+                index_records.push_back(plain);
+            else
+                reader.loaders[owner].push_back(plain);
+            break;
+        default: reader.loaders[owner].push_back(plain); break;
         }
         ids.insert(type_id(r.b));
         ids.insert(owner);
     }
     // What a reader registers while it reads the file.
     for (const Record& r : index_records) {
-        if (r.op == OP_MARK_NAME) package.mark_name_from_type(type_id(r.a));
-        else reader.run(r);
+        if (r.op == OP_MARK_NAME)
+            package.mark_name_from_type(type_id(r.a));
+        else
+            reader.run(r);
     }
     if (setup & 0x80) timed("finalize_type_index", 0, [&] { package.finalize_type_index(); });
 
