@@ -199,17 +199,25 @@ private:
         for (std::uint64_t i = 1; i < m_elf.num_sections(); ++i) {
             const elf_example::SectionHeader s = m_elf.section(i);
             if ((s.flags & elf_example::shf_alloc) == 0) continue;
-            ofs::Cofs_section_info* section = m_globals->create_section_info();
+            ofs::Cofs_section_info* section = describe_section(i, s);
             if (section == nullptr) return false;
-            section->set_name(m_elf.section_name(i));
-            section->set_size(s.size);
-            section->set_run_address(s.address);
-            section->set_load_address(s.address);
-            section->set_file_offset(s.type == elf_example::sht_nobits ? 0 : s.offset);
             section->set_flags((s.flags & elf_example::shf_execinstr) ? ofs::OFS_SECTION_CODE : ofs::OFS_SECTION_DATA);
             m_file_info->add_load_section(section);
         }
         return true;
+    }
+
+    // A new section of the server for section header i: its name, size,
+    // addresses and file offset (0 means no bytes in the file, as for .bss).
+    ofs::Cofs_section_info* describe_section(std::uint64_t i, const elf_example::SectionHeader& s) {
+        ofs::Cofs_section_info* section = m_globals->create_section_info();
+        if (section == nullptr) return nullptr;
+        section->set_name(m_elf.section_name(i));
+        section->set_size(s.size);
+        section->set_run_address(s.address);
+        section->set_load_address(s.address);
+        section->set_file_offset(s.type == elf_example::sht_nobits ? 0 : s.offset);
+        return section;
     }
 
     bool add_load_sections() {
@@ -236,14 +244,8 @@ private:
     bool add_sections() {
         for (std::uint64_t i = 1; i < m_elf.num_sections(); ++i) {
             const elf_example::SectionHeader s = m_elf.section(i);
-            ofs::Cofs_section_info* section = m_globals->create_section_info();
+            ofs::Cofs_section_info* section = describe_section(i, s);
             if (section == nullptr) return false;
-            section->set_name(m_elf.section_name(i));
-            section->set_size(s.size);
-            section->set_run_address(s.address);
-            section->set_load_address(s.address);
-            // Offset 0 means no bytes in the file, as for .bss.
-            section->set_file_offset(s.type == elf_example::sht_nobits ? 0 : s.offset);
             std::uint64_t flags = 0;
             if ((s.flags & elf_example::shf_alloc) == 0)
                 flags |= ofs::OFS_SECTION_NOT_LOADED;

@@ -16,6 +16,7 @@
 #include "support/null_reader.h"
 #include "types/type_host.h"
 #include "types/type_pkg_impl.h"
+#include "types/type_test_support.h"
 
 #include <pthread.h>
 
@@ -96,20 +97,6 @@ struct Chain {
     std::uint64_t last_refers_to;
 };
 
-class Host final : public ofs::Ctype_package_host {
-public:
-    ofs::Cofs_target_reader_interface* reader() override { return the_reader; }
-    ofs::Cofs_string_pool* string_pool() override { return &pool; }
-    const Logging::ILoggerContext* logger_context() override { return nullptr; }
-    bool file_flag1() override { return flag1; }
-    bool file_flag3() override { return flag3; }
-
-    ofs::Cofs_target_reader_interface* the_reader = nullptr;
-    ofs::Cofs_string_pool_impl pool;
-    bool flag1 = false;
-    bool flag3 = false;
-};
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -118,7 +105,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 class Graph_reader final : public ofs_test::NullReader {
 public:
     ofs::OFSTypePkgImpl* package = nullptr;
-    Host* host = nullptr;
+    ofs_test::TableHost* host = nullptr;
     std::map<std::uint64_t, std::vector<Record>> loaders;
     std::set<std::uint64_t> answers_false;
     std::map<std::uint64_t, std::vector<Record>> data_members, enumerators, parameters, members_ab;
@@ -397,11 +384,11 @@ void run_input(const Input& input) {
     if (input.size < 1) return;
     const std::uint8_t setup = input.data[0];
     Graph_reader reader;
-    std::unique_ptr<Host> host(new Host());
+    std::unique_ptr<ofs_test::TableHost> host(new ofs_test::TableHost());
     host->the_reader = &reader;
     host->flag1 = setup & 0x20;
     host->flag3 = setup & 0x40;
-    Host* host_view = host.get();
+    ofs_test::TableHost* host_view = host.get();
     reader.host = host_view;
     const std::uint32_t magic = k_magics[(setup & 0x0F) % (sizeof k_magics / sizeof k_magics[0])];
     ofs::OFSTypePkgImpl package(magic, setup & 0x10 ? 1 : 0, std::move(host));
