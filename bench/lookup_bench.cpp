@@ -354,14 +354,14 @@ std::vector<Synthetic> describe_synthetic(ofs::test::IndexFixture& f, std::size_
     auto add = [&](const std::string& name, std::uint32_t symbol_class, std::uint64_t at, std::uint64_t size) {
         out.push_back({f.intern(name.c_str()), symbol_class, at, at + size});
     };
-    add("anchor", ofs::test::k_class_object, 0x1000, 0);
+    add("anchor", ofs::OFS_SYMBOL_CLASS_OBJECT, 0x1000, 0);
     for (std::size_t k = 0; k < big_functions; ++k) add("big_" + std::to_string(k), 4, 0x1000, 0x40);
     for (std::size_t k = 0; k + 1 < big_functions; ++k) add("big_" + std::to_string(k) + ".1", 4, 0x1000, 0x40);
     for (std::size_t i = 0; i < small_groups; ++i, address += 0x40) {
         const std::string name = "dup_" + std::to_string(i);
         add(name, 4, address, 0x40);
         add(name + ".1", 4, address, 0x40);
-        add("obj_" + std::to_string(i), ofs::test::k_class_object, address, 0);
+        add("obj_" + std::to_string(i), ofs::OFS_SYMBOL_CLASS_OBJECT, address, 0);
     }
     for (std::size_t i = 0; i < unique; ++i, address += 0x20) add("fn_" + std::to_string(i), 4, address, 0x20);
     return out;
