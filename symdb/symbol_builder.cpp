@@ -78,7 +78,7 @@ template <typename Write>
 void Cofs_symbol_builder::write_function_info(ofs_sym handle, const char* what, Write write) {
     Cofs_symbol_func_info* info = owned_function_info(handle);
     if (!info) return;
-    at_boundary(logger(), what, [&] { write(*info); });
+    at_boundary(log_source(), what, [&] { write(*info); });
 }
 
 void Cofs_symbol_builder::add_symbol(ofs_sym handle, const Cofs_string& name, const Cofs_string& mangled_name,
@@ -90,7 +90,7 @@ void Cofs_symbol_builder::add_symbol(ofs_sym handle, const Cofs_string& name, co
         discard_location(location);
         return;
     }
-    at_boundary(logger(), "add_symbol", [&] {
+    at_boundary(log_source(), "add_symbol", [&] {
         Cofs_symbol_description description;
         description.handle = handle;
         description.name = name.c_str();
@@ -116,7 +116,7 @@ void Cofs_symbol_builder::add_sym_location_range(Debugger::Address low, Debugger
         discard_location(location);
         return;
     }
-    at_boundary(logger(), "add_sym_location_range", [&] {
+    at_boundary(log_source(), "add_sym_location_range", [&] {
         Cofs_symbol_location_range range;
         range.low = low;
         range.high = high;
@@ -147,7 +147,8 @@ void Cofs_symbol_builder::set_sym_own_file_name(const char* name) {
     Cofs_file_info_impl* info = file_info;
     if (!info) return;
     Cofs_string file;
-    if (!at_boundary(logger(), "set_sym_own_file_name", [&] { file = info->get_string_pool()->intern(name); })) return;
+    if (!at_boundary(log_source(), "set_sym_own_file_name", [&] { file = info->get_string_pool()->intern(name); }))
+        return;
     set_sym_own_file(file, Cofs_string());
 }
 
@@ -183,7 +184,7 @@ void Cofs_symbol_builder::set_func_info(std::uint32_t attr1, std::uint32_t attr2
                                         std::uint32_t attr4, std::uint32_t attr5) {
     Cofs_symbol_info_wrapper* current = current_record();
     if (!current || current->func_info) return;
-    at_boundary(logger(), "set_func_info", [&] {
+    at_boundary(log_source(), "set_func_info", [&] {
         Cofs_symbol_func_info* info = new Cofs_symbol_func_info(file_info);
         info->reset();
         info->attr1 = default_attrs_flag ? 4 : attr1;
@@ -212,7 +213,7 @@ void Cofs_symbol_builder::add_func_range(const Cofs_address_range* range, std::u
         delete first_object;
         return;
     }
-    at_boundary(logger(), "add_func_range", [&] {
+    at_boundary(log_source(), "add_func_range", [&] {
         info->add_function_range(*range, value, first_object, second_object);
         if (!info->register_location) {
             if (Cofs_file_info_impl* owner = file_info)
@@ -229,7 +230,8 @@ void Cofs_symbol_builder::add_saved_register(Debugger::Address low, Debugger::Ad
         delete object;
         return;
     }
-    at_boundary(logger(), "add_saved_register", [&] { info->add_saved_register(low, high, register_number, object); });
+    at_boundary(log_source(), "add_saved_register",
+                [&] { info->add_saved_register(low, high, register_number, object); });
 }
 
 void Cofs_symbol_builder::set_func_frame_block(const Cofs_frame_record& frame) {
@@ -313,7 +315,7 @@ bool Cofs_symbol_builder::add_section_code_state(Debugger::Address address, std:
     if (magic != OFS_TARGET_151 && magic != OFS_TARGET_161) return false;
     Cofs_section_info_impl* section = dynamic_cast<Cofs_section_info_impl*>(info->get_section(section_index));
     if (!section) return false;
-    if (!at_boundary(logger(), "add_section_code_state", [&] {
+    if (!at_boundary(log_source(), "add_section_code_state", [&] {
             section->get_code_states().push_back({address, state});
         }))
         return false;
@@ -338,7 +340,7 @@ std::uint64_t Cofs_symbol_builder::get_file_list_value(std::uint32_t index) {
 bool Cofs_symbol_builder::add_file_list_value(std::uint64_t value) {
     Cofs_file_info_impl* info = file_info;
     if (!info) return false;
-    if (!at_boundary(logger(), "add_file_list_value", [&] { info->add_file_list_value(value); })) return false;
+    if (!at_boundary(log_source(), "add_file_list_value", [&] { info->add_file_list_value(value); })) return false;
     return true;
 }
 

@@ -109,6 +109,11 @@ private:
     template <typename Write>
     void write_function_info(ofs_sym handle, const char* what, Write write);
     const Logging::ILoggerContext* logger() const;
+    // The logger as at_boundary takes it: asked only when a failure is
+    // logged, not for every symbol a reader describes.
+    auto log_source() const {
+        return [this] { return logger(); };
+    }
 
     Cofs_file_info_impl* file_info;
 };
