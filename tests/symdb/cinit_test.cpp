@@ -17,6 +17,9 @@
 
 namespace {
 
+// The decoding tables below are laid out by hand, a row a case.
+// clang-format off
+
 using ofs::Cinit_bss;
 using ofs::Cinit_target;
 using ofs::Idata_model;
@@ -70,15 +73,9 @@ void expect_decoding(const DecodeRow& row) {
 // Magic 151, W = 4: 8 bytes at 0x1000, 4 more right after them, 4 at 0x2000.
 Bytes example_table(bool big_endian = false) {
     return TableBytes(big_endian)
-        .u32(8)
-        .u32(0x1000)
-        .bytes({1, 2, 3, 4, 5, 6, 7, 8})
-        .u32(4)
-        .u32(0x1008)
-        .bytes({9, 10, 11, 12})
-        .u32(4)
-        .u32(0x2000)
-        .bytes({0xA1, 0xA2, 0xA3, 0xA4})
+        .u32(8).u32(0x1000).bytes({1, 2, 3, 4, 5, 6, 7, 8})
+        .u32(4).u32(0x1008).bytes({9, 10, 11, 12})
+        .u32(4).u32(0x2000).bytes({0xA1, 0xA2, 0xA3, 0xA4})
         .u32(0)
         .get();
 }
@@ -90,130 +87,58 @@ TEST(CinitDecoding, RecordsBecomeBlocksByTargetLayout) {
     const Idata_model bss = Idata_model::bss;
     const Idata_model ebss = Idata_model::ebss;
     const DecodeRow rows[] = {
-        {"151: adjacent records join, a gap starts a block",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0),
-         example_table(),
-         {{0x1000, k_example_first, bss}, {0x2000, k_example_second, bss}},
-         0},
-        {"151 big-endian fields",
-         target(ofs::OFS_TARGET_151, 4, true),
-         bss_at(0),
-         example_table(true),
-         {{0x1000, k_example_first, bss}, {0x2000, k_example_second, bss}},
-         0},
+        {"151: adjacent records join, a gap starts a block", target(ofs::OFS_TARGET_151, 4), bss_at(0), example_table(),
+         {{0x1000, k_example_first, bss}, {0x2000, k_example_second, bss}}, 0},
+        {"151 big-endian fields", target(ofs::OFS_TARGET_151, 4, true), bss_at(0), example_table(true),
+         {{0x1000, k_example_first, bss}, {0x2000, k_example_second, bss}}, 0},
         {"151 skips the fill up to 4",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0),
-         TableBytes()
-             .u32(1)
-             .u32(0x1000)
-             .bytes({0x55})
-             .repeat(0xEE, 3)
-             .u32(2)
-             .u32(0x1001)
-             .bytes({0x66, 0x77})
-             .repeat(0xEE, 2)
-             .u32(0)
-             .get(),
-         {{0x1000, {0x55, 0x66, 0x77}, bss}},
-         0},
+         target(ofs::OFS_TARGET_151, 4), bss_at(0),
+         TableBytes().u32(1).u32(0x1000).bytes({0x55}).repeat(0xEE, 3)
+             .u32(2).u32(0x1001).bytes({0x66, 0x77}).repeat(0xEE, 2).u32(0).get(),
+         {{0x1000, {0x55, 0x66, 0x77}, bss}}, 0},
         {"153 skips the fill up to 8",
-         target(ofs::OFS_TARGET_153, 4),
-         bss_at(0),
-         TableBytes()
-             .u32(1)
-             .u32(0x40)
-             .bytes({0x55})
-             .repeat(0xEE, 7)
-             .u32(1)
-             .u32(0x41)
-             .bytes({0x66})
-             .repeat(0xEE, 7)
-             .u32(0)
-             .get(),
-         {{0x40, {0x55, 0x66}, bss}},
-         0},
-        {"400 has no alignment",
-         target(ofs::OFS_TARGET_400, 4),
-         bss_at(0),
+         target(ofs::OFS_TARGET_153, 4), bss_at(0),
+         TableBytes().u32(1).u32(0x40).bytes({0x55}).repeat(0xEE, 7)
+             .u32(1).u32(0x41).bytes({0x66}).repeat(0xEE, 7).u32(0).get(),
+         {{0x40, {0x55, 0x66}, bss}}, 0},
+        {"400 has no alignment", target(ofs::OFS_TARGET_400, 4), bss_at(0),
          TableBytes().u32(1).u32(0x40).bytes({0x55}).u32(1).u32(0x41).bytes({0x66}).u32(0).get(),
-         {{0x40, {0x55, 0x66}, bss}},
-         0},
-        {"152 counts words and is little-endian on a big-endian target",
-         target(ofs::OFS_TARGET_152, 2, true),
+         {{0x40, {0x55, 0x66}, bss}}, 0},
+        {"152 counts words and is little-endian on a big-endian target", target(ofs::OFS_TARGET_152, 2, true),
          bss_at(0),
          TableBytes().u16(3).u16(0x800).bytes({1, 2, 3, 4, 5, 6}).u16(0).get(),
-         {{0x1000, {1, 2, 3, 4, 5, 6}, bss}},
-         0},
-        {"157 far record running to the end takes .ebss",
-         target(ofs::OFS_TARGET_157, 2),
-         bss_at(0),
+         {{0x1000, {1, 2, 3, 4, 5, 6}, bss}}, 0},
+        {"157 far record running to the end takes .ebss", target(ofs::OFS_TARGET_157, 2), bss_at(0),
          TableBytes().u16(0xFFFE).u32(0x12000).bytes({1, 2, 3, 4}).get(),
-         {{0x24000, {1, 2, 3, 4}, ebss}},
-         0},
-        {"157 far record ended by a length of 0 takes .bss",
-         target(ofs::OFS_TARGET_157, 2),
-         bss_at(0),
+         {{0x24000, {1, 2, 3, 4}, ebss}}, 0},
+        {"157 far record ended by a length of 0 takes .bss", target(ofs::OFS_TARGET_157, 2), bss_at(0),
          TableBytes().u16(0xFFFE).u32(0x12000).bytes({1, 2, 3, 4}).u16(0).get(),
-         {{0x24000, {1, 2, 3, 4}, bss}},
-         0},
-        {"157 block ended by a far record takes .ebss",
-         target(ofs::OFS_TARGET_157, 2),
-         bss_at(0),
+         {{0x24000, {1, 2, 3, 4}, bss}}, 0},
+        {"157 block ended by a far record takes .ebss", target(ofs::OFS_TARGET_157, 2), bss_at(0),
          TableBytes().u16(1).u16(0x100).bytes({1, 2}).u16(0xFFFF).u32(0x5000).bytes({3, 4}).u16(0).get(),
-         {{0x200, {1, 2}, ebss}, {0xA000, {3, 4}, bss}},
-         0},
-        {"157 far block ended by a near record takes .bss",
-         target(ofs::OFS_TARGET_157, 2),
-         bss_at(0),
+         {{0x200, {1, 2}, ebss}, {0xA000, {3, 4}, bss}}, 0},
+        {"157 far block ended by a near record takes .bss", target(ofs::OFS_TARGET_157, 2), bss_at(0),
          TableBytes().u16(0xFFFF).u32(0x5000).bytes({3, 4}).u16(1).u16(0x100).bytes({1, 2}).u16(0).get(),
-         {{0xA000, {3, 4}, bss}, {0x200, {1, 2}, bss}},
-         0},
-        {"156: 3-byte word address and the extra byte",
-         target(ofs::OFS_TARGET_156, 2),
-         bss_at(0),
+         {{0xA000, {3, 4}, bss}, {0x200, {1, 2}, bss}}, 0},
+        {"156: 3-byte word address and the extra byte", target(ofs::OFS_TARGET_156, 2), bss_at(0),
          TableBytes().u16(2).field(0x400, 3).u8(0xEE).bytes({1, 2, 3, 4}).u16(0).get(),
-         {{0x800, {1, 2, 3, 4}, bss}},
-         0},
-        {"161 without file flag 3 is word-addressed",
-         target(ofs::OFS_TARGET_161, 2),
-         bss_at(0),
+         {{0x800, {1, 2, 3, 4}, bss}}, 0},
+        {"161 without file flag 3 is word-addressed", target(ofs::OFS_TARGET_161, 2), bss_at(0),
          TableBytes().u16(2).field(0x400, 3).u8(0xEE).bytes({1, 2, 3, 4}).u16(0).get(),
-         {{0x800, {1, 2, 3, 4}, bss}},
-         0},
-        {"161 with file flag 3 is byte-addressed",
-         target(ofs::OFS_TARGET_161, 2, false, true),
-         bss_at(0),
+         {{0x800, {1, 2, 3, 4}, bss}}, 0},
+        {"161 with file flag 3 is byte-addressed", target(ofs::OFS_TARGET_161, 2, false, true), bss_at(0),
          TableBytes().u16(2).field(0x400, 3).u8(0xEE).bytes({1, 2}).u16(0).get(),
-         {{0x400, {1, 2}, bss}},
-         0},
-        {"146 doubles lengths; word addresses continue the block",
-         target(ofs::OFS_TARGET_146, 2),
-         bss_at(0),
+         {{0x400, {1, 2}, bss}}, 0},
+        {"146 doubles lengths; word addresses continue the block", target(ofs::OFS_TARGET_146, 2), bss_at(0),
          TableBytes().u16(1).u16(0x100).bytes({1, 2}).u16(1).u16(0x101).bytes({3, 4}).u16(0).get(),
-         {{0x100, {1, 2, 3, 4}, bss}},
-         0},
-        {"397 doubles lengths; a word gap starts a block",
-         target(ofs::OFS_TARGET_397, 2),
-         bss_at(0),
+         {{0x100, {1, 2, 3, 4}, bss}}, 0},
+        {"397 doubles lengths; a word gap starts a block", target(ofs::OFS_TARGET_397, 2), bss_at(0),
          TableBytes().u16(1).u16(0x100).bytes({1, 2}).u16(1).u16(0x102).bytes({3, 4}).u16(0).get(),
-         {{0x100, {1, 2}, bss}, {0x102, {3, 4}, bss}},
-         0},
-        {"no block continues across the top of the address space",
-         target(ofs::OFS_TARGET_151, 8),
-         bss_at(0),
-         TableBytes()
-             .field(8, 8)
-             .field(0xFFFFFFFFFFFFFFF8ull, 8)
-             .repeat(1, 8)
-             .field(8, 8)
-             .field(0, 8)
-             .repeat(2, 8)
-             .field(0, 8)
-             .get(),
-         {{0xFFFFFFFFFFFFFFF8ull, Bytes(8, 1), bss}, {0, Bytes(8, 2), bss}},
-         0},
+         {{0x100, {1, 2}, bss}, {0x102, {3, 4}, bss}}, 0},
+        {"no block continues across the top of the address space", target(ofs::OFS_TARGET_151, 8), bss_at(0),
+         TableBytes().field(8, 8).field(0xFFFFFFFFFFFFFFF8ull, 8).repeat(1, 8)
+             .field(8, 8).field(0, 8).repeat(2, 8).field(0, 8).get(),
+         {{0xFFFFFFFFFFFFFFF8ull, Bytes(8, 1), bss}, {0, Bytes(8, 2), bss}}, 0},
     };
     for (const DecodeRow& row : rows) expect_decoding(row);
 }
@@ -230,78 +155,34 @@ TEST(CinitDecoding, RelocationListsAddTheBssRunAddressInsideTheData) {
     };
     const Bytes untouched = {0x10, 0, 0, 0, 0x20, 0, 0, 0};
     const DecodeRow rows[] = {
-        {"inside",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0x8000),
-         with_list(false, {0x1004}),
-         {{0x1000, {0x10, 0, 0, 0, 0x20, 0x80, 0, 0}, bss}},
-         0},
-        {"inside, big-endian",
-         target(ofs::OFS_TARGET_151, 4, true),
-         bss_at(0x8000),
-         with_list(true, {0x1000}),
-         {{0x1000, {0, 0, 0x80, 0x10, 0, 0, 0, 0x20}, bss}},
-         0},
-        {"just past the end",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0x8000),
-         with_list(false, {0x1008}),
-         {{0x1000, untouched, bss}},
-         1},
-        {"running over the end",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0x8000),
-         with_list(false, {0x1005}),
-         {{0x1000, untouched, bss}},
-         1},
-        {"below the start",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0x8000),
-         with_list(false, {0xFFC}),
-         {{0x1000, untouched, bss}},
-         1},
-        {"far below the start",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0x8000),
-         with_list(false, {0}),
-         {{0x1000, untouched, bss}},
-         1},
-        {"one good, one bad",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0x8000),
-         with_list(false, {0x3000, 0x1000}),
-         {{0x1000, {0x10, 0x80, 0, 0, 0x20, 0, 0, 0}, bss}},
-         1},
-        {"without .bss and .ebss nothing is relocated or logged",
-         target(ofs::OFS_TARGET_151, 4),
+        {"inside", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0x1004}),
+         {{0x1000, {0x10, 0, 0, 0, 0x20, 0x80, 0, 0}, bss}}, 0},
+        {"inside, big-endian", target(ofs::OFS_TARGET_151, 4, true), bss_at(0x8000), with_list(true, {0x1000}),
+         {{0x1000, {0, 0, 0x80, 0x10, 0, 0, 0, 0x20}, bss}}, 0},
+        {"just past the end", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0x1008}),
+         {{0x1000, untouched, bss}}, 1},
+        {"running over the end", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0x1005}),
+         {{0x1000, untouched, bss}}, 1},
+        {"below the start", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0xFFC}),
+         {{0x1000, untouched, bss}}, 1},
+        {"far below the start", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0}),
+         {{0x1000, untouched, bss}}, 1},
+        {"one good, one bad", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000), with_list(false, {0x3000, 0x1000}),
+         {{0x1000, {0x10, 0x80, 0, 0, 0x20, 0, 0, 0}, bss}}, 1},
+        {"without .bss and .ebss nothing is relocated or logged", target(ofs::OFS_TARGET_151, 4),
          bss_at(0x8000, false, false),
-         with_list(false, {0x1004, 0x3000}),
-         {{0x1000, untouched, bss}},
+         with_list(false, {0x1004, 0x3000}), {{0x1000, untouched, bss}}, 0},
+        {"with only .ebss the word is written back as it was", target(ofs::OFS_TARGET_151, 4), bss_at(0, false, true),
+         with_list(false, {0x1004, 0x3000}), {{0x1000, untouched, bss}}, 1},
+        {"a length of -1 lists no address", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000),
+         TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0xFFFFFFFF).u32(0).get(), {{0x1000, {0x10, 0, 0, 0}, bss}},
          0},
-        {"with only .ebss the word is written back as it was",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0, false, true),
-         with_list(false, {0x1004, 0x3000}),
-         {{0x1000, untouched, bss}},
-         1},
-        {"a length of -1 lists no address",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0x8000),
-         TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0xFFFFFFFF).u32(0).get(),
-         {{0x1000, {0x10, 0, 0, 0}, bss}},
-         0},
-        {"before any data",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0x8000),
+        {"before any data", target(ofs::OFS_TARGET_151, 4), bss_at(0x8000),
          TableBytes().u32(0xFFFFFFFC).u32(0x1000).u32(4).u32(0x1000).u32(0x10).u32(0).get(),
-         {{0x1000, {0x10, 0, 0, 0}, bss}},
-         1},
-        {"152: doubled length, word addresses",
-         target(ofs::OFS_TARGET_152, 2),
-         bss_at(0x100),
+         {{0x1000, {0x10, 0, 0, 0}, bss}}, 1},
+        {"152: doubled length, word addresses", target(ofs::OFS_TARGET_152, 2), bss_at(0x100),
          TableBytes().u16(2).u16(0x800).u16(0x11).u16(0x22).u16(0xFFFF).u16(0x801).u16(0).get(),
-         {{0x1000, {0x11, 0, 0x22, 0x01}, bss}},
-         0},
+         {{0x1000, {0x11, 0, 0x22, 0x01}, bss}}, 0},
     };
     for (const DecodeRow& row : rows) expect_decoding(row);
 }
@@ -313,13 +194,15 @@ TEST(CinitDecoding, TruncatedTablesKeepOnlyFinishedBlocks) {
         std::size_t size;
         std::vector<std::size_t> block_sizes;
     };
-    const Cut cuts[] = {{0, {}},    {2, {}},  {4, {}},    {6, {}},    {8, {}},       {12, {}},   {16, {8}},    {20, {}},
-                        {28, {12}}, {30, {}}, {36, {12}}, {38, {12}}, {40, {12, 4}}, {42, {12}}, {44, {12, 4}}};
+    const Cut cuts[] = {{0, {}},  {2, {}},      {4, {}},  {6, {}},      {8, {}},     {12, {}},    {16, {8}},
+                        {20, {}}, {28, {12}},   {30, {}}, {36, {12}},   {38, {12}},  {40, {12, 4}}, {42, {12}},
+                        {44, {12, 4}}};
     for (const Cut& cut : cuts) {
         Bytes table = example_table();
         table.resize(cut.size);
-        const ofs::Cinit_decoding got = ofs::decode_cinit(ofs::Section_bytes(table.data(), table.size()),
-                                                          target(ofs::OFS_TARGET_151, 4), bss_at(0));
+        const ofs::Cinit_decoding got =
+            ofs::decode_cinit(ofs::Section_bytes(table.data(), table.size()), target(ofs::OFS_TARGET_151, 4),
+                              bss_at(0));
         ASSERT_EQ(got.blocks.size(), cut.block_sizes.size()) << "cut at " << cut.size;
         for (std::size_t i = 0; i < cut.block_sizes.size(); ++i)
             EXPECT_EQ(got.blocks[i].bytes.size(), cut.block_sizes[i]) << "cut at " << cut.size;
@@ -330,48 +213,21 @@ TEST(CinitDecoding, HostileFieldsEndTheDecodingWithoutReadingOutside) {
     const Idata_model bss = Idata_model::bss;
     const Bytes one_word = {0x10, 0, 0, 0};
     const DecodeRow rows[] = {
-        {"length 0x7FFFFFFF",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0),
-         TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0x7FFFFFFF).u32(0x1004).u32(0).get(),
-         {},
-         0},
-        {"length 0x80000000: a list longer than the table",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0),
-         TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0x80000000).u32(0x1000).u32(0).get(),
-         {},
-         0},
-        {"a block finished before a hostile length stays",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0),
+        {"length 0x7FFFFFFF", target(ofs::OFS_TARGET_151, 4), bss_at(0),
+         TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0x7FFFFFFF).u32(0x1004).u32(0).get(), {}, 0},
+        {"length 0x80000000: a list longer than the table", target(ofs::OFS_TARGET_151, 4), bss_at(0),
+         TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0x80000000).u32(0x1000).u32(0).get(), {}, 0},
+        {"a block finished before a hostile length stays", target(ofs::OFS_TARGET_151, 4), bss_at(0),
          TableBytes().u32(4).u32(0x1000).u32(0x10).u32(4).u32(0x3000).u32(0x7FFFFFFF).u32(0x7FFFFFFF).get(),
-         {{0x1000, one_word, bss}},
-         0},
-        {"list cut short",
-         target(ofs::OFS_TARGET_151, 4),
-         bss_at(0),
-         TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0xFFFFFFF8).u32(0x1000).get(),
-         {},
-         0},
-        {"156 extra byte missing",
-         target(ofs::OFS_TARGET_156, 2),
-         bss_at(0),
-         TableBytes().u16(1).field(0x10, 3).get(),
-         {},
-         0},
-        {"64-bit length that does not double",
-         target(ofs::OFS_TARGET_152, 8),
-         bss_at(0),
-         TableBytes().field(0x8000000000000001ull, 8).field(0x800, 8).repeat(0, 16).get(),
-         {},
-         0},
-        {"64-bit address that does not double",
-         target(ofs::OFS_TARGET_152, 8),
-         bss_at(0),
-         TableBytes().field(1, 8).field(0x8000000000000000ull, 8).repeat(0, 8).get(),
-         {},
-         0},
+         {{0x1000, one_word, bss}}, 0},
+        {"list cut short", target(ofs::OFS_TARGET_151, 4), bss_at(0),
+         TableBytes().u32(4).u32(0x1000).u32(0x10).u32(0xFFFFFFF8).u32(0x1000).get(), {}, 0},
+        {"156 extra byte missing", target(ofs::OFS_TARGET_156, 2), bss_at(0), TableBytes().u16(1).field(0x10, 3).get(),
+         {}, 0},
+        {"64-bit length that does not double", target(ofs::OFS_TARGET_152, 8), bss_at(0),
+         TableBytes().field(0x8000000000000001ull, 8).field(0x800, 8).repeat(0, 16).get(), {}, 0},
+        {"64-bit address that does not double", target(ofs::OFS_TARGET_152, 8), bss_at(0),
+         TableBytes().field(1, 8).field(0x8000000000000000ull, 8).repeat(0, 8).get(), {}, 0},
         {"int width of 3 bytes", target(ofs::OFS_TARGET_151, 3), bss_at(0), example_table(), {}, 0},
         {"int width of 0", target(ofs::OFS_TARGET_151, 0), bss_at(0), example_table(), {}, 0},
         {"int width of 16 bytes", target(ofs::OFS_TARGET_151, 16), bss_at(0), example_table(), {}, 0},
@@ -395,8 +251,9 @@ TEST_F(CinitIntWidthOfFile, WidthFollowsTheDataModelOfTheTarget) {
     const struct {
         std::uint32_t magic;
         unsigned width;
-    } rows[] = {{ofs::OFS_TARGET_151, 4}, {ofs::OFS_TARGET_153, 4}, {ofs::OFS_TARGET_152, 2}, {ofs::OFS_TARGET_156, 2},
-                {ofs::OFS_TARGET_157, 2}, {ofs::OFS_TARGET_146, 2}, {ofs::OFS_TARGET_397, 2}, {1, 0}};
+    } rows[] = {{ofs::OFS_TARGET_151, 4}, {ofs::OFS_TARGET_153, 4}, {ofs::OFS_TARGET_152, 2},
+                {ofs::OFS_TARGET_156, 2}, {ofs::OFS_TARGET_157, 2}, {ofs::OFS_TARGET_146, 2},
+                {ofs::OFS_TARGET_397, 2}, {1, 0}};
     for (const auto& r : rows) {
         info().set_target_magic(r.magic);
         EXPECT_EQ(ofs::int_width_of(globals().get_type_package()), r.width) << "magic " << r.magic;
@@ -578,4 +435,5 @@ TEST_F(IdataSections, ConditionsChooseWhetherCinitIsDecoded) {
     }
 }
 
+// clang-format on
 }  // namespace
