@@ -102,7 +102,7 @@ void OFSTypePkgImpl::mk_ptm(std::uint64_t id, std::uint64_t member_type, std::ui
 void OFSTypePkgImpl::mk_array(std::uint64_t id, int count, std::uint64_t element, std::uint32_t size,
                               std::uint32_t alignment) {
     at_boundary(
-        log_context(), "mk_array", budgeted([&] {
+        log_source(), "mk_array", budgeted([&] {
             if (found_cached(id)) return;
             const bool negative = count < 0;
             const std::uint32_t elements = negative ? 0u : static_cast<std::uint32_t>(count);

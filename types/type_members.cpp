@@ -53,7 +53,7 @@ bool OFSTypePkgImpl::type_function_parameter(std::uint64_t id, std::uint64_t* ty
 
 bool OFSTypePkgImpl::type_enumerator(std::uint64_t id, std::uint64_t index, Cofs_string* name, std::uint32_t* value) {
     return at_boundary(
-        log_context(), "type_enumerator", false, budgeted([&] {
+        log_source(), "type_enumerator", false, budgeted([&] {
             if (!ask_member(ENUMERATOR, [&](Cofs_target_reader_interface& r) { return r.load_enumerator(id, index); }))
                 return false;
             const ofs_member_answer& a = type_cache->answer;
@@ -66,7 +66,7 @@ bool OFSTypePkgImpl::type_enumerator(std::uint64_t id, std::uint64_t index, Cofs
 bool OFSTypePkgImpl::type_member_a(std::uint64_t id, std::uint64_t index, std::uint64_t* type, std::uint32_t* a,
                                    std::uint32_t* b, std::uint8_t* c) {
     return at_boundary(
-        log_context(), "type_member_a", false, budgeted([&] {
+        log_source(), "type_member_a", false, budgeted([&] {
             if (!ask_member(MEMBER_A, [&](Cofs_target_reader_interface& r) { return r.load_type_member_a(id, index); }))
                 return false;
             const ofs_member_answer& answer = type_cache->answer;
@@ -107,7 +107,7 @@ bool OFSTypePkgImpl::type_member_b(std::uint64_t id, std::uint64_t index, Cofs_s
                                    std::uint32_t* a, std::uint32_t* b, std::uint8_t* c1, std::uint8_t* c2,
                                    std::uint8_t* c3, std::uint8_t* c4) {
     return at_boundary(
-        log_context(), "type_member_b", false, budgeted([&] {
+        log_source(), "type_member_b", false, budgeted([&] {
             if (!ask_member(MEMBER_B, [&](Cofs_target_reader_interface& r) { return r.load_type_member_b(id, index); }))
                 return false;
             const ofs_member_answer& answer = type_cache->answer;

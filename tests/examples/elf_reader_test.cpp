@@ -52,6 +52,21 @@ std::string many_functions(int count) {
     return source;
 }
 
+// How many of the functions nm lists the file info does not name at their
+// address, asked in the order of thread t (shifted by offset), so that
+// threads reading at once are busy with different symbols.
+int wrong_function_names(ofs::Cofs_file_info& info, const std::vector<ofs_test::NmSymbol>& functions, int t,
+                         std::size_t offset) {
+    int wrong = 0;
+    for (std::size_t k = 0; k < functions.size(); ++k) {
+        const auto& f = functions[(k * (t + 1) * 7 + offset) % functions.size()];
+        const ofs::ofs_sym sym = info.get_symbol_lookup()->find_function(f.address);
+        const char* name = sym != 0 ? info.get_sym_name(sym).c_str() : nullptr;
+        if (name == nullptr || f.name != name) ++wrong;
+    }
+    return wrong;
+}
+
 TEST_F(ElfReaderTest, ServersOnEightThreadsEachGetAReaderOfTheirOwn) {
     const std::string object = dir.path() + "/unit.o";
     ASSERT_TRUE(ofs_test::compile_source(many_functions(1200), object, "-O1 -c"));
@@ -73,12 +88,7 @@ TEST_F(ElfReaderTest, ServersOnEightThreadsEachGetAReaderOfTheirOwn) {
                 }
                 // Each thread asks in its own order, so the readers are busy
                 // with different symbols at the same time.
-                for (std::size_t k = 0; k < functions.size(); ++k) {
-                    const auto& f = functions[(k * (t + 1) * 7) % functions.size()];
-                    const ofs::ofs_sym sym = info->get_symbol_lookup()->find_function(f.address);
-                    const char* name = sym != 0 ? info->get_sym_name(sym).c_str() : nullptr;
-                    if (name == nullptr || f.name != name) ++wrong;
-                }
+                wrong += wrong_function_names(*info, functions, t, 0);
             }
         });
     }
@@ -115,14 +125,7 @@ TEST_F(ElfReaderTest, ServersOnEightThreadsShareThePagedWindowsTheyGiveBack) {
                 }
                 if (dynamic_cast<ofs::PagedFileReader*>(server.impl()->globals->file_reader().get()) == nullptr)
                     ++unpaged;
-                for (int pass = 0; pass < 2; ++pass) {
-                    for (std::size_t k = 0; k < functions.size(); ++k) {
-                        const auto& f = functions[(k * (t + 1) * 7 + pass) % functions.size()];
-                        const ofs::ofs_sym sym = info->get_symbol_lookup()->find_function(f.address);
-                        const char* name = sym != 0 ? info->get_sym_name(sym).c_str() : nullptr;
-                        if (name == nullptr || f.name != name) ++wrong;
-                    }
-                }
+                for (int pass = 0; pass < 2; ++pass) wrong += wrong_function_names(*info, functions, t, pass);
             }
         });
     }
