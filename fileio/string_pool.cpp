@@ -1,11 +1,15 @@
 #include "fileio/string_pool.h"
 
+#include "platform/bulk_memory.h"
+
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+static_assert(COFSStringBlock::capacity <= ofs_platform::k_bulk_piece_bytes, "a block's bytes are one bulk piece");
 
 using Slot = ofs::Cofs_string_hash_table::Narrow_slot;
 using Wide_slot = ofs::Cofs_string_hash_table::Wide_slot;
@@ -25,8 +29,9 @@ struct spare_stock {
     bool closed = false;
 
     ~spare_stock() {
-        for (std::size_t i = 0; i < block_count; ++i) delete[] blocks[i];
-        for (Slot* table : tables) delete[] table;
+        for (std::size_t i = 0; i < block_count; ++i) ofs_platform::give_back_bulk_piece(blocks[i]);
+        for (std::size_t bits = 0; bits <= k_spare_table_bits; ++bits)
+            ofs_platform::bulk_free(tables[bits], (std::size_t(1) << bits) * sizeof(Slot));
         block_count = 0;
         closed = true;
     }
@@ -36,13 +41,13 @@ thread_local spare_stock spares;
 
 char* take_block_array() {
     if (spares.block_count != 0) return spares.blocks[--spares.block_count];
-    return new char[COFSStringBlock::capacity];
+    return static_cast<char*>(ofs_platform::take_bulk_piece());
 }
 
 void give_back_block_array(char* data) {
     if (data == nullptr) return;
     if (spares.closed || spares.block_count == COFSStringBlock::max_spare) {
-        delete[] data;
+        ofs_platform::give_back_bulk_piece(data);
         return;
     }
     spares.blocks[spares.block_count++] = data;
@@ -65,17 +70,25 @@ Slot* take_slot_array(std::size_t slot_count) {
         std::memset(static_cast<void*>(table), 0, slot_count * sizeof(Slot));
         return table;
     }
-    return new Slot[slot_count]();
+    return static_cast<Slot*>(ofs_platform::bulk_allocate_zeroed(slot_count * sizeof(Slot)));
 }
 
 void give_back_slot_array(Slot* table, std::size_t slot_count) {
     if (table == nullptr) return;
     const unsigned kind = spare_index(slot_count);
     if (spares.closed || kind > k_spare_table_bits || spares.tables[kind] != nullptr) {
-        delete[] table;
+        ofs_platform::bulk_free(table, slot_count * sizeof(Slot));
         return;
     }
     spares.tables[kind] = table;
+}
+
+Wide_slot* take_wide_array(std::size_t slot_count) {
+    return static_cast<Wide_slot*>(ofs_platform::bulk_allocate_zeroed(slot_count * sizeof(Wide_slot)));
+}
+
+void give_back_wide_array(Wide_slot* table, std::size_t slot_count) {
+    ofs_platform::bulk_free(table, slot_count * sizeof(Wide_slot));
 }
 
 }  // namespace
@@ -186,7 +199,7 @@ Cofs_string_hash_table::Cofs_string_hash_table(std::size_t narrow_block_limit)
 
 Cofs_string_hash_table::~Cofs_string_hash_table() {
     give_back_slot_array(m_narrow, m_slot_count);
-    delete[] m_wide;
+    give_back_wide_array(m_wide, m_slot_count);
 }
 
 bool Cofs_string_hash_table::holds(std::uint64_t ref, const char* text, std::uint32_t length) const {
@@ -227,9 +240,9 @@ void move_slots(const Slot* from, std::size_t from_count, Slot* to, std::size_t 
 
 void Cofs_string_hash_table::rehash(std::size_t slot_count) {
     if (m_wide != nullptr) {
-        Wide_slot* slots = new Wide_slot[slot_count]();
+        Wide_slot* slots = take_wide_array(slot_count);
         move_slots(m_wide, m_slot_count, slots, slot_count);
-        delete[] m_wide;
+        give_back_wide_array(m_wide, m_slot_count);
         m_wide = slots;
     } else {
         Slot* slots = take_slot_array(slot_count);
@@ -243,7 +256,7 @@ void Cofs_string_hash_table::rehash(std::size_t slot_count) {
 
 void Cofs_string_hash_table::widen() {
     const std::size_t slot_count = m_slot_count;
-    Wide_slot* slots = new Wide_slot[slot_count]();
+    Wide_slot* slots = take_wide_array(slot_count);
     for (std::size_t i = 0; i < slot_count; ++i) slots[i] = Wide_slot{m_narrow[i].ref, m_narrow[i].hash};
     give_back_slot_array(m_narrow, slot_count);
     m_narrow = nullptr;

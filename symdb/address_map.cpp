@@ -70,11 +70,12 @@ std::uint32_t position_of(std::uint64_t key) { return static_cast<std::uint32_t>
 // goes above the position in one word when the span of the starts leaves
 // room for it, the usual case; a wider span sorts the separate starts. The
 // keys move through room in the sort.
-std::vector<std::uint64_t> sorted_start_keys(const std::vector<Cofs_address_entry>& found,
-                                             const std::vector<std::uint64_t>& ends, std::uint64_t lowest_start,
-                                             std::uint64_t highest_start, std::vector<std::uint64_t>& room) {
+ofs_platform::bulk_vector<std::uint64_t> sorted_start_keys(const ofs_platform::bulk_vector<Cofs_address_entry>& found,
+                                                           const ofs_platform::bulk_vector<std::uint64_t>& ends,
+                                                           std::uint64_t lowest_start, std::uint64_t highest_start,
+                                                           ofs_platform::bulk_vector<std::uint64_t>& room) {
     const std::size_t n = found.size();
-    std::vector<std::uint64_t> keys;
+    ofs_platform::bulk_vector<std::uint64_t> keys;
     keys.reserve(n);
     auto less = [&found, &ends](std::uint64_t a, std::uint64_t b) {
         const std::uint32_t pa = position_of(a), pb = position_of(b);
@@ -104,7 +105,7 @@ std::vector<std::uint64_t> sorted_start_keys(const std::vector<Cofs_address_entr
             }
         }
     } else {
-        std::vector<Cofs_address_key> wide(n);
+        ofs_platform::bulk_vector<Cofs_address_key> wide(n);
         for (std::size_t p = 0; p < n; ++p) wide[p] = {found[p].start, 0, static_cast<std::uint32_t>(p), 0};
         sort_address_keys(wide);
         keys.resize(n);
@@ -119,8 +120,8 @@ std::vector<std::uint64_t> sorted_start_keys(const std::vector<Cofs_address_entr
 
 // The handle of each entry's record, in the entries' order, into handles
 // (emptied first; the room it has is used).
-void handles_of(const std::vector<Cofs_address_entry>& found, const Cofs_record_source& records,
-                std::vector<std::uint64_t>& handles) {
+void handles_of(const ofs_platform::bulk_vector<Cofs_address_entry>& found, const Cofs_record_source& records,
+                ofs_platform::bulk_vector<std::uint64_t>& handles) {
     handles.clear();
     handles.reserve(found.size());
     for (const Cofs_address_entry& e : found) {
@@ -173,8 +174,8 @@ void Cofs_address_map::build(bool unique) {
         // only the build needs (the order, the unique rule, the segments).
         // The walk also notes the span of the starts and whether the
         // entries came in order already.
-        std::vector<Cofs_address_entry> found;
-        std::vector<std::uint64_t> ends;
+        ofs_platform::bulk_vector<Cofs_address_entry> found;
+        ofs_platform::bulk_vector<std::uint64_t> ends;
         found.reserve(total);
         ends.reserve(total);
         bool sorted = true;
@@ -240,10 +241,10 @@ void Cofs_address_map::build(bool unique) {
             i = static_cast<std::uint32_t>(first_count);
             m.second_bundle().for_each_slot(total - first_count, visit);
         }
-        std::vector<std::uint64_t> handles;
+        ofs_platform::bulk_vector<std::uint64_t> handles;
         const std::size_t functions = order_entries(found, ends, handles, sorted, lowest, highest, unique);
         // The unsorted entries go before the segments take their room.
-        std::vector<Cofs_address_entry>().swap(found);
+        ofs_platform::bulk_vector<Cofs_address_entry>().swap(found);
         build_function_segments(ends, handles, functions);
         stale = false;
     });
@@ -265,8 +266,9 @@ void Cofs_address_map::build(bool unique) {
 // and so do the records' handles when the entries moved (the segments read
 // the records themselves when they are in their own order). Answers the
 // number of function entries kept.
-std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& ends,
-                                            std::vector<std::uint64_t>& handles, bool sorted,
+std::size_t Cofs_address_map::order_entries(ofs_platform::bulk_vector<Cofs_address_entry>& found,
+                                            ofs_platform::bulk_vector<std::uint64_t>& ends,
+                                            ofs_platform::bulk_vector<std::uint64_t>& handles, bool sorted,
                                             std::uint64_t lowest_start, std::uint64_t highest_start, bool unique) {
     const std::size_t n = found.size();
     // A run of equal (start, end, class) entries keeps its first, unless the
@@ -296,8 +298,9 @@ std::size_t Cofs_address_map::order_entries(std::vector<Cofs_address_entry>& fou
     // pages are in already. The handles are read while the records are
     // still walked in their own order, so that the gather moves them with
     // the entries out of a small array.
-    std::vector<std::uint64_t> found_handles;
-    std::vector<std::uint64_t> keys = sorted_start_keys(found, ends, lowest_start, highest_start, found_handles);
+    ofs_platform::bulk_vector<std::uint64_t> found_handles;
+    ofs_platform::bulk_vector<std::uint64_t> keys =
+        sorted_start_keys(found, ends, lowest_start, highest_start, found_handles);
     handles_of(found, records, found_handles);
     handles.clear();
     handles.reserve(n);
@@ -426,8 +429,9 @@ void append_swept_segments(const Function_entries& f, std::size_t functions, Cof
 
 // The segments over which the set of covering functions is constant, each
 // given to its innermost function (see sweep_innermost).
-void Cofs_address_map::build_function_segments(const std::vector<std::uint64_t>& ends,
-                                               const std::vector<std::uint64_t>& handles, std::size_t functions) {
+void Cofs_address_map::build_function_segments(const ofs_platform::bulk_vector<std::uint64_t>& ends,
+                                               const ofs_platform::bulk_vector<std::uint64_t>& handles,
+                                               std::size_t functions) {
     if (functions == 0) return;
     const Function_entries f{entries.data(), ends.data(), handles.empty() ? nullptr : handles.data(), entries.size(),
                              records};

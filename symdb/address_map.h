@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/bulk_memory.h"
+
 namespace ofs {
 
 class Cofs_section_info;
@@ -98,7 +100,7 @@ public:
 private:
     // One array: the binary search and the final bounds check touch the
     // same entries, as a plain sorted vector of ranges would.
-    std::vector<Segment> m_segments;
+    ofs_platform::bulk_vector<Segment> m_segments;
 };
 
 // What a look-up by address finds: the position of the innermost function's
@@ -167,18 +169,19 @@ public:
     }
 
 private:
-    std::size_t order_entries(std::vector<Cofs_address_entry>& found, std::vector<std::uint64_t>& ends,
-                              std::vector<std::uint64_t>& handles, bool sorted, std::uint64_t lowest_start,
-                              std::uint64_t highest_start, bool unique);
-    void build_function_segments(const std::vector<std::uint64_t>& ends, const std::vector<std::uint64_t>& handles,
-                                 std::size_t functions);
+    std::size_t order_entries(ofs_platform::bulk_vector<Cofs_address_entry>& found,
+                              ofs_platform::bulk_vector<std::uint64_t>& ends,
+                              ofs_platform::bulk_vector<std::uint64_t>& handles, bool sorted,
+                              std::uint64_t lowest_start, std::uint64_t highest_start, bool unique);
+    void build_function_segments(const ofs_platform::bulk_vector<std::uint64_t>& ends,
+                                 const ofs_platform::bulk_vector<std::uint64_t>& handles, std::size_t functions);
 
     void forget_marks_of(std::uint64_t handle);
     // Clears the mark of the handle's segments whose lo lies in [lo, hi).
     void forget_in(std::uint64_t handle, std::uint64_t lo, std::uint64_t hi);
 
     const Cofs_record_source& records;
-    std::vector<Cofs_address_entry> entries;
+    ofs_platform::bulk_vector<Cofs_address_entry> entries;
     Cofs_function_segments segments;
     // How many segments are marked without nested functions: none, and a
     // write to any function's information costs nothing here.

@@ -18,7 +18,7 @@ constexpr std::size_t k_radix_from = 512;
 // many keys, its contents unused). The counters of every digit are taken
 // before any key moves; a digit all keys share moves nothing.
 template <class Key, class ValueOf>
-void radix_sort(std::vector<Key>& keys, Key* other, unsigned low, unsigned bits, ValueOf value_of) {
+void radix_sort(ofs_platform::bulk_vector<Key>& keys, Key* other, unsigned low, unsigned bits, ValueOf value_of) {
     const std::size_t n = keys.size();
     if (bits == 0) return;
     // Digits of equal width: 22 bits take two passes of 11, 17 two of 9.
@@ -60,7 +60,7 @@ unsigned address_bit_width(std::uint64_t v) {
     return n;
 }
 
-void sort_address_keys(std::vector<Cofs_address_key>& keys) {
+void sort_address_keys(ofs_platform::bulk_vector<Cofs_address_key>& keys) {
     const std::size_t n = keys.size();
     if (n < 2) return;
     if (n < k_radix_from) {
@@ -82,8 +82,8 @@ void sort_address_keys(std::vector<Cofs_address_key>& keys) {
                [lo](const Cofs_address_key& k) { return k.start - lo; });
 }
 
-void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits,
-                              std::vector<std::uint64_t>& room) {
+void sort_packed_address_keys(ofs_platform::bulk_vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits,
+                              ofs_platform::bulk_vector<std::uint64_t>& room) {
     if (keys.size() < 2 || start_bits == 0 || start_shift >= 64) return;
     if (keys.size() < k_radix_from) {
         std::stable_sort(keys.begin(), keys.end(), [start_shift](std::uint64_t a, std::uint64_t b) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/bulk_memory.h"
+
 namespace ofs {
 
 struct Cofs_address_key {
@@ -19,7 +21,7 @@ struct Cofs_address_key {
 // stable), so that keys made in position order stay in position order within
 // a start. Small inputs use a comparison sort, larger ones a least
 // significant digit radix sort over the bits in which the starts differ.
-void sort_address_keys(std::vector<Cofs_address_key>& keys);
+void sort_address_keys(ofs_platform::bulk_vector<Cofs_address_key>& keys);
 
 // The same order for keys packed into one word: the bits from start_shift up
 // hold the start less the lowest start (start_bits of them at most), the
@@ -28,8 +30,8 @@ void sort_address_keys(std::vector<Cofs_address_key>& keys);
 // that leaves room for the caller's bits. The keys move through room, which
 // the sort sizes to the keys when it needs it; its contents are not kept,
 // its memory is, for the caller's next array.
-void sort_packed_address_keys(std::vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits,
-                              std::vector<std::uint64_t>& room);
+void sort_packed_address_keys(ofs_platform::bulk_vector<std::uint64_t>& keys, unsigned start_shift, unsigned start_bits,
+                              ofs_platform::bulk_vector<std::uint64_t>& room);
 
 // The number of significant bits of v (0 for 0).
 unsigned address_bit_width(std::uint64_t v);

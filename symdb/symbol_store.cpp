@@ -4,6 +4,7 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/bulk_memory.h"
 #include "platform/log.h"
 
 namespace ofs {
@@ -39,9 +40,15 @@ std::uint64_t take_free_slot(Cofs_symbol_bundle::Bundle& chunk) {
 
 }  // namespace
 
+void Cofs_symbol_bundle::Storage_free::operator()(Cofs_symbol_record* records) const {
+    ofs_platform::give_back_bulk_piece(records);
+}
+
 Cofs_symbol_bundle::Bundle::Bundle()
-    : records(static_cast<Cofs_symbol_record*>(::operator new(chunk_size * sizeof(Cofs_symbol_record)))),
-      free_head(kNoSlot), free_count(0), high_water(0) {
+    : records(static_cast<Cofs_symbol_record*>(ofs_platform::take_bulk_piece())), free_head(kNoSlot), free_count(0),
+      high_water(0) {
+    static_assert(chunk_size * sizeof(Cofs_symbol_record) <= ofs_platform::k_bulk_piece_bytes,
+                  "a chunk's records fit one bulk piece");
     static_assert(std::is_trivially_destructible<Cofs_symbol_record>::value,
                   "chunk storage is freed without destroying its records");
 }

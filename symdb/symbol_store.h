@@ -58,10 +58,10 @@ public:
 
     // Frees a chunk's storage, which holds records only below high_water.
     struct Storage_free {
-        void operator()(Cofs_symbol_record* records) const { ::operator delete(records); }
+        void operator()(Cofs_symbol_record* records) const;
     };
 
-    // One chunk: a single allocation with room for chunk_size records. A
+    // One chunk: a single bulk piece with room for chunk_size records. A
     // slot becomes a record when it is first written (at high_water), so a
     // new chunk costs no pass over its memory.
     class Bundle {

@@ -14,8 +14,8 @@ namespace {
 
 // Keys made in position order, as the address map makes them; the sort must
 // give what a stable sort by start gives.
-std::vector<Cofs_address_key> keys_of(const std::vector<std::uint64_t>& starts) {
-    std::vector<Cofs_address_key> keys;
+ofs_platform::bulk_vector<Cofs_address_key> keys_of(const std::vector<std::uint64_t>& starts) {
+    ofs_platform::bulk_vector<Cofs_address_key> keys;
     for (std::size_t i = 0; i < starts.size(); ++i)
         keys.push_back(
             {starts[i], starts[i] ^ 0x5555, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i * 7)});
@@ -51,8 +51,8 @@ TEST(AddressKeySortTest, OrdersByStartAndKeepsPositionOrderWithinAStart) {
         std::mt19937_64 g(42);
         std::vector<std::uint64_t> starts;
         for (std::size_t i = 0; i < row.count; ++i) starts.push_back(row.start(g, i));
-        std::vector<Cofs_address_key> got = keys_of(starts);
-        std::vector<Cofs_address_key> want = got;
+        ofs_platform::bulk_vector<Cofs_address_key> got = keys_of(starts);
+        ofs_platform::bulk_vector<Cofs_address_key> want = got;
         std::stable_sort(want.begin(), want.end(),
                          [](const Cofs_address_key& a, const Cofs_address_key& b) { return a.start < b.start; });
         sort_address_keys(got);
@@ -83,15 +83,15 @@ TEST(AddressKeySortTest, PackedKeysSortStablyThroughAnyRoom) {
     constexpr unsigned shift = 16;
     for (const auto& row : rows) {
         std::mt19937_64 g(5);
-        std::vector<std::uint64_t> keys;
+        ofs_platform::bulk_vector<std::uint64_t> keys;
         for (std::size_t i = 0; i < row.count; ++i) {
             const std::uint64_t start = row.start_bits == 1 ? 0 : g() % (std::uint64_t(1) << row.start_bits);
             keys.push_back(start << shift | (i & 0xFFFF));
         }
-        std::vector<std::uint64_t> want = keys;
+        ofs_platform::bulk_vector<std::uint64_t> want = keys;
         std::stable_sort(want.begin(), want.end(),
                          [](std::uint64_t a, std::uint64_t b) { return (a >> shift) < (b >> shift); });
-        std::vector<std::uint64_t> room(row.room_before, 0xABABABABABABABABull);
+        ofs_platform::bulk_vector<std::uint64_t> room(row.room_before, 0xABABABABABABABABull);
         sort_packed_address_keys(keys, shift, row.start_bits, room);
         EXPECT_EQ(keys, want) << row.what;
     }
