@@ -50,29 +50,29 @@ Cofs_address_entry make_address_entry(std::uint64_t start, std::uint64_t end, st
 
 class Cofs_function_segments {
 public:
-    // The function's handle and whether it is known to have no nested
-    // functions ride along, so that a look-up of such a function reads
-    // nothing but the segments. 32 bytes, aligned to 32, so that one segment
-    // never spans two cache lines.
-    struct alignas(32) Segment {
+    // 16 bytes, aligned to 16, so that one segment never spans two cache
+    // lines. A segment ends where its span says, or, for a span too long for
+    // the field, where the next segment starts (up to the top of the address
+    // space for the last one); the segment after such a long one is there to
+    // end it, a stretch of value 0. The top bit of the span field says
+    // whether the function is known to have no nested functions (see
+    // Cofs_address_map), so that a look-up of such a function reads nothing
+    // but the segments.
+    struct alignas(16) Segment {
         std::uint64_t lo;
-        std::uint64_t hi;  // exclusive
-        std::uint64_t handle;
-        std::uint32_t value;
-        std::uint32_t without_nested;  // 1: known to have none (see Cofs_address_map)
+        std::uint32_t value;  // 0: a stretch no function covers
+        std::uint32_t span;
+
+        bool without_nested() const { return (span & k_without_nested) != 0; }
     };
+    static constexpr std::uint32_t k_without_nested = 0x80000000u;
+    // Spans from this up are kept as "up to the next segment".
+    static constexpr std::uint32_t k_to_next = 0x7FFFFFFFu;
 
     // Segments must come in increasing, non-overlapping order; one that
-    // touches the previous segment with the same value extends it.
-    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, std::uint64_t handle = 0,
-                bool without_nested = false) {
-        if (lo >= hi) return;
-        if (!m_segments.empty() && m_segments.back().hi == lo && m_segments.back().value == value) {
-            m_segments.back().hi = hi;
-            return;
-        }
-        m_segments.push_back({lo, hi, handle, value, without_nested ? 1u : 0u});
-    }
+    // touches the previous segment with the same value extends it. Value 0
+    // stands for no function and is not kept.
+    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, bool without_nested = false);
     // The value of the segment holding the address, 0 when none does.
     std::uint32_t find(std::uint64_t address) const {
         const Segment* s = find_segment(address);
@@ -80,14 +80,25 @@ public:
     }
     // The segment holding the address, null when none does.
     const Segment* find_segment(std::uint64_t address) const;
+    // The end (exclusive) of segment i.
+    std::uint64_t hi_of(std::size_t i) const {
+        const Segment& s = m_segments[i];
+        const std::uint32_t span = s.span & k_to_next;
+        if (span != k_to_next) return s.lo + span;
+        return i + 1 < m_segments.size() ? m_segments[i + 1].lo : ~std::uint64_t(0);
+    }
 
-    void set_without_nested(std::size_t i, bool without) { m_segments[i].without_nested = without ? 1 : 0; }
+    void set_without_nested(std::size_t i, bool without) {
+        std::uint32_t& span = m_segments[i].span;
+        span = without ? span | k_without_nested : span & ~k_without_nested;
+    }
     // The position of the first segment whose lo is not below the address.
     std::size_t first_at_or_above(std::uint64_t address) const;
     std::size_t index_of(const Segment* s) const { return static_cast<std::size_t>(s - m_segments.data()); }
 
     void clear() { m_segments.clear(); }
     bool empty() const { return m_segments.empty(); }
+    // The segments kept, the stretches that end long ones included.
     std::size_t size() const { return m_segments.size(); }
     Segment operator[](std::size_t i) const { return m_segments[i]; }
     void reserve(std::size_t n) { m_segments.reserve(n); }
@@ -98,10 +109,14 @@ public:
     }
 
 private:
+    // Sets the end of the last segment (a function's).
+    void end_last_at(std::uint64_t hi);
+
     // One array: the binary search and the final bounds check touch the
     // same entries, as a plain sorted vector of ranges would.
     ofs_platform::bulk_vector<Segment> m_segments;
 };
+static_assert(sizeof(Cofs_function_segments::Segment) == 16, "a segment is two words");
 
 // What a look-up by address finds: the position of the innermost function's
 // entry, its handle, and whether the function is known to have no nested
@@ -170,11 +185,11 @@ public:
 
 private:
     std::size_t order_entries(ofs_platform::bulk_vector<Cofs_address_entry>& found,
-                              ofs_platform::bulk_vector<std::uint64_t>& ends,
-                              ofs_platform::bulk_vector<std::uint64_t>& handles, bool sorted,
-                              std::uint64_t lowest_start, std::uint64_t highest_start, bool unique);
-    void build_function_segments(const ofs_platform::bulk_vector<std::uint64_t>& ends,
-                                 const ofs_platform::bulk_vector<std::uint64_t>& handles, std::size_t functions);
+                              ofs_platform::bulk_vector<std::uint64_t>& ends, bool sorted, std::uint64_t lowest_start,
+                              std::uint64_t highest_start, bool unique);
+    void build_function_segments(const ofs_platform::bulk_vector<std::uint64_t>& ends, std::size_t functions);
+    // The handle of the record at a position of the map; 0 past the end.
+    std::uint64_t handle_of_position(std::uint32_t position) const;
 
     void forget_marks_of(std::uint64_t handle);
     // Clears the mark of the handle's segments whose lo lies in [lo, hi).

@@ -530,6 +530,63 @@ TEST(FunctionSegmentsTest, FindsOnlyInsideStoredSegments) {
     for (const auto& row : rows) EXPECT_EQ(s.find(row.at), row.want) << std::hex << row.at;
 }
 
+// Spans too long for a segment's field end where the next segment starts;
+// each case below is a set of appends and what addresses around them find,
+// so that a long segment never reaches over a gap or into a neighbour.
+TEST(FunctionSegmentsTest, LongSegmentsEndWhereTheyShould) {
+    constexpr std::uint64_t top = ~0ull;
+    constexpr std::uint64_t big = 0x80000000ull;  // just past the field
+    struct Append {
+        std::uint64_t lo, hi;
+        std::uint32_t value;
+    };
+    struct Probe {
+        std::uint64_t at;
+        std::uint32_t want;
+    };
+    const struct {
+        const char* what;
+        std::vector<Append> appends;
+        std::vector<Probe> probes;
+    } rows[] = {
+        {"a long one, then a gap, then a short one",
+         {{0x1000, 0x1000 + big, 1}, {0x1000 + big + 0x10, 0x1000 + big + 0x20, 2}},
+         {{0xFFF, 0},
+          {0x1000, 1},
+          {0x1000 + big - 1, 1},
+          {0x1000 + big, 0},
+          {0x1000 + big + 0xF, 0},
+          {0x1000 + big + 0x10, 2},
+          {0x1000 + big + 0x20, 0}}},
+        {"a long one touching the next",
+         {{0, big * 4, 1}, {big * 4, big * 4 + 1, 2}},
+         {{0, 1}, {big * 4 - 1, 1}, {big * 4, 2}, {big * 4 + 1, 0}}},
+        {"short ones joining into a long one",
+         {{0x10, 0x10 + big / 2, 3}, {0x10 + big / 2, 0x10 + big, 3}, {0x10 + big, 0x10 + big * 3, 3}},
+         {{0xF, 0}, {0x10, 3}, {0x10 + big * 3 - 1, 3}, {0x10 + big * 3, 0}}},
+        {"the last one up to the top",
+         {{0x10, 0x20, 1}, {0x20, top, 2}},
+         {{0x1F, 1}, {0x20, 2}, {top - 1, 2}, {top, 0}}},
+        {"a long one joined up to the top",
+         {{0x10, 0x10 + big, 4}, {0x10 + big, top, 4}},
+         {{0x10, 4}, {top - 1, 4}, {top, 0}}},
+        {"a long one, a gap, a long one",
+         {{0, big, 1}, {big * 2, big * 3, 2}},
+         {{big - 1, 1}, {big, 0}, {big * 2 - 1, 0}, {big * 2, 2}, {big * 3 - 1, 2}, {big * 3, 0}}},
+    };
+    for (const auto& row : rows) {
+        Cofs_function_segments s;
+        for (const Append& a : row.appends) s.append(a.lo, a.hi, a.value);
+        for (const Probe& p : row.probes) EXPECT_EQ(s.find(p.at), p.want) << row.what << " at " << std::hex << p.at;
+        // A mark stays with its segment and reads back.
+        const Cofs_function_segments::Segment* first = s.find_segment(row.appends.front().lo);
+        ASSERT_NE(first, nullptr) << row.what;
+        s.set_without_nested(s.index_of(first), true);
+        EXPECT_TRUE(s.find_segment(row.appends.front().lo)->without_nested()) << row.what;
+        EXPECT_EQ(s.find(row.appends.front().lo), row.appends.front().value) << row.what;
+    }
+}
+
 // What the map knows of a function without nested functions is held per
 // segment: a function cut in two by another, and a second-bundle function
 // with an extra range, are remembered segment by segment and forgotten as a
