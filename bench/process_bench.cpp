@@ -17,6 +17,9 @@
 //  - BM_ListSymbols/N: ofs-inspect reading a generated relocatable file of N
 //    functions (and printing its counts), against nm and llvm-nm-14 listing
 //    the same file.
+//  - BM_Growth: ofs-inspect and the bare peer on such files of 10, 10^5 and
+//    10^6 symbols, and how the time of each grows from 10^5 to 10^6, with
+//    and without the program's start-up.
 // Every row reports the median wall time of each process, the ratio ours
 // over the peer's, and the peak resident memory (getrusage's ru_maxrss) per
 // symbol of the file.
@@ -361,6 +364,44 @@ void BM_ListSymbols(benchmark::State& state) {
             static_cast<double>(count));
 }
 BENCHMARK(BM_ListSymbols)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+
+// How the time of ours and of the bare peer grows from 10^5 to 10^6
+// symbols, measured in the same iterations: the plain growth
+// (time at 10^6 over time at 10^5, `*_growth`) and the growth of the time
+// past each program's start-up (`*_net_growth`, with the time on a file of
+// 10 symbols taken off both), and ours over the bare's for each. A program
+// that starts in a larger share of its time at 10^5 grows less in the plain
+// figure without scaling any better, so the net figure is the one that
+// says how the work itself grows.
+void BM_Growth(benchmark::State& state) {
+    const std::size_t counts[] = {10, 100000, 1000000};
+    const char* programs[] = {PROCESS_BENCH_INSPECT, PROCESS_BENCH_BARE};
+    std::vector<double> seconds[2][3];
+    for (auto _ : state) {
+        for (int c = 0; c < 3; ++c) {
+            const std::string& file = inputs().relocatable(counts[c]);
+            if (file.empty()) return state.SkipWithError("the relocatable file was not written");
+            for (int p = 0; p < 2; ++p) {
+                const Run r = run_process({programs[p], file, "0x10"}, std::string());
+                if (!r.ok) return state.SkipWithError("a run failed");
+                seconds[p][c].push_back(r.seconds);
+            }
+        }
+    }
+    double growth[2], net[2];
+    for (int p = 0; p < 2; ++p) {
+        const double start = median(seconds[p][0]), t5 = median(seconds[p][1]), t6 = median(seconds[p][2]);
+        const char* who = p == 0 ? "ours" : "bare";
+        state.counters[std::string(who) + "_start_ms"] = start * 1e3;
+        growth[p] = t5 > 0 ? t6 / t5 : 0;
+        net[p] = t5 > start ? (t6 - start) / (t5 - start) : 0;
+        state.counters[std::string(who) + "_growth"] = growth[p];
+        state.counters[std::string(who) + "_net_growth"] = net[p];
+    }
+    state.counters["ratio_growth"] = growth[1] > 0 ? growth[0] / growth[1] : 0;
+    state.counters["ratio_net_growth"] = net[1] > 0 ? net[0] / net[1] : 0;
+}
+BENCHMARK(BM_Growth)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
 
 }  // namespace
 

@@ -171,13 +171,14 @@ std::size_t grow_at(std::size_t slots) {
     return count;
 }
 
-// The table sizes: powers of two up to `k_doubling_slots` (2 MB; tables that
-// small cost little memory, and doubling rehashes least often), then steps
-// of one and a half and four thirds (393216, 524288, 786432, ...), which
-// keep a large table of n texts at n / 0.75 to n / 0.5 slots where doubling
+// The table sizes: powers of two up to doubling_slots (16 MB by default:
+// doubling rehashes least often, and a million texts take three rehashes
+// past 2 MB instead of five, each of them a pass over a table that no longer
+// fits the caches), then steps of one and a half and four thirds, which keep
+// a very large table of n texts at n / 0.75 to n / 0.5 slots where doubling
 // would give up to n / 0.375.
-std::size_t next_size(std::size_t slots) {
-    if (slots < Cofs_string_hash_table::k_doubling_slots) return slots * 2;
+std::size_t next_size(std::size_t slots, std::size_t doubling_slots) {
+    if (slots < doubling_slots) return slots * 2;
     return (slots & (slots - 1)) == 0 ? slots + slots / 2 : slots + slots / 3;
 }
 
@@ -189,9 +190,9 @@ Cofs_string_pool::Cofs_string_pool(Cofs_string_pool&&) noexcept = default;
 Cofs_string_pool& Cofs_string_pool::operator=(const Cofs_string_pool&) = default;
 Cofs_string_pool& Cofs_string_pool::operator=(Cofs_string_pool&&) noexcept = default;
 
-Cofs_string_hash_table::Cofs_string_hash_table(std::size_t narrow_block_limit)
+Cofs_string_hash_table::Cofs_string_hash_table(std::size_t narrow_block_limit, std::size_t doubling_slots)
     : buffer(boost::make_shared<COFSStringBuffer>()),
-      m_narrow_block_limit(std::min(narrow_block_limit, k_narrow_blocks)) {
+      m_narrow_block_limit(std::min(narrow_block_limit, k_narrow_blocks)), m_doubling_slots(doubling_slots) {
     m_narrow = take_slot_array(k_first_slots);
     m_slot_count = k_first_slots;
     m_grow_at = grow_at(k_first_slots);
@@ -265,7 +266,7 @@ void Cofs_string_hash_table::widen() {
 
 void Cofs_string_hash_table::reserve(std::size_t count) {
     std::size_t slots = m_slot_count;
-    while (over_load(count, slots)) slots = next_size(slots);
+    while (over_load(count, slots)) slots = next_size(slots, m_doubling_slots);
     if (slots != m_slot_count) rehash(slots);
 }
 
@@ -327,7 +328,7 @@ const char* Cofs_string_hash_table::insert_slow(const char* text, std::uint32_t 
     // slot found stays good unless the table grew or widened meanwhile.
     bool moved = false;
     if (m_count + 1 >= m_grow_at) {
-        rehash(next_size(m_slot_count));
+        rehash(next_size(m_slot_count, m_doubling_slots));
         moved = true;
     }
     const std::uint64_t ref = store(text, length);

@@ -69,14 +69,18 @@ public:
 
     // The most blocks that 32-bit references can name.
     static constexpr std::size_t k_narrow_blocks = std::size_t(1) << 16;
-    // Tables double up to this many slots, then grow in smaller steps.
-    static constexpr std::size_t k_doubling_slots = std::size_t(1) << 18;
+    // Tables double up to this many slots (16 MB), then grow in smaller
+    // steps.
+    static constexpr std::size_t k_doubling_slots = std::size_t(1) << 21;
     // Slot arrays of at most this many slots (512 KB) are kept for reuse.
     static constexpr std::size_t max_spare_slots = std::size_t(1) << 16;
 
     // narrow_block_limit above k_narrow_blocks is taken as k_narrow_blocks;
-    // a smaller one lets a test reach the change of slots with few blocks.
-    explicit Cofs_string_hash_table(std::size_t narrow_block_limit = k_narrow_blocks);
+    // a smaller one lets a test reach the change of slots with few blocks,
+    // as a smaller doubling_slots (a power of two) lets it reach the smaller
+    // steps of growth with few texts.
+    explicit Cofs_string_hash_table(std::size_t narrow_block_limit = k_narrow_blocks,
+                                    std::size_t doubling_slots = k_doubling_slots);
     virtual ~Cofs_string_hash_table();
     Cofs_string_hash_table(const Cofs_string_hash_table&) = delete;
     Cofs_string_hash_table& operator=(const Cofs_string_hash_table&) = delete;
@@ -126,6 +130,7 @@ private:
     std::size_t m_count = 0;
     std::size_t m_grow_at = 0;  // the count at which the table grows
     std::size_t m_narrow_block_limit;
+    std::size_t m_doubling_slots;
     // The data of each block of buffer, in the same order.
     std::vector<const char*> m_bases;
     // The block written now (the buffer's last) and the high bits of its

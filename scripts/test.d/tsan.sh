@@ -11,6 +11,7 @@
 #   external objects objects opened, shared, queried, evicted and released by
 #                    eight threads, opens racing a change of write time
 #   type package     printing types of several files from several threads
+#   bulk memory      pieces taken and given back by eight threads at once
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=build/tsan
@@ -22,6 +23,7 @@ table=(
   "ofs_examples_tests|ofs_test_fixtures|ElfReaderTest.ServersOnEightThreads*|-"
   "ofs_external_tests||ObjectFileThreadsTest.*:*SharedObjectFile*:ObjectFileCacheTest.*:*ExternalHostTest.*|-"
   "ofs_types_tests||TypePrint.ThreadsPrintIntoTheirOwnText|-"
+  "ofs_platform_tests||BulkMemory.*|-"
 )
 
 targets=()

@@ -109,29 +109,37 @@ TEST(StringPool, EveryTextKeepsItsHandleAsTheTableGrows) {
 // of three quarters at most; past the sizes that double (small tables), at
 // half at least, and at three eighths at least below them (a table of its
 // first size aside), whatever n is.
-bool load_is_bounded(std::size_t count, std::size_t slots, std::string& why) {
-    const std::size_t doubling_limit = ofs::Cofs_string_hash_table::k_doubling_slots;
+bool load_is_bounded(std::size_t count, std::size_t slots, std::size_t doubling_limit, std::string& why) {
     why = std::to_string(count) + " texts in " + std::to_string(slots) + " slots";
     if (count * 4 >= slots * 3) return false;
     if (slots > doubling_limit) return count * 2 >= slots;
     return slots == 1024 || count * 8 >= slots * 3;
 }
 
+// Both with the default doubling limit and with a small one, so that a
+// few hundred thousand texts reach the smaller steps.
 TEST(StringPool, TablesStayBetweenHalfAndThreeQuartersFull) {
-    const std::size_t counts[] = {1, 700, 767, 768, 1152, 1153, 5000, 196607, 196608, 294912, 400000, 1000000};
+    const std::size_t counts[] = {1, 700, 767, 768, 1152, 1153, 5000, 196607, 196608, 294912, 400000, 1000000, 1572864};
+    const std::size_t limits[] = {ofs::Cofs_string_hash_table::k_doubling_slots, std::size_t(1) << 16};
     std::string why;
-    for (const std::size_t count : counts) {
-        ofs::Cofs_string_hash_table table;
-        table.reserve(count);
-        EXPECT_TRUE(load_is_bounded(count, table.slot_count(), why)) << "reserved: " << why;
+    for (const std::size_t limit : limits) {
+        for (const std::size_t count : counts) {
+            ofs::Cofs_string_hash_table table(ofs::Cofs_string_hash_table::k_narrow_blocks, limit);
+            table.reserve(count);
+            EXPECT_TRUE(load_is_bounded(count, table.slot_count(), limit, why)) << "reserved: " << why;
+        }
+        ofs::Cofs_string_hash_table grown(ofs::Cofs_string_hash_table::k_narrow_blocks, limit);
+        for (std::uint32_t i = 0; i < 200000; ++i) {
+            const std::string text = "g" + std::to_string(i);
+            grown.intern(text.c_str(), static_cast<std::uint32_t>(text.size()), i * 2654435761u);
+            ASSERT_TRUE(load_is_bounded(grown.size(), grown.slot_count(), limit, why)) << "grown: " << why;
+        }
+        if (limit < 200000) {
+            EXPECT_GT(grown.slot_count(), limit * 2);  // past the doubling, in smaller steps
+        } else {
+            EXPECT_EQ(grown.slot_count() & (grown.slot_count() - 1), 0u) << "doubled: " << grown.slot_count();
+        }
     }
-    ofs::Cofs_string_hash_table grown;
-    for (std::uint32_t i = 0; i < 450000; ++i) {
-        const std::string text = "g" + std::to_string(i);
-        grown.intern(text.c_str(), static_cast<std::uint32_t>(text.size()), i * 2654435761u);
-        ASSERT_TRUE(load_is_bounded(grown.size(), grown.slot_count(), why)) << "grown: " << why;
-    }
-    EXPECT_GT(grown.slot_count(), ofs::Cofs_string_hash_table::k_doubling_slots * 2);
 }
 
 // The length-taking entry is the same pool: either way of asking gives one
