@@ -80,6 +80,24 @@ struct bulk_allocator {
     }
 };
 
+// An array of n elements in bulk memory, left uninitialised: for elements
+// that need no destruction, written before they are read.
+template <typename T>
+class bulk_array {
+public:
+    explicit bulk_array(std::size_t n) : m_count(n), m_data(bulk_allocator<T>().allocate(n)) {}
+    ~bulk_array() { bulk_allocator<T>().deallocate(m_data, m_count); }
+    bulk_array(const bulk_array&) = delete;
+    bulk_array& operator=(const bulk_array&) = delete;
+
+    T* get() const { return m_data; }
+    T& operator[](std::size_t i) const { return m_data[i]; }
+
+private:
+    std::size_t m_count;
+    T* m_data;
+};
+
 // A vector whose array is bulk memory.
 template <typename T>
 using bulk_vector = std::vector<T, bulk_allocator<T>>;

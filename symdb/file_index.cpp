@@ -49,7 +49,7 @@ void Cofs_file_index::release() {
     files.clear();
 }
 
-void Cofs_file_index::rebuild(const std::vector<Cofs_symbol_record*>& functions) {
+void Cofs_file_index::rebuild(const Cofs_record_table& functions) {
     Cofs_target_reader_interface* reader = records.reader();
     // The reader is asked for a file table's whole key list once per build.
     std::unordered_map<std::uint32_t, std::vector<Cofs_file_key>> tables;

@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/bulk_memory.h"
+
 namespace ofs {
 
 class Cofs_file_range_listener;
@@ -16,6 +18,10 @@ class Cofs_section_info;
 class Cofs_record_source;
 class Cofs_symbol_categories;
 struct Cofs_symbol_record;
+
+// A table of records, in bulk memory: the category tables and what is built
+// from them.
+using Cofs_record_table = ofs_platform::bulk_vector<Cofs_symbol_record*>;
 
 // Orders file keys by the identity of their texts (file, then directory), a
 // null text counting as one fixed empty text; the other fields take no part.
@@ -32,7 +38,7 @@ public:
     Cofs_file_index& operator=(const Cofs_file_index&) = delete;
 
     // From the category tables' build.
-    void rebuild(const std::vector<Cofs_symbol_record*>& functions);
+    void rebuild(const Cofs_record_table& functions);
     void release();
 
     // The queries below build the category tables first when they are stale.

@@ -3,8 +3,8 @@
 namespace ofs {
 
 void Cofs_handle_index::clear() {
-    std::vector<Cofs_symbol_record*>().swap(m_direct);
-    std::vector<Slot>().swap(m_slots);
+    decltype(m_direct)().swap(m_direct);
+    decltype(m_slots)().swap(m_slots);
     m_base = 0;
     m_shift = 64;
     m_size = 0;

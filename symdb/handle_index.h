@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/bulk_memory.h"
+
 namespace ofs {
 
 struct Cofs_symbol_record;
@@ -55,9 +57,9 @@ private:
     }
 
     // Dense: m_direct[handle - m_base]. Otherwise the table of m_slots.
-    std::vector<Cofs_symbol_record*> m_direct;
+    ofs_platform::bulk_vector<Cofs_symbol_record*> m_direct;
     std::uint64_t m_base = 0;
-    std::vector<Slot> m_slots;
+    ofs_platform::bulk_vector<Slot> m_slots;
     unsigned m_shift = 64;
     std::size_t m_size = 0;
 };

@@ -35,7 +35,7 @@ void Cofs_name_index::build() {
         }
         count = n;
         if (n > 1) {
-            std::unique_ptr<Cofs_text_sort_entry[]> order(new Cofs_text_sort_entry[n]);
+            const ofs_platform::bulk_array<Cofs_text_sort_entry> order(n);
             const char* const* by_position = names.get();
             sort_by_text(
                 order.get(), n, Text_letters::exact, [by_position](std::uint32_t p) { return by_position[p]; },

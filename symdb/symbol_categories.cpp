@@ -60,13 +60,12 @@ void Cofs_symbol_categories::build() {
             }
         };
         std::size_t counts[4] = {};
-        std::vector<Cofs_symbol_record*>* const tables[4] = {&functions, &functions_by_mangled_name, &category_1,
-                                                             &category_2};
-        each_record([&](std::vector<Cofs_symbol_record*>& table, Cofs_symbol_record*) {
+        Cofs_record_table* const tables[4] = {&functions, &functions_by_mangled_name, &category_1, &category_2};
+        each_record([&](Cofs_record_table& table, Cofs_symbol_record*) {
             ++counts[std::find(tables, tables + 4, &table) - tables];
         });
         for (int t = 0; t < 4; ++t) tables[t]->reserve(counts[t]);
-        each_record([](std::vector<Cofs_symbol_record*>& table, Cofs_symbol_record* r) { table.push_back(r); });
+        each_record([](Cofs_record_table& table, Cofs_symbol_record* r) { table.push_back(r); });
         for (const Cofs_symbol_record* r : functions)
             if (r->flags & SYMREC_PRIORITY) ++flagged_count;
         stale = false;
@@ -85,7 +84,7 @@ void Cofs_symbol_categories::build() {
     }
 }
 
-const std::vector<Cofs_symbol_record*>* Cofs_symbol_categories::table(std::uint32_t category) const {
+const Cofs_record_table* Cofs_symbol_categories::table(std::uint32_t category) const {
     switch (category) {
     case FUNCTIONS: return &functions;
     case CATEGORY_1: return &category_1;
@@ -96,13 +95,13 @@ const std::vector<Cofs_symbol_record*>* Cofs_symbol_categories::table(std::uint3
 
 std::uint32_t Cofs_symbol_categories::size(std::uint32_t category) {
     build();
-    const std::vector<Cofs_symbol_record*>* v = table(category);
+    const Cofs_record_table* v = table(category);
     return v ? static_cast<std::uint32_t>(v->size()) : 0;
 }
 
 const Cofs_symbol_record* Cofs_symbol_categories::record_at(std::uint32_t category, std::int64_t i) {
     build();
-    const std::vector<Cofs_symbol_record*>* v = table(category);
+    const Cofs_record_table* v = table(category);
     if (v == nullptr || i < 0 || static_cast<std::uint64_t>(i) >= v->size()) return nullptr;
     return (*v)[static_cast<std::size_t>(i)];
 }
@@ -116,7 +115,7 @@ std::uint32_t Cofs_symbol_categories::find(std::uint32_t category, const char* n
                                            std::uint64_t& handle) {
     if (name == nullptr || *name == '\0') return k_none;
     build();
-    const std::vector<Cofs_symbol_record*>* v = table(category);
+    const Cofs_record_table* v = table(category);
     if (v == nullptr) return k_none;
     auto it = std::lower_bound(v->begin(), v->end(), name, [](const Cofs_symbol_record* r, const char* n) {
         return compare_ci_then_exact(r->name, n) < 0;
@@ -170,11 +169,11 @@ std::uint64_t Cofs_symbol_categories::flagged(int i) {
 
 void Cofs_symbol_categories::prefix_range(std::uint32_t category, const char* prefix, std::uint32_t& first,
                                           std::uint32_t& count) const {
-    const std::vector<Cofs_symbol_record*>* table_of = table(category);
+    const Cofs_record_table* table_of = table(category);
     if (table_of == nullptr) return;
     prefix = text(prefix);
     const std::size_t n = std::strlen(prefix);
-    const std::vector<Cofs_symbol_record*>& v = *table_of;
+    const Cofs_record_table& v = *table_of;
     auto lo = std::lower_bound(v.begin(), v.end(), prefix, [n](const Cofs_symbol_record* r, const char* p) {
         return ofs_strnicmp(r->name, p, n) < 0;
     });
@@ -187,7 +186,7 @@ void Cofs_symbol_categories::prefix_range(std::uint32_t category, const char* pr
 
 void Cofs_symbol_categories::names(std::uint32_t category, std::uint32_t first, std::uint32_t count,
                                    const char** out) const {
-    const std::vector<Cofs_symbol_record*>* v = table(category);
+    const Cofs_record_table* v = table(category);
     if (out == nullptr || v == nullptr) return;
     for (std::uint32_t j = 0; j < count; ++j) {
         const std::uint64_t at = std::uint64_t(first) + j;

@@ -59,16 +59,16 @@ public:
     void names(std::uint32_t category, std::uint32_t first, std::uint32_t count, const char** out) const;
 
 private:
-    const std::vector<Cofs_symbol_record*>* table(std::uint32_t category) const;
+    const Cofs_record_table* table(std::uint32_t category) const;
     void clear_tables();
 
     const Cofs_record_source& records;
     // Built with the tables, from the functions in record order.
     Cofs_file_index files;
-    std::vector<Cofs_symbol_record*> functions;
-    std::vector<Cofs_symbol_record*> functions_by_mangled_name;
-    std::vector<Cofs_symbol_record*> category_1;
-    std::vector<Cofs_symbol_record*> category_2;
+    Cofs_record_table functions;
+    Cofs_record_table functions_by_mangled_name;
+    Cofs_record_table category_1;
+    Cofs_record_table category_2;
     std::uint32_t flagged_count = 0;
     // Where the last flagged walk stopped, so that asking for the functions
     // in order costs one pass.

@@ -6,6 +6,7 @@
 // their first byte in every comparison.
 #pragma once
 
+#include "platform/bulk_memory.h"
 #include "symdb/key_sort.h"
 #include "symdb/name_order.h"
 
@@ -82,11 +83,11 @@ void sort_by_text(Cofs_text_sort_entry* entries, std::uint32_t n, Text_letters l
 // items that compare equal keep their order, as in a stable sort. Besides v
 // it takes 24 bytes an item, which also carry the items back in their new
 // order.
-template <typename Item, typename Text, typename Compare>
-void sort_by_folded_text(std::vector<Item*>& v, Text key, Compare compare) {
+template <typename Item, typename Allocator, typename Text, typename Compare>
+void sort_by_folded_text(std::vector<Item*, Allocator>& v, Text key, Compare compare) {
     if (v.size() < 2) return;
     const std::size_t n = v.size();
-    const std::unique_ptr<Cofs_text_sort_entry[]> entries(new Cofs_text_sort_entry[n]);  // filled by the sort
+    const ofs_platform::bulk_array<Cofs_text_sort_entry> entries(n);  // filled by the sort
     sort_by_text(
         entries.get(), static_cast<std::uint32_t>(n), Text_letters::folded,
         [&v, &key](std::uint32_t p) -> const char* { return key(v[p]); },
