@@ -13,6 +13,7 @@
 //     the first look-up; time and bytes per symbol.
 //  3. Name look-up of every function of the executable by name, and the
 //     sort of the functions' table that the first such question pays for.
+#include "platform/bulk_memory.h"
 #include "plugins/elf_image.h"
 #include "server/plugin_loader.h"
 #include "server/server_impl.h"
@@ -392,7 +393,7 @@ void BM_BuildTables(benchmark::State& state) {
     double bytes_per_symbol = 0, records = 0, commit_ms = 0, tables_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const long long before = g_live_bytes.load();
+        const long long before = g_live_bytes.load() + static_cast<long long>(ofs_platform::bulk_mapped_bytes());
         auto f = std::make_unique<ofs::test::IndexFixture>();
         f->globals->set_optional_enhancements(true);
         f->add_section(true);
@@ -416,10 +417,11 @@ void BM_BuildTables(benchmark::State& state) {
         commit_ms = ms_between(t0, t1);
         tables_ms = ms_between(t1, t2);
         records = f->manager->get_num_records();
-        // Everything the server holds for the symbols, the interned names
-        // included; the benchmark's own description list is not.
-        bytes_per_symbol =
-            static_cast<double>(g_live_bytes.load() - before - description_bytes) / static_cast<double>(n);
+        // Everything the server holds for the symbols on the heap and in
+        // bulk memory, the interned names included; the benchmark's own
+        // description list is not.
+        const long long after = g_live_bytes.load() + static_cast<long long>(ofs_platform::bulk_mapped_bytes());
+        bytes_per_symbol = static_cast<double>(after - before - description_bytes) / static_cast<double>(n);
         f.reset();
         state.ResumeTiming();
     }

@@ -4,6 +4,8 @@
 // the rebuild that duplicate removal ends with, by handle.
 #include <benchmark/benchmark.h>
 
+#include "platform/bulk_memory.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -16,7 +18,8 @@
 namespace {
 
 // Heap accounting for the peak-bytes figure: every global allocation
-// carries its size in a header.
+// carries its size in a header. The bulk memory the records take is counted
+// beside it.
 std::atomic<std::size_t> g_current{0};
 std::atomic<std::size_t> g_peak{0};
 
@@ -66,6 +69,8 @@ void BM_CommitAndReadBack(benchmark::State& state) {
     std::size_t peak_bytes = 0;
     for (auto _ : state) {
         const std::size_t base = g_current.load();
+        const std::size_t bulk_base = ofs_platform::bulk_mapped_bytes();
+        std::size_t bulk_peak = bulk_base;
         g_peak.store(base);
         {
             auto manager = std::make_unique<ofs::Cofs_symbol_manager>(std::make_unique<ofs::test::FakeHost>(), nullptr);
@@ -105,8 +110,11 @@ void BM_CommitAndReadBack(benchmark::State& state) {
             handle_ns += ns_since(t);
 
             if (count != n || sum == 0) state.SkipWithError("records lost");
+            // The records' bulk memory only grows while the manager lives.
+            bulk_peak = std::max(bulk_peak, ofs_platform::bulk_mapped_bytes());
         }
-        peak_bytes = std::max(peak_bytes, g_peak.load() - base);
+        // Heap and bulk memory, each at its own peak.
+        peak_bytes = std::max(peak_bytes, g_peak.load() - base + (bulk_peak - bulk_base));
     }
     const double per = static_cast<double>(state.iterations()) * static_cast<double>(n);
     state.counters["commit_ns_per_sym"] = commit_ns / per;

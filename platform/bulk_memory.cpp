@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -43,6 +44,9 @@ std::size_t system_page() {
 
 std::size_t round_up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
+// The bytes of every block and region mapped now.
+std::atomic<std::size_t> g_mapped_bytes{0};
+
 // A mapping of bytes (rounded up to whole pages) that starts on a huge-page
 // boundary, with the huge pages it covers whole advised as huge. Null when
 // the system has no room.
@@ -61,10 +65,15 @@ void* map_aligned(std::size_t bytes) {
     const std::size_t whole = length / k_huge_page * k_huge_page;
     if (whole != 0) madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
 #endif
+    g_mapped_bytes += length;
     return reinterpret_cast<void*>(aligned);
 }
 
-void unmap(void* block, std::size_t bytes) { munmap(block, round_up(bytes, system_page())); }
+void unmap(void* block, std::size_t bytes) {
+    const std::size_t length = round_up(bytes, system_page());
+    munmap(block, length);
+    g_mapped_bytes -= length;
+}
 
 // The pieces' regions. A region is found from any of its pieces by
 // rounding the piece's address down to the region size; its mask has a bit
@@ -170,5 +179,7 @@ void give_back_bulk_piece(void* piece) noexcept {
 }
 
 std::size_t bulk_piece_regions() { return pieces().regions(); }
+
+std::size_t bulk_mapped_bytes() { return g_mapped_bytes.load(); }
 
 }  // namespace ofs_platform

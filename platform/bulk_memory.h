@@ -51,6 +51,10 @@ void* take_bulk_piece();
 // Gives back a piece take_bulk_piece answered; null is ignored.
 void give_back_bulk_piece(void* piece) noexcept;
 
+// The bytes of the blocks and piece regions mapped now (for measurements:
+// the ordinary heap does not count them).
+std::size_t bulk_mapped_bytes();
+
 // The regions the pieces are cut from that are mapped now, empty ones
 // included (for tests: a region goes when its last piece does).
 std::size_t bulk_piece_regions();
