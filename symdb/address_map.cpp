@@ -118,6 +118,18 @@ ofs_platform::bulk_vector<std::uint64_t> sorted_start_keys(const ofs_platform::b
     return keys;
 }
 
+// The handle of each entry's record, in the entries' order, into handles
+// (emptied first; the room it has is used).
+void handles_of(const ofs_platform::bulk_vector<Cofs_address_entry>& found, const Cofs_record_source& records,
+                ofs_platform::bulk_vector<std::uint64_t>& handles) {
+    handles.clear();
+    handles.reserve(found.size());
+    for (const Cofs_address_entry& e : found) {
+        const Cofs_symbol_record* r = records.record_at(e.index);
+        handles.push_back(r != nullptr ? r->handle : 0);
+    }
+}
+
 }  // namespace
 
 bool is_code_marker(const char* name) {
@@ -150,10 +162,11 @@ void Cofs_function_segments::end_last_at(std::uint64_t hi) {
     }
     last.span = k_to_next | flag;
     // The top of the address space ends the last segment by itself.
-    if (hi != ~std::uint64_t(0)) m_segments.push_back({hi, 0, 0});
+    if (hi != ~std::uint64_t(0)) m_segments.push_back({hi, 0, 0, 0});
 }
 
-void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, bool without_nested) {
+void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, std::uint64_t handle,
+                                    bool without_nested) {
     if (lo >= hi || value == 0) return;
     if (!m_segments.empty()) {
         // The last function segment, and the stretch that ends it when it
@@ -170,7 +183,7 @@ void Cofs_function_segments::append(std::uint64_t lo, std::uint64_t hi, std::uin
             if (ender) m_segments.pop_back();
         }
     }
-    m_segments.push_back({lo, value, without_nested ? k_without_nested : 0u});
+    m_segments.push_back({lo, handle, value, without_nested ? k_without_nested : 0u});
     end_last_at(hi);
 }
 
@@ -264,10 +277,11 @@ void Cofs_address_map::build(bool unique) {
             i = static_cast<std::uint32_t>(first_count);
             m.second_bundle().for_each_slot(total - first_count, visit);
         }
-        const std::size_t functions = order_entries(found, ends, sorted, lowest, highest, unique);
+        ofs_platform::bulk_vector<std::uint64_t> handles;
+        const std::size_t functions = order_entries(found, ends, handles, sorted, lowest, highest, unique);
         // The unsorted entries go before the segments take their room.
         ofs_platform::bulk_vector<Cofs_address_entry>().swap(found);
-        build_function_segments(ends, functions);
+        build_function_segments(ends, handles, functions);
         stale = false;
     });
     if (!done) {
@@ -284,10 +298,13 @@ void Cofs_address_map::build(bool unique) {
 // end) gives. Keys of the start and the position are sorted (stably, by
 // start), runs of one start are ordered by class and end, and the entries
 // and their ends gathered in the keys' order; entries that came in order are
-// kept where they are. The ends end up beside the entries they belong to.
-// Answers the number of function entries kept.
+// kept where they are. The ends end up beside the entries they belong to,
+// and so do the records' handles when the entries moved (the segments read
+// the records themselves when they are in their own order). Answers the
+// number of function entries kept.
 std::size_t Cofs_address_map::order_entries(ofs_platform::bulk_vector<Cofs_address_entry>& found,
-                                            ofs_platform::bulk_vector<std::uint64_t>& ends, bool sorted,
+                                            ofs_platform::bulk_vector<std::uint64_t>& ends,
+                                            ofs_platform::bulk_vector<std::uint64_t>& handles, bool sorted,
                                             std::uint64_t lowest_start, std::uint64_t highest_start, bool unique) {
     const std::size_t n = found.size();
     // A run of equal (start, end, class) entries keeps its first, unless the
@@ -312,11 +329,17 @@ std::size_t Cofs_address_map::order_entries(ofs_platform::bulk_vector<Cofs_addre
         ends.resize(kept);
         return functions;
     }
-    // The kept ends take the keys' place as the gather reads them: their
-    // pages are in already.
-    ofs_platform::bulk_vector<std::uint64_t> room;
-    ofs_platform::bulk_vector<std::uint64_t> keys = sorted_start_keys(found, ends, lowest_start, highest_start, room);
-    ofs_platform::bulk_vector<std::uint64_t>().swap(room);
+    // The room the keys moved through in their sort takes the handles, and
+    // the kept ends take the keys' place as the gather reads them: their
+    // pages are in already. The handles are read while the records are
+    // still walked in their own order, so that the gather moves them with
+    // the entries out of a small array.
+    ofs_platform::bulk_vector<std::uint64_t> found_handles;
+    ofs_platform::bulk_vector<std::uint64_t> keys =
+        sorted_start_keys(found, ends, lowest_start, highest_start, found_handles);
+    handles_of(found, records, found_handles);
+    handles.clear();
+    handles.reserve(n);
     entries.reserve(n);
     // The gather reads the entries out of order; asking for the lines a few
     // keys ahead hides most of the misses.
@@ -326,12 +349,14 @@ std::size_t Cofs_address_map::order_entries(ofs_platform::bulk_vector<Cofs_addre
         if (j + ahead < n) {
             __builtin_prefetch(&found[position_of(k[j + ahead])]);
             __builtin_prefetch(&ends[position_of(k[j + ahead])]);
+            __builtin_prefetch(&found_handles[position_of(k[j + ahead])]);
         }
         const std::uint32_t p = position_of(k[j]);
         const Cofs_address_entry& e = found[p];
         if (kept != 0 && repeats(e, ends[p], entries.back(), k[kept - 1])) continue;
         functions += e.is_function();
         entries.push_back(e);
+        handles.push_back(found_handles[p]);
         // kept <= j: the key there has been read.
         k[kept++] = ends[p];
     }
@@ -343,14 +368,24 @@ std::size_t Cofs_address_map::order_entries(ofs_platform::bulk_vector<Cofs_addre
 namespace {
 
 // The function entries of a built map as the segment passes read them:
-// end[p] is the end of entries[p]. Through plain pointers: the appends could
-// otherwise be taken to change the vectors' data under the loops.
+// end[p] is the end of entries[p], and handle[p] its record's handle when
+// the entries were gathered; otherwise (handle null) the entries are in
+// their records' order and the handle is read from the record. Through
+// plain pointers: the appends could otherwise be taken to change the
+// vectors' data under the loops.
 struct Function_entries {
     const Cofs_address_entry* e;
     const std::uint64_t* end;
+    const std::uint64_t* handle;
     std::size_t n;
+    const Cofs_record_source& records;
 
     bool is_function(std::size_t p) const { return e[p].is_function(); }
+    std::uint64_t handle_of(std::size_t p) const {
+        if (handle != nullptr) return handle[p];
+        const Cofs_symbol_record* r = records.record_at(e[p].index);
+        return r != nullptr ? r->handle : 0;
+    }
     bool zero_size(std::size_t p) const { return e[p].start == end[p]; }
     // The end of the interval a function entry covers; 0 for one that covers
     // nothing (an inverted extent, or one address past the top).
@@ -371,7 +406,7 @@ bool append_disjoint_segments(const Function_entries& f, std::size_t functions, 
     segments.reserve(functions);
     auto append_one = [&](std::size_t p, std::uint64_t hi, std::uint64_t next_lo) {
         const std::uint64_t lo = f.e[p].start;
-        segments.append(lo, f.reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1));
+        segments.append(lo, f.reaches_on(lo, hi, p) ? next_lo : hi, static_cast<std::uint32_t>(p + 1), f.handle_of(p));
     };
     std::uint64_t previous_end = 0;
     std::size_t previous = 0;
@@ -415,7 +450,7 @@ void append_swept_segments(const Function_entries& f, std::size_t functions, Cof
     auto append_previous = [&](std::uint64_t next_lo) {
         const std::uint32_t p = previous.position;
         const std::uint64_t hi = f.reaches_on(previous.lo, previous.hi, p) ? next_lo : previous.hi;
-        segments.append(previous.lo, hi, p + 1);
+        segments.append(previous.lo, hi, p + 1, f.handle_of(p));
     };
     sweep_innermost(intervals, [&](const Cofs_sweep_piece& piece) {
         if (held) append_previous(piece.lo);
@@ -431,9 +466,11 @@ void append_swept_segments(const Function_entries& f, std::size_t functions, Cof
 // The segments over which the set of covering functions is constant, each
 // given to its innermost function (see sweep_innermost).
 void Cofs_address_map::build_function_segments(const ofs_platform::bulk_vector<std::uint64_t>& ends,
+                                               const ofs_platform::bulk_vector<std::uint64_t>& handles,
                                                std::size_t functions) {
     if (functions == 0) return;
-    const Function_entries f{entries.data(), ends.data(), entries.size()};
+    const Function_entries f{entries.data(), ends.data(), handles.empty() ? nullptr : handles.data(), entries.size(),
+                             records};
     if (append_disjoint_segments(f, functions, segments)) return;
     // The room taken for one segment a function is given back: the sweep
     // takes room for the segments it chose.
@@ -491,7 +528,7 @@ Cofs_function_hit Cofs_address_map::find_function(std::uint64_t address) {
     Cofs_function_hit hit;
     if (const Cofs_function_segments::Segment* s = segments.find_segment(address)) {
         hit.position = s->value - 1;
-        hit.handle = handle_of_position(hit.position);
+        hit.handle = s->handle;
         hit.without_nested = s->without_nested();
     }
     return hit;
@@ -520,7 +557,7 @@ void Cofs_address_map::remember_without_nested(std::uint64_t address, std::uint6
     // function: the mark waits for the next look-up then.
     if (stale) return;
     const Cofs_function_segments::Segment* s = segments.find_segment(address);
-    if (s == nullptr || s->without_nested() || handle_of_position(s->value - 1) != handle) return;
+    if (s == nullptr || s->handle != handle || s->without_nested()) return;
     segments.set_without_nested(segments.index_of(s), true);
     ++without_nested_count;
 }
@@ -528,7 +565,7 @@ void Cofs_address_map::remember_without_nested(std::uint64_t address, std::uint6
 void Cofs_address_map::forget_in(std::uint64_t handle, std::uint64_t lo, std::uint64_t hi) {
     for (std::size_t i = segments.first_at_or_above(lo); i < segments.size() && segments[i].lo < hi; ++i) {
         const Cofs_function_segments::Segment s = segments[i];
-        if (s.value == 0 || !s.without_nested() || handle_of_position(s.value - 1) != handle) continue;
+        if (s.value == 0 || s.handle != handle || !s.without_nested()) continue;
         segments.set_without_nested(i, false);
         --without_nested_count;
     }

@@ -50,16 +50,16 @@ Cofs_address_entry make_address_entry(std::uint64_t start, std::uint64_t end, st
 
 class Cofs_function_segments {
 public:
-    // 16 bytes, aligned to 16, so that one segment never spans two cache
-    // lines. A segment ends where its span says, or, for a span too long for
-    // the field, where the next segment starts (up to the top of the address
-    // space for the last one); the segment after such a long one is there to
-    // end it, a stretch of value 0. The top bit of the span field says
-    // whether the function is known to have no nested functions (see
-    // Cofs_address_map), so that a look-up of such a function reads nothing
-    // but the segments.
-    struct alignas(16) Segment {
+    // 24 bytes. A segment ends where its span says, or, for a span too long
+    // for the field, where the next segment starts (up to the top of the
+    // address space for the last one); the segment after such a long one is
+    // there to end it, a stretch of value 0. The function's handle and, in
+    // the top bit of the span field, whether it is known to have no nested
+    // functions (see Cofs_address_map) ride along, so that a look-up of such
+    // a function reads nothing but the segments.
+    struct Segment {
         std::uint64_t lo;
+        std::uint64_t handle;
         std::uint32_t value;  // 0: a stretch no function covers
         std::uint32_t span;
 
@@ -72,7 +72,8 @@ public:
     // Segments must come in increasing, non-overlapping order; one that
     // touches the previous segment with the same value extends it. Value 0
     // stands for no function and is not kept.
-    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, bool without_nested = false);
+    void append(std::uint64_t lo, std::uint64_t hi, std::uint32_t value, std::uint64_t handle = 0,
+                bool without_nested = false);
     // The value of the segment holding the address, 0 when none does.
     std::uint32_t find(std::uint64_t address) const {
         const Segment* s = find_segment(address);
@@ -116,7 +117,7 @@ private:
     // same entries, as a plain sorted vector of ranges would.
     ofs_platform::bulk_vector<Segment> m_segments;
 };
-static_assert(sizeof(Cofs_function_segments::Segment) == 16, "a segment is two words");
+static_assert(sizeof(Cofs_function_segments::Segment) == 24, "a segment is three words");
 
 // What a look-up by address finds: the position of the innermost function's
 // entry, its handle, and whether the function is known to have no nested
@@ -185,9 +186,11 @@ public:
 
 private:
     std::size_t order_entries(ofs_platform::bulk_vector<Cofs_address_entry>& found,
-                              ofs_platform::bulk_vector<std::uint64_t>& ends, bool sorted, std::uint64_t lowest_start,
-                              std::uint64_t highest_start, bool unique);
-    void build_function_segments(const ofs_platform::bulk_vector<std::uint64_t>& ends, std::size_t functions);
+                              ofs_platform::bulk_vector<std::uint64_t>& ends,
+                              ofs_platform::bulk_vector<std::uint64_t>& handles, bool sorted,
+                              std::uint64_t lowest_start, std::uint64_t highest_start, bool unique);
+    void build_function_segments(const ofs_platform::bulk_vector<std::uint64_t>& ends,
+                                 const ofs_platform::bulk_vector<std::uint64_t>& handles, std::size_t functions);
     // The handle of the record at a position of the map; 0 past the end.
     std::uint64_t handle_of_position(std::uint32_t position) const;
 

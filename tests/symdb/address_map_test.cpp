@@ -576,8 +576,13 @@ TEST(FunctionSegmentsTest, LongSegmentsEndWhereTheyShould) {
     };
     for (const auto& row : rows) {
         Cofs_function_segments s;
-        for (const Append& a : row.appends) s.append(a.lo, a.hi, a.value);
-        for (const Probe& p : row.probes) EXPECT_EQ(s.find(p.at), p.want) << row.what << " at " << std::hex << p.at;
+        // Each function's handle rides along with its segments.
+        for (const Append& a : row.appends) s.append(a.lo, a.hi, a.value, 0x1000 + a.value);
+        for (const Probe& p : row.probes) {
+            EXPECT_EQ(s.find(p.at), p.want) << row.what << " at " << std::hex << p.at;
+            if (const Cofs_function_segments::Segment* found = s.find_segment(p.at))
+                EXPECT_EQ(found->handle, 0x1000u + p.want) << row.what << " at " << std::hex << p.at;
+        }
         // A mark stays with its segment and reads back.
         const Cofs_function_segments::Segment* first = s.find_segment(row.appends.front().lo);
         ASSERT_NE(first, nullptr) << row.what;
