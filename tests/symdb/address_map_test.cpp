@@ -580,8 +580,9 @@ TEST(FunctionSegmentsTest, LongSegmentsEndWhereTheyShould) {
         for (const Append& a : row.appends) s.append(a.lo, a.hi, a.value, 0x1000 + a.value);
         for (const Probe& p : row.probes) {
             EXPECT_EQ(s.find(p.at), p.want) << row.what << " at " << std::hex << p.at;
-            if (const Cofs_function_segments::Segment* found = s.find_segment(p.at))
+            if (const Cofs_function_segments::Segment* found = s.find_segment(p.at)) {
                 EXPECT_EQ(found->handle, 0x1000u + p.want) << row.what << " at " << std::hex << p.at;
+            }
         }
         // A mark stays with its segment and reads back.
         const Cofs_function_segments::Segment* first = s.find_segment(row.appends.front().lo);
