@@ -14,6 +14,17 @@ static_assert(COFSStringBlock::capacity <= ofs_platform::k_bulk_piece_bytes, "a 
 using Slot = ofs::Cofs_string_hash_table::Narrow_slot;
 using Wide_slot = ofs::Cofs_string_hash_table::Wide_slot;
 
+// A fresh zeroed slot array of either width, and its return.
+template <typename S>
+S* new_slot_array(std::size_t slot_count) {
+    return static_cast<S*>(ofs_platform::bulk_allocate_zeroed(slot_count * sizeof(S)));
+}
+
+template <typename S>
+void free_slot_array(S* table, std::size_t slot_count) {
+    ofs_platform::bulk_free(table, slot_count * sizeof(S));
+}
+
 // log2 of the largest slot array kept spare.
 constexpr unsigned k_spare_table_bits = 16;
 static_assert((std::size_t(1) << k_spare_table_bits) == ofs::Cofs_string_hash_table::max_spare_slots,
@@ -31,7 +42,7 @@ struct spare_stock {
     ~spare_stock() {
         for (std::size_t i = 0; i < block_count; ++i) ofs_platform::give_back_bulk_piece(blocks[i]);
         for (std::size_t bits = 0; bits <= k_spare_table_bits; ++bits)
-            ofs_platform::bulk_free(tables[bits], (std::size_t(1) << bits) * sizeof(Slot));
+            free_slot_array(tables[bits], std::size_t(1) << bits);
         block_count = 0;
         closed = true;
     }
@@ -70,25 +81,17 @@ Slot* take_slot_array(std::size_t slot_count) {
         std::memset(static_cast<void*>(table), 0, slot_count * sizeof(Slot));
         return table;
     }
-    return static_cast<Slot*>(ofs_platform::bulk_allocate_zeroed(slot_count * sizeof(Slot)));
+    return new_slot_array<Slot>(slot_count);
 }
 
 void give_back_slot_array(Slot* table, std::size_t slot_count) {
     if (table == nullptr) return;
     const unsigned kind = spare_index(slot_count);
     if (spares.closed || kind > k_spare_table_bits || spares.tables[kind] != nullptr) {
-        ofs_platform::bulk_free(table, slot_count * sizeof(Slot));
+        free_slot_array(table, slot_count);
         return;
     }
     spares.tables[kind] = table;
-}
-
-Wide_slot* take_wide_array(std::size_t slot_count) {
-    return static_cast<Wide_slot*>(ofs_platform::bulk_allocate_zeroed(slot_count * sizeof(Wide_slot)));
-}
-
-void give_back_wide_array(Wide_slot* table, std::size_t slot_count) {
-    ofs_platform::bulk_free(table, slot_count * sizeof(Wide_slot));
 }
 
 }  // namespace
@@ -200,7 +203,7 @@ Cofs_string_hash_table::Cofs_string_hash_table(std::size_t narrow_block_limit, s
 
 Cofs_string_hash_table::~Cofs_string_hash_table() {
     give_back_slot_array(m_narrow, m_slot_count);
-    give_back_wide_array(m_wide, m_slot_count);
+    free_slot_array(m_wide, m_slot_count);
 }
 
 bool Cofs_string_hash_table::holds(std::uint64_t ref, const char* text, std::uint32_t length) const {
@@ -241,9 +244,9 @@ void move_slots(const Slot* from, std::size_t from_count, Slot* to, std::size_t 
 
 void Cofs_string_hash_table::rehash(std::size_t slot_count) {
     if (m_wide != nullptr) {
-        Wide_slot* slots = take_wide_array(slot_count);
+        Wide_slot* slots = new_slot_array<Wide_slot>(slot_count);
         move_slots(m_wide, m_slot_count, slots, slot_count);
-        give_back_wide_array(m_wide, m_slot_count);
+        free_slot_array(m_wide, m_slot_count);
         m_wide = slots;
     } else {
         Slot* slots = take_slot_array(slot_count);
@@ -257,7 +260,7 @@ void Cofs_string_hash_table::rehash(std::size_t slot_count) {
 
 void Cofs_string_hash_table::widen() {
     const std::size_t slot_count = m_slot_count;
-    Wide_slot* slots = take_wide_array(slot_count);
+    Wide_slot* slots = new_slot_array<Wide_slot>(slot_count);
     for (std::size_t i = 0; i < slot_count; ++i) slots[i] = Wide_slot{m_narrow[i].ref, m_narrow[i].hash};
     give_back_slot_array(m_narrow, slot_count);
     m_narrow = nullptr;

@@ -146,8 +146,15 @@ piece_stock& pieces() {
 
 const bool k_bulk_memory_mapped = !k_from_heap;
 
+namespace {
+
+// Whether a block of bytes is a mapping of its own, or heap memory.
+bool mapped_block(std::size_t bytes) { return !k_from_heap && bytes >= k_bulk_block_bytes; }
+
+}  // namespace
+
 void* bulk_allocate(std::size_t bytes) {
-    if (k_from_heap || bytes < k_bulk_block_bytes) return ::operator new(bytes);
+    if (!mapped_block(bytes)) return ::operator new(bytes);
     void* block = map_aligned(bytes);
     if (block == nullptr) throw std::bad_alloc();
     return block;
@@ -156,16 +163,16 @@ void* bulk_allocate(std::size_t bytes) {
 void* bulk_allocate_zeroed(std::size_t bytes) {
     void* block = bulk_allocate(bytes);
     // A fresh mapping reads as zero already.
-    if (k_from_heap || bytes < k_bulk_block_bytes) std::memset(block, 0, bytes);
+    if (!mapped_block(bytes)) std::memset(block, 0, bytes);
     return block;
 }
 
 void bulk_free(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
-    if (k_from_heap || bytes < k_bulk_block_bytes)
-        ::operator delete(block);
-    else
+    if (mapped_block(bytes))
         unmap(block, bytes);
+    else
+        ::operator delete(block);
 }
 
 void* take_bulk_piece() { return k_from_heap ? ::operator new(k_bulk_piece_bytes) : pieces().take(); }

@@ -149,7 +149,7 @@ const Cofs_function_segments::Segment* Cofs_function_segments::find_segment(std:
     if (it == m_segments.begin()) return nullptr;
     const Segment& s = *(it - 1);
     if (s.value == 0) return nullptr;
-    return address < hi_of(static_cast<std::size_t>(&s - m_segments.data())) ? &s : nullptr;
+    return address < hi_of(index_of(&s)) ? &s : nullptr;
 }
 
 void Cofs_function_segments::end_last_at(std::uint64_t hi) {

@@ -180,6 +180,17 @@ std::vector<std::uint32_t> positions_of(const std::vector<Entry>& entries) {
     return out;
 }
 
+// The positions of the texts in the order sort_by_text gives them.
+template <typename Compare>
+std::vector<std::uint32_t> sorted_by_text(const std::vector<const char*>& texts, Text_letters letters,
+                                          const Compare& compare) {
+    const auto n = static_cast<std::uint32_t>(texts.size());
+    std::vector<Cofs_text_sort_entry> entries(n);
+    sort_by_text(
+        entries.data(), n, letters, [&texts](std::uint32_t p) { return texts[p]; }, compare);
+    return positions_of(entries);
+}
+
 // The first place where two orders part, for the failure message.
 std::string first_difference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& expected,
                              const std::vector<const char*>& texts) {
@@ -218,10 +229,7 @@ TEST(TextSortTest, EveryHostileSetSortsAsTheStableSortByTheFullComparison) {
             };
             const std::vector<std::uint32_t> expected = stable_order(n, compare);
 
-            std::vector<Cofs_text_sort_entry> by_text(n);
-            sort_by_text(
-                by_text.data(), n, row.letters, [&texts](std::uint32_t p) { return texts[p]; }, compare);
-            const std::vector<std::uint32_t> got = positions_of(by_text);
+            const std::vector<std::uint32_t> got = sorted_by_text(texts, row.letters, compare);
             EXPECT_TRUE(got == expected) << c.what << ", " << row.what
                                          << ", sort_by_text: " << first_difference(got, expected, texts);
 
@@ -263,11 +271,7 @@ TEST(TextSortTest, RandomTablesOfEverySizeSortAsTheStableSort) {
                     return row.compare(texts[a], texts[b]);
                 };
                 const std::vector<std::uint32_t> expected = stable_order(n, compare);
-                std::vector<Cofs_text_sort_entry> entries(n);
-                sort_by_text(
-                    entries.data(), static_cast<std::uint32_t>(n), row.letters,
-                    [&texts](std::uint32_t p) { return texts[p]; }, compare);
-                const std::vector<std::uint32_t> got = positions_of(entries);
+                const std::vector<std::uint32_t> got = sorted_by_text(texts, row.letters, compare);
                 ASSERT_TRUE(got == expected) << n << " texts, round " << round << ", " << row.what << ": "
                                              << first_difference(got, expected, texts);
             }
@@ -282,7 +286,6 @@ TEST(TextSortTest, TheFullComparisonOnlySeesTextsEqualInTheOrder) {
         Text_set set;
         c.make(set);
         const std::vector<const char*>& texts = set.texts;
-        const auto n = static_cast<std::uint32_t>(texts.size());
         for (const Text_order_row& row : k_text_orders) {
             std::size_t calls = 0, unequal = 0;
             const auto compare = [&](std::uint32_t a, std::uint32_t b) {
@@ -292,9 +295,7 @@ TEST(TextSortTest, TheFullComparisonOnlySeesTextsEqualInTheOrder) {
                 if (!equal) ++unequal;
                 return row.compare(texts[a], texts[b]);
             };
-            std::vector<Cofs_text_sort_entry> entries(n);
-            sort_by_text(
-                entries.data(), n, row.letters, [&texts](std::uint32_t p) { return texts[p]; }, compare);
+            sorted_by_text(texts, row.letters, compare);
             EXPECT_EQ(unequal, 0u) << c.what << ", " << row.what << ": " << unequal << " of " << calls
                                    << " comparisons between texts the order tells apart";
         }
